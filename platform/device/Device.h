@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "foundation/Clock.h"
+
+namespace device {
+
+enum class VpnPermission { allow, deny };
+
+// How the device's network looks to the app: the kernel's routing table, or a forced state.
+enum class NetworkState { system, wifi, cellular, down };
+
+struct DeviceSettings {
+  // Holds app/ (the app's container) and system/ (the system's area).
+  std::string dataDirectory;
+  double screenWidth = 375;
+  double screenHeight = 812;
+  NetworkState network = NetworkState::system;
+  VpnPermission vpnPermission = VpnPermission::allow;
+  // URL schemes of the other apps installed on the device.
+  std::set<std::string> installedAppSchemes;
+  std::string systemVersion = "17.0";
+  std::string timeZone = "UTC";
+};
+
+// The simulated phone the app runs on. One device per process; `boot` installs it together
+// with the main run loop on the given clock.
+class Device {
+ public:
+  static Device& current();
+  static Device& boot(DeviceSettings settings, std::shared_ptr<foundation::Clock> clock);
+
+  DeviceSettings& settings() { return settings_; }
+  const DeviceSettings& settings() const { return settings_; }
+  std::string appContainer() const;
+  std::string systemArea() const;
+
+  // Ends the app's process state (flushes stores, drops shared instances); the device and its
+  // files stay, so the next launch finds them.
+  void terminateApp();
+
+ private:
+  explicit Device(DeviceSettings settings) : settings_(std::move(settings)) {}
+  DeviceSettings settings_;
+};
+
+}  // namespace device

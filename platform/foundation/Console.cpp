@@ -1,0 +1,38 @@
+#include "Console.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace foundation {
+
+namespace {
+std::mutex& sinkMutex() {
+  static std::mutex m;
+  return m;
+}
+Console::Sink& sinkSlot() {
+  static Console::Sink sink;
+  return sink;
+}
+}  // namespace
+
+void Console::setSink(Sink sink) {
+  std::lock_guard lock(sinkMutex());
+  sinkSlot() = std::move(sink);
+}
+
+void Console::write(LogStream stream, const std::string& line) {
+  std::lock_guard lock(sinkMutex());
+  if (auto& sink = sinkSlot()) {
+    sink(stream, line);
+    return;
+  }
+  std::FILE* out = stream == LogStream::console ? stdout : stderr;
+  std::fprintf(out, "%s%s\n", stream == LogStream::systemLog ? "Velquor: " : "", line.c_str());
+  std::fflush(out);
+}
+
+void print(const std::string& line) { Console::write(LogStream::console, line); }
+void NSLog(const std::string& line) { Console::write(LogStream::systemLog, line); }
+
+}  // namespace foundation

@@ -1,0 +1,90 @@
+#include "TextForm.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace foundation::text {
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string number(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buf[64];
+  const double magnitude = std::fabs(value);
+  const bool scientific = magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16);
+  auto result = std::to_chars(buf, buf + sizeof buf, value,
+                              scientific ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string out(buf, result.ptr);
+  if (!scientific && out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
+namespace {
+std::string render(const PlistValue& value, bool quoteStrings) {
+  return std::visit(
+      [&](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return std::to_string(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return number(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return quoteStrings ? quoted(v) : v;
+        } else if constexpr (std::is_same_v<T, Data>) {
+          return std::to_string(v.size()) + " bytes";
+        } else if constexpr (std::is_same_v<T, Date>) {
+          std::time_t seconds = static_cast<std::time_t>(std::floor(v.timeIntervalSince1970));
+          std::tm tm{};
+          gmtime_r(&seconds, &tm);
+          char buf[40];
+          std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
+          return buf;
+        } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
+          std::string out = "[";
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ", ";
+            out += render(v[i], true);
+          }
+          return out + "]";
+        } else {
+          if (v.empty()) return "[:]";
+          std::string out = "[";
+          bool first = true;
+          for (const auto& [key, item] : v) {
+            if (!first) out += ", ";
+            first = false;
+            out += quoted(key) + ": " + render(item, true);
+          }
+          return out + "]";
+        }
+      },
+      value.storage());
+}
+}  // namespace
+
+std::string description(const PlistValue& value) { return render(value, false); }
+std::string debugDescription(const PlistValue& value) { return render(value, true); }
+
+std::string optional(const std::optional<PlistValue>& value) {
+  return value ? "Optional(" + debugDescription(*value) + ")" : "nil";
+}
+
+}  // namespace foundation::text

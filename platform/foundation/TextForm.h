@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "PlistValue.h"
+
+// The platform's text forms of values as they appear in console lines: strings quoted inside
+// collections and optionals, `Optional(...)` / `nil`, `[a, b]`, `["k": v]`, `[:]`, and doubles in
+// their shortest form with a fractional part ("100.0").
+namespace foundation::text {
+
+std::string quoted(const std::string& s);
+std::string number(double value);
+// The value as `print` shows it: a top-level string stands unquoted.
+std::string description(const PlistValue& value);
+// The value as it shows inside a collection or an optional: strings quoted.
+std::string debugDescription(const PlistValue& value);
+std::string optional(const std::optional<PlistValue>& value);
+inline std::string optional(const std::optional<std::string>& value) {
+  return value ? optional(std::optional<PlistValue>(PlistValue(*value))) : "nil";
+}
+
+}  // namespace foundation::text

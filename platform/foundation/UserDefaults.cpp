@@ -1,0 +1,137 @@
+#include "UserDefaults.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "AppProcess.h"
+#include "Console.h"
+#include "FileSystem.h"
+#include "PropertyListSerialization.h"
+#include "RunLoop.h"
+#include "TextForm.h"
+#include "velquor/BuildSettings.h"
+
+namespace foundation {
+
+UserDefaults& UserDefaults::standard() {
+  static std::shared_ptr<UserDefaults> instance;
+  if (!instance) {
+    const auto path = std::filesystem::path(AppProcess::containerDirectory()) / "Library" /
+                      "Preferences" / (std::string(velquor::build::kBundleIdentifier) + ".plist");
+    instance = open(path.string());
+    AppProcess::atExit([] {
+      instance->synchronize();
+      instance.reset();
+    });
+  }
+  return *instance;
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::open(const std::string& path) {
+  return std::make_shared<UserDefaults>(path);
+}
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
+
+UserDefaults::~UserDefaults() {
+  if (dirty_) synchronize();
+}
+
+void UserDefaults::load() {
+  auto bytes = fs::readFile(path_);
+  if (!bytes) return;  // no file yet: an empty store
+  auto root = PropertyListSerialization::propertyListFromData(*bytes);
+  if (root && root->is<PlistValue::Dictionary>()) {
+    values_ = *root->get<PlistValue::Dictionary>();
+    return;
+  }
+  auto aside = fs::moveAside(path_);
+  NSLog("UserDefaults: " + path_ + " does not decode; moved to " + aside.value_or("(could not move)") +
+        ", starting empty");
+}
+
+std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return false;
+  if (auto* s = value->get<std::string>()) {
+    return *s == "YES" || *s == "yes" || *s == "true" || std::atoll(s->c_str()) != 0;
+  }
+  return value->asDouble().value_or(0) != 0;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return 0;
+  if (auto* s = value->get<std::string>()) return std::atoll(s->c_str());
+  return value->asInteger().value_or(0);
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return 0;
+  if (auto* s = value->get<std::string>()) return std::atof(s->c_str());
+  return value->asDouble().value_or(0);
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return std::nullopt;
+  if (auto* s = value->get<std::string>()) return *s;
+  if (value->isNumber()) return value->is<double>() ? text::number(*value->get<double>())
+                                                     : std::to_string(*value->asInteger());
+  return std::nullopt;
+}
+
+std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return std::nullopt;
+  if (auto* d = value->get<Data>()) return *d;
+  return std::nullopt;
+}
+
+void UserDefaults::set(const std::string& key, PlistValue value) {
+  values_[key] = std::move(value);
+  changed();
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+  if (values_.erase(key)) changed();
+}
+
+void UserDefaults::changed() {
+  dirty_ = true;
+  if (writeScheduled_) return;
+  writeScheduled_ = true;
+  std::weak_ptr<UserDefaults> weak = weak_from_this();
+  RunLoop::main().asyncAfter(kWriteBehindDelay, [weak] {
+    if (auto self = weak.lock()) {
+      self->writeScheduled_ = false;
+      self->synchronize();
+    }
+  });
+}
+
+bool UserDefaults::synchronize() {
+  if (!dirty_) return true;
+  auto bytes = PropertyListSerialization::dataFromPropertyList(PlistValue(values_));
+  if (!bytes) return false;
+  const auto dir = std::filesystem::path(path_).parent_path().string();
+  if (auto err = fs::createDirectories(dir, 0700)) {
+    NSLog("UserDefaults: " + err->localizedDescription);
+    return false;
+  }
+  if (auto err = fs::writeAtomically(path_, *bytes, 0600)) {
+    NSLog("UserDefaults: " + err->localizedDescription);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace foundation

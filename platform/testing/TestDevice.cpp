@@ -1,0 +1,60 @@
+#include "testing/TestDevice.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vtest {
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-test-XXXXXX").string();
+  if (char* made = mkdtemp(pattern.data())) path_ = made;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+device::DeviceSettings TestDevice::defaultSettings() {
+  device::DeviceSettings settings;
+  settings.network = device::NetworkState::wifi;
+  return settings;
+}
+
+TestDevice::TestDevice(device::DeviceSettings settings) {
+  if (settings.dataDirectory.empty()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velquor-device-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) settings.dataDirectory = made;
+  }
+  dataDirectory_ = settings.dataDirectory;
+  device::Device::boot(std::move(settings), std::make_shared<foundation::ManualClock>());
+}
+
+TestDevice::~TestDevice() {
+  device().terminateApp();
+  foundation::RunLoop::setMain(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(dataDirectory_, ec);
+}
+
+CapturedConsole::CapturedConsole() {
+  foundation::Console::setSink([this](foundation::LogStream stream, const std::string& line) {
+    (stream == foundation::LogStream::console ? console_ : systemLog_).push_back(line);
+  });
+}
+
+CapturedConsole::~CapturedConsole() { foundation::Console::setSink(nullptr); }
+
+bool CapturedConsole::consoleContains(const std::string& line) const {
+  return std::find(console_.begin(), console_.end(), line) != console_.end();
+}
+
+void CapturedConsole::clear() {
+  console_.clear();
+  systemLog_.clear();
+}
+
+}  // namespace vtest

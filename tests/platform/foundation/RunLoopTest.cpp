@@ -1,0 +1,89 @@
+#include "foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "foundation/MainQueue.h"
+#include "testing/TestDevice.h"
+
+using foundation::RunLoop;
+using foundation::Timer;
+
+namespace {
+
+TEST(RunLoopTest, AdvanceFiresEverythingDueInOrderAndNothingInsideTheCall) {
+  vtest::TestDevice device;
+  std::vector<std::string> fired;
+  RunLoop::main().asyncAfter(2, [&] { fired.push_back("two"); });
+  RunLoop::main().asyncAfter(1, [&] { fired.push_back("one"); });
+  foundation::MainQueue::async([&] {
+    fired.push_back("now");
+    foundation::MainQueue::asyncAfter(1.5, [&] { fired.push_back("one-and-a-half"); });
+  });
+  EXPECT_TRUE(fired.empty());
+  device.advance(1.75);
+  EXPECT_EQ(fired, (std::vector<std::string>{"now", "one", "one-and-a-half"}));
+  device.advance(0.25);
+  EXPECT_EQ(fired.back(), "two");
+  EXPECT_DOUBLE_EQ(device.loop().now(), 2.0);
+}
+
+TEST(RunLoopTest, RepeatingTimerKeepsItsPhaseAndStopsWhenInvalidated) {
+  vtest::TestDevice device;
+  std::vector<double> fireTimes;
+  auto timer = RunLoop::main().scheduledTimer(1.0, true, [&](Timer& t) {
+    fireTimes.push_back(device.loop().now());
+    if (fireTimes.size() == 6) t.invalidate();
+  });
+  device.advance(0.5);
+  device.advance(10);
+  EXPECT_EQ(fireTimes, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(timer->isValid());
+  EXPECT_EQ(device.loop().scheduledTimerCount(), 0u);
+}
+
+TEST(RunLoopTest, RealClockRepeatingTimerDoesNotDrift) {
+  auto loop = std::make_shared<RunLoop>(std::make_shared<foundation::RealClock>());
+  std::vector<double> dates;
+  auto timer = loop->scheduledTimer(0.02, true, [&](Timer& t) {
+    dates.push_back(t.fireDate());
+    usleep(5000);  // slow block: the next fire date must not move by it
+  });
+  loop->runUntil([&] { return dates.size() >= 5; }, 5);
+  timer->invalidate();
+  ASSERT_GE(dates.size(), 5u);
+  for (std::size_t i = 1; i < dates.size(); ++i) EXPECT_NEAR(dates[i] - dates[0], 0.02 * i, 1e-9);
+}
+
+TEST(RunLoopTest, PostFromWorkerThreadWakesTheLoop) {
+  vtest::TestDevice device;
+  bool delivered = false;
+  std::thread worker([&] { RunLoop::main().post([&] { delivered = true; }); });
+  EXPECT_TRUE(device.loop().runUntil([&] { return delivered; }, 5));
+  worker.join();
+}
+
+TEST(RunLoopTest, WatchesDescriptorsUntilUnwatched) {
+  vtest::TestDevice device;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string got;
+  RunLoop::WatchId id = device.loop().watch(fds[0], POLLIN, [&](short) {
+    char c;
+    if (read(fds[0], &c, 1) == 1) got += c;
+  });
+  ASSERT_EQ(write(fds[1], "ab", 2), 2);
+  device.loop().runUntil([&] { return got.size() == 2; }, 5);
+  EXPECT_EQ(got, "ab");
+  device.loop().unwatch(id);
+  ASSERT_EQ(write(fds[1], "c", 1), 1);
+  device.loop().runOnce(0.01);
+  EXPECT_EQ(got, "ab");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
