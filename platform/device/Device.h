@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/Clock.h"
 
@@ -26,6 +27,14 @@ struct DeviceSettings {
   std::string timeZone = "UTC";
 };
 
+// What the app asked of the system, for tests and the shell to read.
+struct DeviceRecord {
+  // Links the app opened, in order (web pages, the settings page, other apps).
+  std::vector<std::string> openedUrls;
+  // In-app store review prompts requested.
+  int reviewRequests = 0;
+};
+
 // The simulated phone the app runs on. One device per process; `boot` installs it together
 // with the main run loop on the given clock.
 class Device {
@@ -37,6 +46,7 @@ class Device {
   const DeviceSettings& settings() const { return settings_; }
   std::string appContainer() const;
   std::string systemArea() const;
+  DeviceRecord& record() { return record_; }
 
   // Ends the app's process state (flushes stores, drops shared instances); the device and its
   // files stay, so the next launch finds them.
@@ -45,6 +55,7 @@ class Device {
  private:
   explicit Device(DeviceSettings settings) : settings_(std::move(settings)) {}
   DeviceSettings settings_;
+  DeviceRecord record_;
 };
 
 }  // namespace device

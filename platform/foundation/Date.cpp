@@ -36,6 +36,12 @@ int* slotFor(std::tm& tm, const char* token, int& yearOut) {
   if (t == "mm") return &tm.tm_min;
   return &tm.tm_sec;
 }
+
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
 }  // namespace
 
 std::string DateFormatter::stringFromDate(const Date& date) const {
@@ -88,8 +94,10 @@ std::optional<Date> DateFormatter::dateFromString(const std::string& text) const
     ++i;
   }
   if (pos != text.size()) return std::nullopt;
-  if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-      tm.tm_min > 59 || tm.tm_sec > 60)
+  // Strict: mktime would quietly turn 31/04 into 01/05 and second 60 into the next minute.
+  if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 ||
+      tm.tm_mday > daysInMonth(year, tm.tm_mon) || tm.tm_hour > 23 || tm.tm_min > 59 ||
+      tm.tm_sec > 59)
     return std::nullopt;
   tm.tm_year = year - 1900;
   tm.tm_mon -= 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -89,10 +90,22 @@ OptionalError createDirectories(const std::string& path, unsigned mode) {
 }
 
 std::optional<std::string> moveAside(const std::string& path) {
-  const std::string target =
-      path + ".damaged-" + std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970));
-  if (::rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
-  return target;
+  const std::string stem =
+      path + ".damaged-" +
+      std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970));
+  // Never over an earlier damaged copy: two damages within a second keep both.
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string target = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL) return std::nullopt;
+    // A file system without no-replace renames: check, then rename.
+    if (::access(target.c_str(), F_OK) == 0) continue;
+    if (::rename(path.c_str(), target.c_str()) == 0) return target;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace foundation::fs

@@ -1,5 +1,8 @@
 #include "PlistValue.h"
 
+#include <cmath>
+#include <limits>
+
 namespace foundation {
 
 std::optional<double> PlistValue::asDouble() const {
@@ -11,7 +14,13 @@ std::optional<double> PlistValue::asDouble() const {
 
 std::optional<std::int64_t> PlistValue::asInteger() const {
   if (auto* i = get<std::int64_t>()) return *i;
-  if (auto* d = get<double>()) return static_cast<std::int64_t>(*d);
+  if (auto* d = get<double>()) {
+    // Saturates: a real out of range (files come from outside) must not make the cast undefined.
+    if (std::isnan(*d)) return 0;
+    if (*d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (*d < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(*d);
+  }
   if (auto* b = get<bool>()) return *b ? 1 : 0;
   return std::nullopt;
 }

@@ -16,6 +16,9 @@ std::shared_ptr<RunLoop>& mainSlot() {
   return loop;
 }
 constexpr double kMinimumInterval = 0.0001;
+// Fire dates are sums of intervals, so 0.1 + 0.1 + 0.1 lands a hair past 0.3: a timer that
+// close to the clock counts as due.
+constexpr double kDueTolerance = 1e-9;
 }  // namespace
 
 void Timer::invalidate() {
@@ -43,6 +46,7 @@ void RunLoop::setMain(std::shared_ptr<RunLoop> loop) { mainSlot() = std::move(lo
 
 std::shared_ptr<Timer> RunLoop::scheduledTimer(double interval, bool repeats,
                                                std::function<void(Timer&)> block) {
+  if (std::isnan(interval)) interval = 0;  // a NaN key would break the timer map's order
   if (repeats) interval = std::max(interval, kMinimumInterval);
   interval = std::max(interval, 0.0);
   std::shared_ptr<Timer> timer(
@@ -101,14 +105,16 @@ bool RunLoop::fireDueTimers() {
     auto it = std::find_if(timers_.begin(), timers_.end(), [&](const auto& entry) {
       return entry.first.second < turnStart;
     });
-    if (it == timers_.end() || it->first.first > t) break;
+    if (it == timers_.end() || it->first.first > t + kDueTolerance) break;
     std::shared_ptr<Timer> timer = it->second;
     timers_.erase(it);
     if (timer->repeats_) {
       double next = timer->fireDate_ + timer->interval_;
-      if (next <= t) {
-        // Late by whole intervals: skip the missed fires but keep the phase.
-        next += std::ceil((t - next) / timer->interval_ + 1e-9) * timer->interval_;
+      if (next <= t + kDueTolerance) {
+        // Late by whole intervals: skip the missed fires but keep the phase. It must land after
+        // this turn, or the timer (scheduled before the turn) would fire again in it.
+        next += std::floor((t - next) / timer->interval_ + 1) * timer->interval_;
+        while (next <= t + kDueTolerance) next += timer->interval_;
       }
       timer->fireDate_ = next;
       timers_[{timer->fireDate_, timer->sequence_}] = timer;
@@ -132,7 +138,9 @@ bool RunLoop::pollDescriptors(double waitSeconds) {
   }
   int timeoutMs = -1;
   if (std::isfinite(waitSeconds)) {
-    timeoutMs = static_cast<int>(std::ceil(std::max(waitSeconds, 0.0) * 1000.0));
+    // Clamped: a long wait must not overflow the int that poll takes.
+    timeoutMs = static_cast<int>(std::min(std::ceil(std::max(waitSeconds, 0.0) * 1000.0),
+                                          static_cast<double>(std::numeric_limits<int>::max())));
   }
   int n = ::poll(fds.data(), fds.size(), timeoutMs);
   if (n <= 0) return false;
@@ -160,7 +168,7 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
   if (!timers_.empty()) {
     double untilNext = timers_.begin()->first.first - now();
     if (clock_->isManual()) {
-      if (untilNext <= 0) wait = 0;
+      if (untilNext <= kDueTolerance) wait = 0;
     } else {
       wait = std::min(wait, std::max(untilNext, 0.0));
     }
@@ -198,11 +206,11 @@ void RunLoop::advance(double seconds) {
   if (!manual) return;
   const double target = now() + std::max(seconds, 0.0);
   drainAtCurrentTime();
-  while (!timers_.empty() && timers_.begin()->first.first <= target) {
-    manual->set(std::max(now(), timers_.begin()->first.first));
+  while (!timers_.empty() && timers_.begin()->first.first <= target + kDueTolerance) {
+    manual->set(std::max(now(), std::min(timers_.begin()->first.first, target)));
     drainAtCurrentTime();
   }
-  manual->set(target);
+  manual->set(std::max(now(), target));  // a block may have advanced further itself
   drainAtCurrentTime();
 }
 

@@ -13,6 +13,13 @@
 
 namespace foundation {
 
+namespace {
+// Leading integer of a text, saturated at the type's ends (atoll is undefined out of range).
+std::int64_t textToInteger(const std::string& s) {
+  return std::strtoll(s.c_str(), nullptr, 10);
+}
+}  // namespace
+
 UserDefaults& UserDefaults::standard() {
   static std::shared_ptr<UserDefaults> instance;
   if (!instance) {
@@ -60,7 +67,7 @@ bool UserDefaults::boolForKey(const std::string& key) const {
   auto value = objectForKey(key);
   if (!value) return false;
   if (auto* s = value->get<std::string>()) {
-    return *s == "YES" || *s == "yes" || *s == "true" || std::atoll(s->c_str()) != 0;
+    return *s == "YES" || *s == "yes" || *s == "true" || textToInteger(*s) != 0;
   }
   return value->asDouble().value_or(0) != 0;
 }
@@ -68,14 +75,14 @@ bool UserDefaults::boolForKey(const std::string& key) const {
 std::int64_t UserDefaults::integerForKey(const std::string& key) const {
   auto value = objectForKey(key);
   if (!value) return 0;
-  if (auto* s = value->get<std::string>()) return std::atoll(s->c_str());
+  if (auto* s = value->get<std::string>()) return textToInteger(*s);
   return value->asInteger().value_or(0);
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
   auto value = objectForKey(key);
   if (!value) return 0;
-  if (auto* s = value->get<std::string>()) return std::atof(s->c_str());
+  if (auto* s = value->get<std::string>()) return std::strtod(s->c_str(), nullptr);
   return value->asDouble().value_or(0);
 }
 

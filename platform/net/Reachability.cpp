@@ -1,6 +1,8 @@
 #include "net/Reachability.h"
 
+#include <charconv>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -11,6 +13,14 @@ namespace {
 std::function<std::shared_ptr<Reachability>()>& factorySlot() {
   static std::function<std::shared_ptr<Reachability>()> factory;
   return factory;
+}
+
+// A hex field of a route table; nothing for a damaged one (stoul would throw out of the app).
+std::optional<unsigned long> hexField(const std::string& text) {
+  unsigned long value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (err != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 class FixedReachability final : public Reachability {
@@ -54,7 +64,8 @@ class KernelRouteReachability final : public Reachability {
       if (!(row >> iface >> destination >> gateway >> flags >> refcnt >> use >> metric >> mask))
         continue;
       if (destination != "00000000" || mask != "00000000") continue;
-      if (!(std::stoul(flags, nullptr, 16) & kRouteUp)) continue;
+      const auto f = hexField(flags);
+      if (!f || !(*f & kRouteUp)) continue;
       if (interfaceUp(iface)) return true;
     }
     return false;
@@ -71,8 +82,8 @@ class KernelRouteReachability final : public Reachability {
             iface))
         continue;
       if (destLen != "00" || dest != std::string(32, '0')) continue;
-      const unsigned long f = std::stoul(flags, nullptr, 16);
-      if (!(f & kRouteUp) || (f & 0x0200) /* RTF_REJECT */) continue;
+      const auto f = hexField(flags);
+      if (!f || !(*f & kRouteUp) || (*f & 0x0200) /* RTF_REJECT */) continue;
       if (interfaceUp(iface)) return true;
     }
     return false;

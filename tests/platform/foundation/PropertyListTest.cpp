@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PlistValuePrinter.h"
 #include "foundation/PropertyListSerialization.h"
 
 using foundation::PlistValue;
@@ -32,6 +33,31 @@ TEST(PropertyListTest, GarbageDoesNotDecode) {
     EXPECT_FALSE(PropertyListSerialization::propertyListFromData(
         foundation::Data(junk.begin(), junk.end())))
         << junk;
+  }
+}
+
+TEST(PropertyListTest, DatesKeepTheirValueFarFromTheFormatsEpoch) {
+  for (double seconds : {
+           1798761600.25,               // 2027
+           978307200.0 - 0.5,           // half a second before the format's epoch
+           900000000.25,                // 1998
+           0.0,                         // 1970
+           -2208988800.0,               // 1900
+           3124137600.0 + 978307200.0,  // 2100: more seconds than 32 bits hold
+           253402300799.0,              // 9999-12-31T23:59:59Z
+       }) {
+    const PlistValue dict = PlistValue::Dictionary{
+        {"date", foundation::Date{seconds}},
+        {"same", foundation::Date{seconds}},
+        {"dates", PlistValue::Array{foundation::Date{seconds}, foundation::Date{1798761600.0}}},
+        // Reals and integers that look like a date's stand-in stay what they are.
+        {"reals", PlistValue::Array{0.0, 1.0, 2.0}},
+        {"integers", PlistValue::Array{0, 1, 2}}};
+    auto bytes = PropertyListSerialization::dataFromPropertyList(dict);
+    ASSERT_TRUE(bytes);
+    auto back = PropertyListSerialization::propertyListFromData(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, dict) << std::fixed << seconds;
   }
 }
 

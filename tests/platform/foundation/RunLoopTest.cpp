@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <thread>
 
 #include "foundation/MainQueue.h"
@@ -84,6 +85,62 @@ TEST(RunLoopTest, WatchesDescriptorsUntilUnwatched) {
   EXPECT_EQ(got, "ab");
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(RunLoopTest, TimerInvalidatedByAnEarlierTimerOfTheSameTurnDoesNotFire) {
+  vtest::TestDevice device;
+  std::vector<std::string> fired;
+  std::shared_ptr<Timer> later, repeating;
+  RunLoop::main().asyncAfter(1, [&] {
+    fired.push_back("first");
+    later->invalidate();
+    repeating->invalidate();
+  });
+  later = RunLoop::main().scheduledTimer(1, false, [&](Timer&) { fired.push_back("later"); });
+  repeating =
+      RunLoop::main().scheduledTimer(0.5, true, [&](Timer&) { fired.push_back("repeating"); });
+  device.advance(5);
+  EXPECT_EQ(fired, (std::vector<std::string>{"repeating", "first"}));
+  EXPECT_FALSE(later->isValid());
+  EXPECT_FALSE(repeating->isValid());
+  EXPECT_EQ(device.loop().scheduledTimerCount(), 0u);
+}
+
+TEST(RunLoopTest, AsyncFromABlockRunsOnTheNextTurnNotTheSameOne) {
+  vtest::TestDevice device;
+  std::vector<int> ran;
+  foundation::MainQueue::async([&] {
+    ran.push_back(1);
+    foundation::MainQueue::async([&] {
+      ran.push_back(2);
+      foundation::MainQueue::async([&] { ran.push_back(3); });
+    });
+  });
+  EXPECT_TRUE(device.loop().runOnce(0));
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+  EXPECT_TRUE(device.loop().runOnce(0));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  // advance(0) runs everything due now, the rest of the chain included, and no later timer.
+  bool later = false, notANumber = false;
+  RunLoop::main().asyncAfter(0.001, [&] { later = true; });
+  RunLoop::main().asyncAfter(std::nan(""), [&] { notANumber = true; });  // taken as no delay
+  device.advance(0);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(notANumber);
+  EXPECT_FALSE(later);
+  EXPECT_DOUBLE_EQ(device.loop().now(), 0.0);
+  device.advance(-1);  // time never runs backwards
+  EXPECT_DOUBLE_EQ(device.loop().now(), 0.0);
+}
+
+TEST(RunLoopTest, AdvanceFiresTimersWhoseDatesAddUpToTheTarget) {
+  vtest::TestDevice device;
+  int ticks = 0;
+  RunLoop::main().scheduledTimer(0.1, true, [&](Timer&) { ++ticks; });
+  device.advance(0.3);  // 0.1 + 0.1 + 0.1 lands a hair past 0.3 in binary
+  EXPECT_EQ(ticks, 3);
+  device.advance(0.7);
+  EXPECT_EQ(ticks, 10);
 }
 
 }  // namespace

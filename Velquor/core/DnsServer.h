@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/PlistValue.h"
+
+namespace velquor {
+
+// One resolver entry. Entries are found, replaced and deleted by `name`.
+struct DnsServer {
+  std::string name;
+  std::string endPointFirst;
+  std::string endPointSecond;
+  std::string endPointV6First;
+  std::string endPointV6Second;
+  std::optional<double> latency;
+
+  static constexpr const char* kManualEntryName = "Custom DNS (Enter manually)";
+
+  // Keyed form: the five texts always, "latency" only when present.
+  foundation::PlistValue encode() const;
+  // Needs all five texts; takes "latency" when it is a number.
+  static std::optional<DnsServer> decode(const foundation::PlistValue& value);
+
+  static foundation::PlistValue encodeList(const std::vector<DnsServer>& servers);
+  // Nothing unless the value is an array whose every element decodes.
+  static std::optional<std::vector<DnsServer>> decodeList(const foundation::PlistValue& value);
+
+  bool operator==(const DnsServer&) const = default;
+};
+
+}  // namespace velquor

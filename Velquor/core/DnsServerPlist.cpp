@@ -1,0 +1,87 @@
+#include "DnsServerPlist.h"
+
+#include "SettingsKeys.h"
+#include "foundation/PropertyListSerialization.h"
+#include "foundation/UserDefaults.h"
+
+namespace velquor {
+
+using foundation::PlistValue;
+using foundation::PropertyListSerialization;
+using foundation::UserDefaults;
+
+namespace {
+
+std::optional<PlistValue> readStored(const char* key) {
+  auto data = UserDefaults::standard().dataForKey(key);
+  if (!data) return std::nullopt;
+  return PropertyListSerialization::propertyListFromData(*data);
+}
+
+void writeStored(const char* key, const std::optional<PlistValue>& value) {
+  auto data = value ? PropertyListSerialization::dataFromPropertyList(*value) : std::nullopt;
+  if (data) {
+    UserDefaults::standard().set(key, std::move(*data));
+  } else {
+    UserDefaults::standard().removeObjectForKey(key);
+  }
+}
+
+template <typename T, typename Encode>
+std::optional<PlistValue> encodeIf(const std::optional<T>& value, Encode encode) {
+  if (!value) return std::nullopt;
+  return encode(*value);
+}
+
+}  // namespace
+
+std::optional<std::vector<DnsServer>> DnsServerPlist::storedDnsServers() {
+  auto value = readStored(Constants::dnsServerArray);
+  return value ? DnsServer::decodeList(*value) : std::nullopt;
+}
+
+void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers) {
+  writeStored(Constants::dnsServerArray, encodeIf(servers, DnsServer::encodeList));
+}
+
+std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {
+  auto value = readStored(Constants::dnsNameArray);
+  const auto* array = value ? value->get<PlistValue::Array>() : nullptr;
+  if (!array) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& item : *array) {
+    const auto* name = item.get<std::string>();
+    if (!name) return std::nullopt;
+    names.push_back(*name);
+  }
+  return names;
+}
+
+void DnsServerPlist::setStoredDnsNames(const std::optional<std::vector<std::string>>& names) {
+  writeStored(Constants::dnsNameArray, encodeIf(names, [](const std::vector<std::string>& list) {
+                PlistValue::Array array(list.begin(), list.end());
+                return PlistValue(std::move(array));
+              }));
+}
+
+std::optional<std::vector<DnsServer>> DnsServerPlist::storedCustomDnsServers() {
+  auto value = readStored(customDnsServerArray);
+  return value ? DnsServer::decodeList(*value) : std::nullopt;
+}
+
+void DnsServerPlist::setStoredCustomDnsServers(
+    const std::optional<std::vector<DnsServer>>& servers) {
+  writeStored(customDnsServerArray, encodeIf(servers, DnsServer::encodeList));
+}
+
+std::optional<DnsServer> DnsServerPlist::storedSelectedCustomDns() {
+  auto value = readStored(selectedCustomDNSSettings);
+  return value ? DnsServer::decode(*value) : std::nullopt;
+}
+
+void DnsServerPlist::setStoredSelectedCustomDns(const std::optional<DnsServer>& server) {
+  writeStored(selectedCustomDNSSettings,
+              encodeIf(server, [](const DnsServer& s) { return s.encode(); }));
+}
+
+}  // namespace velquor

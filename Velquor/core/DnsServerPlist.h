@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DnsServer.h"
+
+namespace velquor {
+
+// The resolver lists kept in the standard store, each as binary property-list data under its key.
+// Reads give nothing when the key is absent, is not data, or does not decode. Writes do not
+// synchronise; a value that cannot be encoded removes the key.
+class DnsServerPlist {
+ public:
+  static constexpr const char* selectedCustomDNSSettings = "selectedCustomDNSSettings";
+  static constexpr const char* customDnsServerArray = "customDnsServerArray";
+
+  static std::optional<std::vector<DnsServer>> storedDnsServers();
+  static void setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers);
+  static std::optional<std::vector<std::string>> storedDnsNames();
+  static void setStoredDnsNames(const std::optional<std::vector<std::string>>& names);
+  static std::optional<std::vector<DnsServer>> storedCustomDnsServers();
+  static void setStoredCustomDnsServers(const std::optional<std::vector<DnsServer>>& servers);
+  static std::optional<DnsServer> storedSelectedCustomDns();
+  static void setStoredSelectedCustomDns(const std::optional<DnsServer>& server);
+};
+
+}  // namespace velquor

@@ -1,0 +1,11 @@
+#include "VelquorSingleton.h"
+
+#include "foundation/AppProcess.h"
+
+namespace velquor {
+
+VelquorSingleton& VelquorSingleton::shared() {
+  return foundation::processShared<VelquorSingleton>();
+}
+
+}  // namespace velquor

@@ -1,0 +1,157 @@
+#include "core/DnsServerModel.h"
+
+#include <gtest/gtest.h>
+
+#include "core/DnsServerPlist.h"
+#include "foundation/PropertyListSerialization.h"
+#include "foundation/UserDefaults.h"
+#include "testing/Python.h"
+#include "testing/TestDevice.h"
+
+using velquor::DnsServer;
+using velquor::DnsServerModel;
+using velquor::DnsServerPlist;
+
+namespace {
+
+// Reads the defaults file with Python's plistlib and prints, for the key given, each stored
+// entry as one tab-separated line of its keys and texts.
+const char* kDumpStoredList = R"(
+import plistlib, sys
+store = plistlib.load(open(sys.argv[1], 'rb'))
+for entry in plistlib.loads(store[sys.argv[2]]):
+    if isinstance(entry, dict):
+        print('\t'.join(k + '=' + repr(entry[k]) for k in sorted(entry)))
+    else:
+        print(repr(entry))
+)";
+
+TEST(DnsServerModelTest, FreshInstallSeedsTheCatalogueThatAnIndependentReaderSees) {
+  vtest::TestDevice device;
+  DnsServerModel model;
+  ASSERT_TRUE(model.dnsArray);
+  EXPECT_EQ(*model.dnsArray, DnsServerModel::catalogue());
+  EXPECT_EQ(model.dnsServersNameArray.size(), 11u);
+  ASSERT_TRUE(foundation::UserDefaults::standard().synchronize());
+
+  auto servers = vtest::runPython(kDumpStoredList,
+                                  {foundation::UserDefaults::standard().path(), "dnsServerArray"});
+  ASSERT_TRUE(servers);
+  EXPECT_EQ(*servers,
+            "endPointFirst='0.0.0.0'\tendPointSecond='0.0.0.0'\tendPointV6First=''\t"
+            "endPointV6Second=''\tname='Custom DNS (Enter manually)'\n"
+            "endPointFirst='8.8.8.8'\tendPointSecond='8.8.4.4'\tendPointV6First='2001:4860:4860::8888'\t"
+            "endPointV6Second='2001:4860:4860::8844'\tname='Google DNS'\n"
+            "endPointFirst='208.67.222.222'\tendPointSecond='208.67.220.220'\tendPointV6First='2620:119:35::35'\t"
+            "endPointV6Second='2620:119:53::53'\tname='Open DNS'\n"
+            "endPointFirst='1.1.1.1'\tendPointSecond='1.0.0.1'\tendPointV6First='2606:4700:4700::64'\t"
+            "endPointV6Second='2606:4700:4700::6400'\tname='Cloudflare DNS'\n"
+            "endPointFirst='77.88.8.88'\tendPointSecond='77.88.8.2'\tendPointV6First='2a02:6b8::feed:bad'\t"
+            "endPointV6Second='2a02:6b8:0:1::feed:bad'\tname='Yandex DNS'\n"
+            "endPointFirst='8.26.56.26'\tendPointSecond='8.20.247.20'\tendPointV6First=''\t"
+            "endPointV6Second=''\tname='Comodo Secure DNS'\n"
+            "endPointFirst='84.200.69.80'\tendPointSecond='84.200.70.40'\tendPointV6First='2001:1608:10:25::1c04:b12f'\t"
+            "endPointV6Second='2001:1608:10:25::9249:d69b'\tname='DNS.Watch'\n"
+            "endPointFirst='195.46.39.39'\tendPointSecond='195.46.39.40'\tendPointV6First='2001:67c:2778::3939'\t"
+            "endPointV6Second='2001:67c:2778::3940'\tname='SafeDNS'\n"
+            "endPointFirst='76.76.19.19'\tendPointSecond='76.223.122.150'\tendPointV6First='2602:fcbc::ad'\t"
+            "endPointV6Second='2001:4800:780e:510:a8cf:392e:ff04:8982'\tname='AlternateDNS'\n"
+            "endPointFirst='91.239.100.100'\tendPointSecond='89.233.43.71'\tendPointV6First='2001:67c:28a4::'\t"
+            "endPointV6Second='2a01:3a0:53:53::'\tname='UncensoredDNS'\n"
+            "endPointFirst='9.9.9.9'\tendPointSecond='149.112.112.112'\tendPointV6First='2620:fe::fe'\t"
+            "endPointV6Second='2620:fe::9'\tname='Quad9'\n");
+
+  auto names = vtest::runPython(kDumpStoredList,
+                                {foundation::UserDefaults::standard().path(), "dnsNameArray"});
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names,
+            "'Custom DNS (Enter manually)'\n'Google DNS'\n'Open DNS'\n'Cloudflare DNS'\n"
+            "'Yandex DNS'\n'Comodo Secure DNS'\n'DNS.Watch'\n'SafeDNS'\n'AlternateDNS'\n"
+            "'UncensoredDNS'\n'Quad9'\n");
+}
+
+TEST(DnsServerModelTest, AListWrittenByAnotherWriterReadsBackAndWinsOverTheCatalogue) {
+  vtest::TestDevice device;
+  const std::string path = foundation::UserDefaults::standard().path();
+  device.terminateApp();  // the store is re-read after the file is written from outside
+  auto written = vtest::runPython(R"(
+import plistlib, sys, os
+entries = [
+  {'name': 'Custom DNS (Enter manually)', 'endPointFirst': '0.0.0.0', 'endPointSecond': '0.0.0.0',
+   'endPointV6First': '', 'endPointV6Second': ''},
+  {'name': 'Home', 'endPointFirst': '192.168.1.1', 'endPointSecond': '', 'endPointV6First': '',
+   'endPointV6Second': '', 'latency': 0.0125},
+]
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+store = {'dnsServerArray': plistlib.dumps(entries, fmt=plistlib.FMT_BINARY), 'isConnected': True}
+plistlib.dump(store, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
+)",
+                                  {path});
+  ASSERT_TRUE(written);
+
+  DnsServerModel model;
+  ASSERT_TRUE(model.dnsArray);
+  ASSERT_EQ(model.dnsArray->size(), 2u);
+  EXPECT_EQ((*model.dnsArray)[1],
+            (DnsServer{"Home", "192.168.1.1", "", "", "", 0.0125}));
+  // No stored names: the catalogue names are kept and stored.
+  EXPECT_EQ(model.dnsServersNameArray.front(), "Custom DNS (Enter manually)");
+  EXPECT_EQ(DnsServerPlist::storedDnsNames(), model.dnsServersNameArray);
+  EXPECT_TRUE(foundation::UserDefaults::standard().boolForKey("isConnected"));
+}
+
+TEST(DnsServerModelTest, LatencyIsWrittenOnlyWhenPresent) {
+  vtest::TestDevice device;
+  DnsServer measured{"A", "1.2.3.4", "", "", "", 0.5};
+  DnsServer unmeasured{"B", "1.2.3.5", "", "", "", std::nullopt};
+  EXPECT_EQ(measured.encode().find("latency")->asDouble(), 0.5);
+  EXPECT_EQ(unmeasured.encode().find("latency"), nullptr);
+
+  DnsServerPlist::setStoredCustomDnsServers(std::vector<DnsServer>{measured, unmeasured});
+  EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(), (std::vector<DnsServer>{measured, unmeasured}));
+  DnsServerPlist::setStoredSelectedCustomDns(unmeasured);
+  EXPECT_EQ(DnsServerPlist::storedSelectedCustomDns(), unmeasured);
+}
+
+TEST(DnsServerModelTest, StoredValuesThatAreNotUsableReadAsNothing) {
+  vtest::TestDevice device;
+  auto& defaults = foundation::UserDefaults::standard();
+  struct Case {
+    const char* what;
+    foundation::PlistValue stored;
+  };
+  const foundation::PlistValue::Dictionary missingText{
+      {"name", "X"}, {"endPointFirst", "1.1.1.1"}, {"endPointSecond", ""}, {"endPointV6First", ""}};
+  const Case cases[] = {
+      {"a string, not data", "not data"},
+      {"data that is not a property list", foundation::Data{1, 2, 3}},
+      {"an entry without all five texts",
+       *foundation::PropertyListSerialization::dataFromPropertyList(
+           foundation::PlistValue::Array{missingText})},
+  };
+  for (const auto& c : cases) {
+    defaults.set("dnsServerArray", c.stored);
+    EXPECT_FALSE(DnsServerPlist::storedDnsServers()) << c.what;
+    DnsServerModel model;  // falls back to the catalogue and stores it again
+    EXPECT_EQ(*model.dnsArray, DnsServerModel::catalogue()) << c.what;
+    EXPECT_EQ(DnsServerPlist::storedDnsServers(), DnsServerModel::catalogue()) << c.what;
+  }
+  DnsServerPlist::setStoredDnsServers(std::nullopt);
+  EXPECT_FALSE(defaults.objectForKey("dnsServerArray"));
+}
+
+TEST(DnsServerModelTest, StoredListsWinAtEveryLaterCreation) {
+  vtest::TestDevice device;
+  { DnsServerModel seed; }
+  std::vector<DnsServer> mine{DnsServerModel::catalogue()[0], {"Mine", "10.0.0.1", "", "", "", {}}};
+  DnsServerPlist::setStoredDnsServers(mine);
+  DnsServerPlist::setStoredDnsNames(std::vector<std::string>{mine[0].name, "Mine"});
+  device.terminateApp();
+
+  DnsServerModel model;
+  EXPECT_EQ(*model.dnsArray, mine);
+  EXPECT_EQ(model.dnsServersNameArray, (std::vector<std::string>{mine[0].name, "Mine"}));
+  EXPECT_EQ(model.endPointsFirstArray.size(), 11u);  // the catalogue columns never change
+}
+
+}  // namespace
