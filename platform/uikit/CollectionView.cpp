@@ -1,0 +1,333 @@
+#include "uikit/CollectionView.h"
+
+#include <algorithm>
+
+#include "foundation/Console.h"
+#include "uikit/Nib.h"
+
+namespace ui {
+
+CollectionView::CollectionView(Rect frame, CollectionViewFlowLayout flowLayout)
+    : ScrollView(frame), layout(flowLayout) {}
+
+void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> d) {
+  dataSource_ = std::move(d);
+  reloadData();
+}
+
+void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
+  factories_[reuseIdentifier] = std::move(factory);
+}
+
+void CollectionView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
+  registerCell(reuseIdentifier, [nibName]() -> std::shared_ptr<CollectionViewCell> {
+    for (auto& view : Nib::loadNibNamed(nibName, nullptr))
+      if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view)) return cell;
+    return nullptr;
+  });
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
+    const std::string& reuseIdentifier, const IndexPath&) {
+  auto& pool = pool_[reuseIdentifier];
+  if (!pool.empty()) {
+    auto cell = pool.back();
+    pool.pop_back();
+    cell->prepareForReuse();
+    return cell;
+  }
+  auto factory = factories_.find(reuseIdentifier);
+  std::shared_ptr<CollectionViewCell> cell =
+      factory == factories_.end() ? nullptr : factory->second();
+  if (!cell) {
+    foundation::NSLog("could not dequeue a cell with identifier " + reuseIdentifier +
+                      ": no cell is registered for it");
+    return nullptr;
+  }
+  cell->reuseIdentifier_ = reuseIdentifier;
+  return cell;
+}
+
+void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
+  cell->removeFromSuperview();
+  cell->setSelected(false);
+  cell->setHighlighted(false);
+  pool_[cell->reuseIdentifier_].push_back(cell);
+}
+
+void CollectionView::reloadData() {
+  needsReload_ = true;
+  setNeedsLayout();
+}
+
+void CollectionView::loadIfNeeded() {
+  if (!needsReload_) return;
+  needsReload_ = false;
+  auto cells = std::move(cells_);
+  cells_.clear();
+  for (auto& [path, cell] : cells) recycle(cell);
+  selected_.clear();
+  counts_.clear();
+  auto source = dataSource();
+  if (!source) return layoutCells();
+  const int sections = std::max(0, source->numberOfSections(*this));
+  for (int s = 0; s < sections; ++s)
+    counts_.push_back(std::max(0, source->numberOfItemsInSection(*this, s)));
+  for (int s = 0; s < sections; ++s) {
+    for (int i = 0; i < counts_[s]; ++i) {
+      IndexPath path{s, i};
+      if (auto cell = source->cellForItemAt(*this, path)) {
+        cells_[path] = cell;
+        addSubview(cell);
+      }
+    }
+  }
+  layoutCells();
+}
+
+void CollectionView::layoutSubviews() {
+  loadIfNeeded();
+  layoutCells();
+}
+
+Size CollectionView::itemSize(const IndexPath& path) {
+  if (auto d = delegate())
+    if (auto size = d->sizeForItemAt(*this, path)) return *size;
+  return layout.itemSize;
+}
+
+void CollectionView::layoutCells() {
+  frames_.clear();
+  const bool vertical = layout.scrollDirection == ScrollDirection::vertical;
+  const double extent = vertical ? bounds().width() : bounds().height();
+  double along = 0;  // position along the scroll direction
+  auto d = delegate();
+  for (int s = 0; s < static_cast<int>(counts_.size()); ++s) {
+    EdgeInsets inset = layout.sectionInset;
+    double line = layout.minimumLineSpacing, inter = layout.minimumInteritemSpacing;
+    if (d) {
+      inset = d->insetForSectionAt(*this, s).value_or(inset);
+      line = d->minimumLineSpacingForSectionAt(*this, s).value_or(line);
+      inter = d->minimumInteritemSpacingForSectionAt(*this, s).value_or(inter);
+    }
+    const double startAcross = vertical ? inset.left : inset.top;
+    const double endAcross = extent - (vertical ? inset.right : inset.bottom);
+    along += vertical ? inset.top : inset.left;
+    double across = startAcross, lineDepth = 0;
+    for (int i = 0; i < counts_[s]; ++i) {
+      IndexPath path{s, i};
+      Size size = itemSize(path);
+      double sizeAcross = vertical ? size.width : size.height;
+      double sizeAlong = vertical ? size.height : size.width;
+      if (across > startAcross && across + sizeAcross > endAcross) {
+        along += lineDepth + line;
+        across = startAcross;
+        lineDepth = 0;
+      }
+      frames_[path] = vertical ? Rect(across, along, size.width, size.height)
+                               : Rect(along, across, size.width, size.height);
+      across += sizeAcross + inter;
+      lineDepth = std::max(lineDepth, sizeAlong);
+    }
+    along += lineDepth + (vertical ? inset.bottom : inset.right);
+  }
+  setContentSize(vertical ? Size{bounds().width(), along} : Size{along, bounds().height()});
+  for (auto& [path, cell] : cells_) {
+    const Rect f = frames_[path];
+    cell->setFrame(f);
+    cell->contentView()->setFrame(Rect({0, 0}, f.size));
+  }
+}
+
+void CollectionView::deleteItems(const std::vector<IndexPath>& paths) {
+  if (needsReload_) return setNeedsLayout();
+  auto source = dataSource();
+  std::vector<int> expected = counts_;
+  bool valid = source != nullptr;
+  for (const auto& p : paths) {
+    if (p.section < 0 || p.section >= static_cast<int>(counts_.size()) || p.item < 0 ||
+        p.item >= counts_[p.section]) {
+      valid = false;
+    } else {
+      --expected[p.section];
+    }
+  }
+  if (valid) valid = source->numberOfSections(*this) == static_cast<int>(counts_.size());
+  for (int s = 0; valid && s < static_cast<int>(expected.size()); ++s)
+    valid = source->numberOfItemsInSection(*this, s) == expected[s];
+  if (!valid) {
+    foundation::NSLog("invalid item deletion: the data source does not match; reloading");
+    return reloadData();
+  }
+  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> moved;
+  std::vector<IndexPath> selection;
+  auto shifted = [&](IndexPath p) -> std::optional<IndexPath> {
+    int before = 0;
+    for (const auto& gone : paths) {
+      if (gone.section != p.section) continue;
+      if (gone.item == p.item) return std::nullopt;
+      if (gone.item < p.item) ++before;
+    }
+    return IndexPath{p.section, p.item - before};
+  };
+  for (auto& [path, cell] : cells_) {
+    if (auto to = shifted(path))
+      moved[*to] = cell;
+    else
+      recycle(cell);
+  }
+  for (const auto& p : selected_)
+    if (auto to = shifted(p)) selection.push_back(*to);
+  cells_ = std::move(moved);
+  selected_ = std::move(selection);
+  counts_ = expected;
+  layoutCells();
+  setNeedsLayout();
+}
+
+void CollectionView::insertItems(const std::vector<IndexPath>& paths) {
+  // Inserting is rare for the screens; a reload gives the same final state.
+  (void)paths;
+  reloadData();
+  loadIfNeeded();
+}
+
+void CollectionView::reloadItems(const std::vector<IndexPath>& paths) {
+  loadIfNeeded();
+  auto source = dataSource();
+  if (!source) return;
+  for (const auto& path : paths) {
+    auto it = cells_.find(path);
+    if (it == cells_.end()) continue;
+    const bool wasSelected = it->second->isSelected();
+    recycle(it->second);
+    cells_.erase(it);
+    if (auto cell = source->cellForItemAt(*this, path)) {
+      cell->setSelected(wasSelected);
+      cells_[path] = cell;
+      addSubview(cell);
+    }
+  }
+  layoutCells();
+}
+
+int CollectionView::numberOfSections() {
+  loadIfNeeded();
+  return static_cast<int>(counts_.size());
+}
+
+int CollectionView::numberOfItemsInSection(int section) {
+  loadIfNeeded();
+  return section >= 0 && section < static_cast<int>(counts_.size()) ? counts_[section] : 0;
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAt(const IndexPath& path) {
+  loadIfNeeded();
+  auto it = cells_.find(path);
+  return it == cells_.end() ? nullptr : it->second;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
+  loadIfNeeded();
+  for (const auto& [path, c] : cells_)
+    if (c.get() == &cell) return path;
+  return std::nullopt;
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
+  loadIfNeeded();
+  std::vector<std::shared_ptr<CollectionViewCell>> out;
+  for (const auto& [path, c] : cells_) out.push_back(c);
+  return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
+  loadIfNeeded();
+  std::vector<IndexPath> out;
+  for (const auto& [path, c] : cells_) out.push_back(path);
+  return out;
+}
+
+std::optional<Rect> CollectionView::frameForItemAt(const IndexPath& path) {
+  loadIfNeeded();
+  auto it = frames_.find(path);
+  if (it == frames_.end()) return std::nullopt;
+  return it->second;
+}
+
+void CollectionView::selectItem(const std::optional<IndexPath>& path, bool animated,
+                                ScrollPosition position) {
+  loadIfNeeded();
+  if (!path || !allowsMultipleSelection) {
+    for (const auto& p : selected_)
+      if (auto c = cellForItemAt(p)) c->setSelected(false);
+    selected_.clear();
+  }
+  if (!path) return;
+  if (std::find(selected_.begin(), selected_.end(), *path) == selected_.end())
+    selected_.push_back(*path);
+  if (auto c = cellForItemAt(*path)) c->setSelected(true);
+  (void)animated;
+  (void)position;
+}
+
+void CollectionView::deselectItem(const IndexPath& path, bool) {
+  selected_.erase(std::remove(selected_.begin(), selected_.end(), path), selected_.end());
+  if (auto c = cellForItemAt(path)) c->setSelected(false);
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
+  return selected_;
+}
+
+void CollectionView::userSelectItem(const IndexPath& path) {
+  if (!allowsSelection) return;
+  auto keep = shared();
+  auto d = delegate();
+  if (!allowsMultipleSelection) {
+    auto previous = selected_;
+    for (const auto& p : previous) {
+      if (p == path) continue;
+      deselectItem(p, false);
+      if (d) d->didDeselectItemAt(*this, p);
+    }
+  }
+  selectItem(path, false);
+  if (d) d->didSelectItemAt(*this, path);
+}
+
+void CollectionView::scrollToItem(const IndexPath& path, ScrollPosition position, bool animated) {
+  auto frame = frameForItemAt(path);
+  if (!frame) {
+    foundation::NSLog("attempt to scroll to an item that does not exist; ignored");
+    return;
+  }
+  const Point max = maximumContentOffset();
+  Point offset = contentOffset();
+  const Rect b = bounds();
+  switch (position) {
+    case ScrollPosition::top:
+      offset.y = frame->minY() - contentInset.top;
+      break;
+    case ScrollPosition::centeredVertically:
+      offset.y = frame->center().y - b.height() / 2;
+      break;
+    case ScrollPosition::bottom:
+      offset.y = frame->maxY() - b.height();
+      break;
+    case ScrollPosition::left:
+      offset.x = frame->minX() - contentInset.left;
+      break;
+    case ScrollPosition::centeredHorizontally:
+      offset.x = frame->center().x - b.width() / 2;
+      break;
+    case ScrollPosition::right:
+      offset.x = frame->maxX() - b.width();
+      break;
+  }
+  offset.x = std::clamp(offset.x, -contentInset.left, std::max(-contentInset.left, max.x));
+  offset.y = std::clamp(offset.y, -contentInset.top, std::max(-contentInset.top, max.y));
+  setContentOffset(offset, animated);
+}
+
+}  // namespace ui

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uikit/CollectionViewCell.h"
+#include "uikit/ScrollView.h"
+
+namespace ui {
+
+class CollectionView;
+
+class CollectionViewDataSource {
+ public:
+  virtual ~CollectionViewDataSource() = default;
+  virtual int numberOfSections(CollectionView& view) { return 1; }
+  virtual int numberOfItemsInSection(CollectionView& view, int section) = 0;
+  virtual std::shared_ptr<CollectionViewCell> cellForItemAt(CollectionView& view,
+                                                            const IndexPath& indexPath) = 0;
+};
+
+// Selection and the flow layout's questions; unanswered ones take the layout's own values.
+class CollectionViewDelegate {
+ public:
+  virtual ~CollectionViewDelegate() = default;
+  virtual void didSelectItemAt(CollectionView& view, const IndexPath& indexPath) {}
+  virtual void didDeselectItemAt(CollectionView& view, const IndexPath& indexPath) {}
+  virtual std::optional<Size> sizeForItemAt(CollectionView& view, const IndexPath& indexPath) {
+    return std::nullopt;
+  }
+  virtual std::optional<EdgeInsets> insetForSectionAt(CollectionView& view, int section) {
+    return std::nullopt;
+  }
+  virtual std::optional<double> minimumLineSpacingForSectionAt(CollectionView& view, int section) {
+    return std::nullopt;
+  }
+  virtual std::optional<double> minimumInteritemSpacingForSectionAt(CollectionView& view,
+                                                                    int section) {
+    return std::nullopt;
+  }
+};
+
+enum class ScrollDirection { vertical, horizontal };
+enum class ScrollPosition { top, centeredVertically, bottom, left, centeredHorizontally, right };
+
+// The flow layout's own values.
+struct CollectionViewFlowLayout {
+  Size itemSize{50, 50};
+  EdgeInsets sectionInset;
+  double minimumLineSpacing = 10;
+  double minimumInteritemSpacing = 10;
+  ScrollDirection scrollDirection = ScrollDirection::vertical;
+};
+
+// A list of items in sections, shown as cells that its data source dequeues by reuse identifier.
+// Headless, every item has a cell (no cells are skipped for being off screen); cells are laid
+// out in rows by the flow layout and are subviews, so drivers can find and tap them.
+class CollectionView : public ScrollView {
+ public:
+  using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
+
+  explicit CollectionView(Rect frame = {}, CollectionViewFlowLayout layout = {});
+
+  CollectionViewFlowLayout layout;
+  bool allowsSelection = true;
+  bool allowsMultipleSelection = false;
+
+  std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
+  void setDataSource(std::weak_ptr<CollectionViewDataSource> d);
+  std::shared_ptr<CollectionViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<CollectionViewDelegate> d) { delegate_ = std::move(d); }
+
+  // Cell kinds by reuse identifier: a factory, a cell class, or an interface file whose first
+  // top-level view is the cell.
+  void registerCell(const std::string& reuseIdentifier, CellFactory factory);
+  template <typename Cell>
+  void registerClass(const std::string& reuseIdentifier) {
+    registerCell(reuseIdentifier, [] { return std::make_shared<Cell>(); });
+  }
+  void registerNib(const std::string& nibName, const std::string& reuseIdentifier);
+  // A reused cell (prepared for reuse) or a new one; nullptr, logged, for an unknown identifier.
+  std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
+                                                          const IndexPath& indexPath);
+  template <typename Cell>
+  std::shared_ptr<Cell> dequeue(const std::string& reuseIdentifier, const IndexPath& indexPath) {
+    return std::dynamic_pointer_cast<Cell>(dequeueReusableCell(reuseIdentifier, indexPath));
+  }
+
+  // Asks the data source again at the next layout pass.
+  void reloadData();
+  // The data source has already dropped the items; their cells go, later items move up. When the
+  // data source's counts do not match, everything is reloaded instead.
+  void deleteItems(const std::vector<IndexPath>& indexPaths);
+  void insertItems(const std::vector<IndexPath>& indexPaths);
+  void reloadItems(const std::vector<IndexPath>& indexPaths);
+
+  int numberOfSections();
+  int numberOfItemsInSection(int section);
+  std::shared_ptr<CollectionViewCell> cellForItemAt(const IndexPath& indexPath);
+  std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell);
+  std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
+  std::vector<IndexPath> indexPathsForVisibleItems();
+  std::optional<Rect> frameForItemAt(const IndexPath& indexPath);
+
+  void selectItem(const std::optional<IndexPath>& indexPath, bool animated,
+                  ScrollPosition position = ScrollPosition::top);
+  void deselectItem(const IndexPath& indexPath, bool animated);
+  std::vector<IndexPath> indexPathsForSelectedItems() const;
+  // A user's tap on an item: selects it and tells the delegate.
+  void userSelectItem(const IndexPath& indexPath);
+
+  void scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated);
+
+  void layoutSubviews() override;
+
+ private:
+  void loadIfNeeded();
+  void layoutCells();
+  void recycle(const std::shared_ptr<CollectionViewCell>& cell);
+  Size itemSize(const IndexPath& indexPath);
+
+  std::weak_ptr<CollectionViewDataSource> dataSource_;
+  std::weak_ptr<CollectionViewDelegate> delegate_;
+  std::map<std::string, CellFactory> factories_;
+  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
+  std::vector<int> counts_;  // items per section, as last asked
+  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;
+  std::map<IndexPath, Rect> frames_;
+  std::vector<IndexPath> selected_;
+  bool needsReload_ = true;
+};
+
+}  // namespace ui

@@ -1,0 +1,233 @@
+#include "uikit/Driver.h"
+
+#include <functional>
+
+#include "uikit/Application.h"
+#include "uikit/Button.h"
+#include "uikit/CollectionView.h"
+#include "uikit/GestureRecognizer.h"
+#include "uikit/TableView.h"
+#include "uikit/TextField.h"
+#include "uikit/TextView.h"
+#include "uikit/Utf16.h"
+#include "uikit/ViewController.h"
+#include "uikit/Window.h"
+
+namespace ui {
+
+namespace {
+
+// Front-most first: later subviews before earlier ones, a view's subviews before itself.
+void frontToBack(View& view, const std::function<void(View&)>& visit) {
+  auto children = view.subviews();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) frontToBack(**it, visit);
+  visit(view);
+}
+
+std::shared_ptr<View> topLevelAncestor(View& view, const Window& window) {
+  auto v = view.shared();
+  while (v && v->superview() && v->superview().get() != &window) v = v->superview();
+  return v && v->superview().get() == &window ? v : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Window> Driver::window() {
+  return Application::shared().keyWindow();
+}
+
+std::string Driver::label(const View& view) {
+  return view.identifier().empty() ? view.className() : view.identifier();
+}
+
+std::vector<std::shared_ptr<View>> Driver::findAll(const std::string& identifier) {
+  std::vector<std::shared_ptr<View>> found;
+  if (auto w = window())
+    frontToBack(*w, [&](View& v) {
+      if (v.identifier() == identifier) found.push_back(v.shared());
+    });
+  return found;
+}
+
+std::shared_ptr<View> Driver::find(const std::string& identifier) {
+  auto all = findAll(identifier);
+  for (auto& v : all)
+    if (!unreachableReason(*v)) return v;
+  return all.empty() ? nullptr : all.front();
+}
+
+std::shared_ptr<Button> Driver::findButton(const std::string& title) {
+  std::vector<std::shared_ptr<Button>> found;
+  if (auto w = window())
+    frontToBack(*w, [&](View& v) {
+      auto* b = dynamic_cast<Button*>(&v);
+      if (b && b->currentTitle() == title)
+        found.push_back(std::static_pointer_cast<Button>(v.shared()));
+    });
+  for (auto& b : found)
+    if (!unreachableReason(*b)) return b;
+  return found.empty() ? nullptr : found.front();
+}
+
+std::optional<std::string> Driver::unreachableReason(const View& view) {
+  auto w = window();
+  if (!w || view.window() != w) return label(view) + " is not on screen";
+  for (const View* v = &view; v; v = v->superviewPointer()) {
+    std::optional<std::string> why;
+    if (v->isHidden()) {
+      why = "hidden";
+    } else if (v->alpha() < 0.01) {
+      why = "transparent (alpha below 0.01)";
+    } else if (!v->isUserInteractionEnabled()) {
+      why = "not taking user interaction";
+    } else if (auto* c = dynamic_cast<const Control*>(v); c && !c->isEnabled()) {
+      why = "disabled";
+    }
+    if (!why) continue;
+    if (v == &view) return label(view) + " is " + *why;
+    return label(view) + " is inside " + label(*v) + ", which is " + *why;
+  }
+  // The toolkit ignores touches while a screen comes or goes.
+  for (auto c = w->rootViewController(); c; c = c->presentedViewController())
+    if (c->isBeingPresented() || c->isBeingDismissed())
+      return std::string("a screen transition is in progress");
+  // A screen presented over the one this view belongs to takes the touches.
+  auto top = w->topViewController();
+  if (top && top != w->rootViewController() && top->isViewLoaded()) {
+    auto topView = top->view();
+    auto mine = topLevelAncestor(const_cast<View&>(view), *w);
+    const auto& list = w->subviews();
+    auto at = [&](const std::shared_ptr<View>& v) {
+      return std::find(list.begin(), list.end(), v);
+    };
+    if (mine && topView->superview() == w && at(mine) < at(topView))
+      return label(view) + " is covered by the presented screen " +
+             (top->sceneIdentifier().empty() ? top->title().value_or(top->view()->className())
+                                             : top->sceneIdentifier());
+  }
+  return std::nullopt;
+}
+
+DriverResult Driver::tap(const std::shared_ptr<View>& view) {
+  if (!view) return DriverResult::refused("nothing to tap");
+  if (auto reason = unreachableReason(*view)) return DriverResult::refused(*reason);
+  for (auto v = view; v && v != window(); v = v->superview()) {
+    for (const auto& recognizer : v->gestureRecognizers()) {
+      if (!recognizer->isEnabled()) continue;
+      recognizer->recognize();
+      return DriverResult::done();
+    }
+    if (auto field = std::dynamic_pointer_cast<TextField>(v)) {
+      if (!field->becomeFirstResponder())
+        return DriverResult::refused(label(*field) + " did not begin editing");
+      return DriverResult::done();
+    }
+    if (auto text = std::dynamic_pointer_cast<TextView>(v); text && text->isEditable) {
+      if (!text->becomeFirstResponder())
+        return DriverResult::refused(label(*text) + " did not begin editing");
+      return DriverResult::done();
+    }
+    if (auto control = std::dynamic_pointer_cast<Control>(v)) {
+      control->setHighlighted(true);
+      control->sendActions(ControlEvents::touchDown);
+      control->setHighlighted(false);
+      control->sendActions(ControlEvents::touchUpInside | ControlEvents::primaryActionTriggered);
+      return DriverResult::done();
+    }
+    if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(v)) {
+      if (auto list = std::dynamic_pointer_cast<CollectionView>(cell->superview()))
+        if (auto path = list->indexPathForCell(*cell)) {
+          list->userSelectItem(*path);
+          return DriverResult::done();
+        }
+    }
+    if (auto cell = std::dynamic_pointer_cast<TableViewCell>(v)) {
+      if (auto list = std::dynamic_pointer_cast<TableView>(cell->superview()))
+        if (auto path = list->indexPathForCell(*cell)) {
+          list->userSelectRow(*path);
+          return DriverResult::done();
+        }
+    }
+  }
+  return DriverResult::refused("nothing at " + label(*view) + " responds to a tap");
+}
+
+DriverResult Driver::tap(const std::string& identifierOrTitle) {
+  if (auto view = find(identifierOrTitle)) return tap(view);
+  if (auto button = findButton(identifierOrTitle)) return tap(button);
+  return DriverResult::refused("no view or button named " + identifierOrTitle + " is on screen");
+}
+
+namespace {
+
+// Brings the input into editing as a tap would.
+DriverResult beginEditing(const std::shared_ptr<View>& input) {
+  if (input->isFirstResponder()) return DriverResult::done();
+  if (auto reason = Driver::unreachableReason(*input)) return DriverResult::refused(*reason);
+  if (!input->becomeFirstResponder())
+    return DriverResult::refused(input->identifier() + " did not begin editing");
+  return DriverResult::done();
+}
+
+DriverResult notText(const std::shared_ptr<View>& input) {
+  return DriverResult::refused(input ? input->identifier() + " is not a text input"
+                                     : "no such text input");
+}
+
+}  // namespace
+
+DriverResult Driver::type(const std::shared_ptr<View>& input, const std::string& text) {
+  auto field = std::dynamic_pointer_cast<TextField>(input);
+  auto area = std::dynamic_pointer_cast<TextView>(input);
+  if (!field && !area) return notText(input);
+  if (auto begun = beginEditing(input); !begun) return begun;
+  for (const auto& character : utf16::characters(text)) {
+    if (field)
+      field->insertText(character);
+    else
+      area->insertText(character);
+  }
+  return DriverResult::done();
+}
+
+DriverResult Driver::type(const std::string& identifier, const std::string& text) {
+  return type(find(identifier), text);
+}
+
+DriverResult Driver::clear(const std::shared_ptr<View>& input) {
+  auto field = std::dynamic_pointer_cast<TextField>(input);
+  auto area = std::dynamic_pointer_cast<TextView>(input);
+  if (!field && !area) return notText(input);
+  if (auto begun = beginEditing(input); !begun) return begun;
+  const std::string& current = field ? field->text() : area->text();
+  if (current.empty()) return DriverResult::done();
+  const TextRange all{0, utf16::length(current)};
+  if (field)
+    field->replaceCharacters(all, "");
+  else
+    area->replaceText(all, "");
+  return DriverResult::done();
+}
+
+DriverResult Driver::clear(const std::string& identifier) {
+  return clear(find(identifier));
+}
+
+DriverResult Driver::pressReturn(const std::shared_ptr<View>& input) {
+  auto field = std::dynamic_pointer_cast<TextField>(input);
+  auto area = std::dynamic_pointer_cast<TextView>(input);
+  if (!field && !area) return notText(input);
+  if (!input->isFirstResponder())
+    return DriverResult::refused(input->identifier() + " is not being edited");
+  if (field)
+    field->pressReturn();
+  else
+    area->insertText("\n");
+  return DriverResult::done();
+}
+
+DriverResult Driver::pressReturn(const std::string& identifier) {
+  return pressReturn(find(identifier));
+}
+
+}  // namespace ui

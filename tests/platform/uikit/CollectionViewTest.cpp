@@ -1,0 +1,119 @@
+#include "UiFixture.h"
+#include "uikit/CollectionView.h"
+#include "uikit/Driver.h"
+#include "uikit/Label.h"
+#include "uikit/Nib.h"
+
+using namespace ui;
+
+namespace {
+
+class NameCell : public CollectionViewCell {
+ public:
+  std::shared_ptr<Label> nameLabel;
+  int reuses = 0;
+  void prepareForReuse() override { ++reuses; }
+};
+
+// The list of own resolvers: one section of named rows, 77 points high.
+class Names : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  std::vector<std::string> names{"Alpha", "Beta", "Gamma", "Delta"};
+  std::vector<IndexPath> selected;
+  int numberOfItemsInSection(CollectionView&, int) override {
+    return static_cast<int>(names.size());
+  }
+  std::shared_ptr<CollectionViewCell> cellForItemAt(CollectionView& view,
+                                                    const IndexPath& path) override {
+    auto cell = view.dequeue<NameCell>("customDNSCell", path);
+    cell->nameLabel->setText(names[path.item]);
+    return cell;
+  }
+  std::optional<Size> sizeForItemAt(CollectionView& view, const IndexPath&) override {
+    return Size{view.frame().width(), 77};
+  }
+  std::optional<double> minimumLineSpacingForSectionAt(CollectionView&, int) override { return 5; }
+  void didSelectItemAt(CollectionView&, const IndexPath& path) override {
+    selected.push_back(path);
+  }
+};
+
+class CollectionViewTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    Nib::registerNib("CustomDNSCell", [](Responder*) -> Nib::Objects {
+      auto cell = std::make_shared<NameCell>();
+      cell->nameLabel = makeOutlet<Label>("nameLabel");
+      cell->contentView()->addSubview(cell->nameLabel);
+      return {cell};
+    });
+    auto root = showRoot();
+    list = makeOutlet<CollectionView>("customDNSCollectionView", Rect(0, 0, 300, 200));
+    list->registerNib("CustomDNSCell", "customDNSCell");
+    list->setDataSource(names);
+    list->setDelegate(names);
+    root->view()->addSubview(list);
+  }
+
+  std::vector<std::string> shownNames() {
+    std::vector<std::string> out;
+    for (auto& cell : list->visibleCells())
+      out.push_back(*std::static_pointer_cast<NameCell>(cell)->nameLabel->text());
+    return out;
+  }
+
+  std::shared_ptr<Names> names = std::make_shared<Names>();
+  std::shared_ptr<CollectionView> list;
+};
+
+TEST_F(CollectionViewTest, CellsComeFromTheInterfaceFileAndAreReusedOnReload) {
+  device.advance(0);
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
+  EXPECT_EQ(list->frameForItemAt({0, 2}), Rect(0, 164, 300, 77));
+  EXPECT_EQ(list->contentSize(), (Size{300, 4 * 77 + 3 * 5}));
+
+  names->names = {"Alpha", "Beta"};
+  list->reloadData();
+  EXPECT_EQ(list->visibleCells().size(), 2u) << "queries see the reloaded data";
+  int reused = 0;
+  for (auto& cell : list->visibleCells())
+    reused += std::static_pointer_cast<NameCell>(cell)->reuses;
+  EXPECT_EQ(reused, 2) << "both cells came back from the reuse pool";
+  int shownCells = 0;
+  for (auto& v : list->subviews()) shownCells += std::dynamic_pointer_cast<NameCell>(v) != nullptr;
+  EXPECT_EQ(shownCells, 2) << "cells without an item leave the list";
+  EXPECT_EQ(list->dequeueReusableCell("unknownCell", {0, 0}), nullptr);
+}
+
+TEST_F(CollectionViewTest, DeletingItemsMovesLaterCellsUpAndAMismatchReloads) {
+  device.advance(0);
+  auto delta = list->cellForItemAt({0, 3});
+  list->selectItem(IndexPath{0, 3}, false);
+  names->names.erase(names->names.begin() + 1);
+  list->deleteItems({{0, 1}});
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
+  EXPECT_EQ(list->cellForItemAt({0, 2}), delta) << "the cell moved with its item";
+  EXPECT_EQ(list->indexPathForCell(*delta), (IndexPath{0, 2}));
+  EXPECT_EQ(list->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 2}}));
+
+  vtest::CapturedConsole console;
+  list->deleteItems({{0, 0}});  // the data source still has three: reload instead of breaking
+  EXPECT_EQ(console.systemLog().size(), 1u);
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
+}
+
+TEST_F(CollectionViewTest, TappingACellSelectsItAndScrollingToAnItemMovesTheOffset) {
+  device.advance(0);
+  auto cells = Driver::findAll("nameLabel");
+  ASSERT_EQ(cells.size(), 4u);
+  ASSERT_TRUE(Driver::tap(list->cellForItemAt({0, 1})));
+  EXPECT_EQ(names->selected, (std::vector<IndexPath>{{0, 1}}));
+  EXPECT_TRUE(list->cellForItemAt({0, 1})->isSelected());
+
+  list->scrollToItem({0, 2}, ScrollPosition::top, false);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, 123) << "clamped to the end of the content";
+  list->scrollToItem({0, 0}, ScrollPosition::top, false);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, 0);
+}
+
+}  // namespace

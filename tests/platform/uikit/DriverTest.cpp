@@ -1,0 +1,134 @@
+#include "UiFixture.h"
+#include "uikit/Button.h"
+#include "uikit/Driver.h"
+#include "uikit/ImageView.h"
+#include "uikit/Label.h"
+#include "uikit/Nib.h"
+#include "uikit/TapGestureRecognizer.h"
+
+using namespace ui;
+
+namespace {
+
+class DriverTest : public uitest::UiTest {
+ protected:
+  // root view > container > button "startButton" (counts taps)
+  void SetUp() override {
+    root = showRoot();
+    container = makeOutlet<View>("container");
+    button = makeOutlet<Button>("startButton");
+    button->setTitle("START");
+    button->addTarget([this] { ++taps; }, ControlEvents::touchUpInside);
+    container->addSubview(button);
+    root->view()->addSubview(container);
+  }
+
+  std::shared_ptr<uitest::JournalController> root;
+  std::shared_ptr<View> container;
+  std::shared_ptr<Button> button;
+  int taps = 0;
+};
+
+TEST_F(DriverTest, TapSendsTouchUpInsideFoundByOutletNameOrTitle) {
+  EXPECT_TRUE(Driver::tap("startButton"));
+  EXPECT_TRUE(Driver::tap("START"));
+  EXPECT_EQ(taps, 2);
+  auto missing = Driver::tap("nowhere");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.refusal, "no view or button named nowhere is on screen");
+}
+
+TEST_F(DriverTest, TapsAreRefusedThroughHiddenTransparentNonInteractiveOrDisabledViews) {
+  struct Case {
+    const char* name;
+    std::function<void(View& container, Button& button)> change;
+    const char* refusal;
+  };
+  const std::vector<Case> cases = {
+      {"hidden button", [](View&, Button& b) { b.setHidden(true); }, "startButton is hidden"},
+      {"alpha 0 ancestor", [](View& c, Button&) { c.setAlpha(0); },
+       "startButton is inside container, which is transparent (alpha below 0.01)"},
+      {"alpha just under the limit", [](View&, Button& b) { b.setAlpha(0.009); },
+       "startButton is transparent (alpha below 0.01)"},
+      {"hidden ancestor", [](View& c, Button&) { c.setHidden(true); },
+       "startButton is inside container, which is hidden"},
+      {"non-interactive ancestor", [](View& c, Button&) { c.setUserInteractionEnabled(false); },
+       "startButton is inside container, which is not taking user interaction"},
+      {"disabled button", [](View&, Button& b) { b.setEnabled(false); }, "startButton is disabled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    container->setHidden(false);
+    container->setAlpha(1);
+    container->setUserInteractionEnabled(true);
+    button->setHidden(false);
+    button->setAlpha(1);
+    button->setEnabled(true);
+    c.change(*container, *button);
+    auto result = Driver::tap(button);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.refusal, c.refusal);
+  }
+  EXPECT_EQ(taps, 0);
+  button->setAlpha(0.01);  // the limit itself still takes touches
+  container->setAlpha(1);
+  button->setEnabled(true);
+  EXPECT_TRUE(Driver::tap(button));
+}
+
+TEST_F(DriverTest, ARecogniserWithoutActionTakesTheTapBeforeTheBackgroundsRecogniser) {
+  // A popup: a full-window background that closes on tap, and a panel inside that must not.
+  auto background = makeOutlet<View>("contentView");
+  auto panel = makeOutlet<View>("popUpView");
+  auto okLabel = makeOutlet<Label>("okLabel");
+  int closes = 0;
+  background->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&] { ++closes; }));
+  panel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>());
+  background->addSubview(panel);
+  panel->addSubview(okLabel);
+  window->addSubview(background);
+
+  EXPECT_TRUE(Driver::tap("popUpView"));
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(Driver::tap("contentView"));
+  EXPECT_EQ(closes, 1);
+  // Labels take no touches of their own.
+  EXPECT_EQ(Driver::tap("okLabel").refusal, "okLabel is not taking user interaction");
+  // A tap on a plain view inside the panel reaches the panel's recogniser.
+  auto spacer = makeOutlet<View>("spacer");
+  panel->addSubview(spacer);
+  EXPECT_TRUE(Driver::tap("spacer"));
+  EXPECT_EQ(closes, 1);
+  // Nothing responds on a bare view.
+  auto bare = makeOutlet<View>("bare");
+  root->view()->addSubview(bare);
+  EXPECT_EQ(Driver::tap("bare").refusal, "nothing at bare responds to a tap");
+}
+
+TEST_F(DriverTest, FindPrefersTheReachableViewAndDescribePrintsTheVisibleTree) {
+  auto hiddenTwin = makeOutlet<Button>("startButton");
+  hiddenTwin->setHidden(true);
+  window->addSubview(hiddenTwin);  // in front, but hidden
+  EXPECT_EQ(Driver::find("startButton"), button);
+  EXPECT_EQ(Driver::findAll("startButton").size(), 2u);
+
+  auto header = makeOutlet<Label>("headerLabel");
+  header->setText("DNS Changer");
+  header->setTextColor(Color::rgb(3 / 255.0, 154 / 255.0, 227 / 255.0));
+  auto icon = makeOutlet<ImageView>("newVelquorLogoImage", Image::named("dnsIconBlue"));
+  root->view()->addSubview(header);
+  root->view()->addSubview(icon);
+  button->setTitleColor(Color::black());
+  const std::string screen = Driver::describe();
+  EXPECT_NE(screen.find("screen JournalController\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("headerLabel Label text=\"DNS Changer\" textColor=#039AE3"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("newVelquorLogoImage ImageView image=dnsIconBlue"), std::string::npos);
+  EXPECT_NE(screen.find("startButton Button title=\"START\" titleColor=#000000"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("startButton", screen.find("startButton") + 1), std::string::npos)
+      << "the hidden twin is not shown";
+}
+
+}  // namespace
