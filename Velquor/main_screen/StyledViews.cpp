@@ -1,0 +1,22 @@
+#include "StyledViews.h"
+
+#include "uikit/GradientLayer.h"
+
+namespace velquor {
+
+void CustomText::didMoveToWindow() {
+  Bordered::didMoveToWindow();
+  if (window()) borderStyle = ui::TextBorderStyle::roundedRect;
+}
+
+void GradientView::draw(ui::Rect) {
+  auto parent = superview();
+  if (!parent) return;  // no width to take
+  auto gradient = std::make_shared<ui::GradientLayer>();
+  gradient->setFrame({0, 0, parent->frame().size.width, 8});
+  gradient->colors = {startColor.cgColor(), endColor.cgColor()};
+  gradient->zPosition = 0;
+  layer()->addSublayer(gradient);
+}
+
+}  // namespace velquor
