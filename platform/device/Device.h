@@ -14,6 +14,28 @@ enum class VpnPermission { allow, deny };
 // How the device's network looks to the app: the kernel's routing table, or a forced state.
 enum class NetworkState { system, wifi, cellular, down };
 
+// How the ad-mediation SDK answers: every load succeeds or fails, after a delay.
+enum class AdOutcome { load, fail };
+
+struct AdSettings {
+  AdOutcome outcome = AdOutcome::load;
+  // Seconds from a load request to its answer.
+  double answerDelay = 1.0;
+  // Seconds from the SDK's initialisation to its completion.
+  double initializationDelay = 0.5;
+};
+
+// Which consent-management request the device makes fail.
+enum class ConsentFailure { none, update, load };
+
+struct ConsentSettings {
+  bool required = false;
+  bool formAvailable = true;
+  ConsentFailure failure = ConsentFailure::none;
+  // Seconds from a request to its answer (0: the next turn of the main run loop).
+  double answerDelay = 0;
+};
+
 struct DeviceSettings {
   // Holds app/ (the app's container) and system/ (the system's area).
   std::string dataDirectory;
@@ -25,6 +47,8 @@ struct DeviceSettings {
   std::set<std::string> installedAppSchemes;
   std::string systemVersion = "17.0";
   std::string timeZone = "UTC";
+  AdSettings ads;
+  ConsentSettings consent;
 };
 
 // What the app asked of the system, for tests and the shell to read.

@@ -1,0 +1,43 @@
+#include "sdk/AdSdk.h"
+
+#include <algorithm>
+
+#include "device/Device.h"
+#include "foundation/AppProcess.h"
+#include "foundation/RunLoop.h"
+
+namespace sdk {
+
+AdSdk& AdSdk::shared() {
+  return foundation::processShared<AdSdk>();
+}
+
+AdSdk::AdSdk() : handle_(std::make_shared<AdSdk*>(this)) {}
+
+AdSdk::~AdSdk() = default;
+
+void AdSdk::initialize(std::function<void()> completion) {
+  ++initializeCount_;
+  if (initialized_) {
+    if (completion) foundation::RunLoop::main().async(std::move(completion));
+    return;
+  }
+  pendingStart_.push_back(std::move(completion));
+  if (pendingStart_.size() > 1) return;  // already starting
+  const double delay = std::max(0.0, device::Device::current().settings().ads.initializationDelay);
+  std::weak_ptr<AdSdk*> handle = handle_;
+  foundation::RunLoop::main().asyncAfter(delay, [handle] {
+    auto self = handle.lock();
+    if (!self) return;
+    AdSdk& sdk = **self;
+    sdk.initialized_ = true;
+    auto waiting = std::move(sdk.pendingStart_);
+    sdk.pendingStart_.clear();
+    for (auto& completion : waiting) {
+      if (!handle.lock()) return;  // a completion ended the process
+      if (completion) completion();
+    }
+  });
+}
+
+}  // namespace sdk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/Ad.h"
+
+namespace sdk {
+
+// One load request, as the SDK received it.
+struct AdRequest {
+  AdFormat format = AdFormat::interstitial;
+  std::string adUnitIdentifier;
+  // The main run loop's clock when it was made.
+  double time = 0;
+};
+
+// The ad-mediation SDK: started once per launch; it keeps every ad request the app made, in
+// order, so tests and the device shell can read them. The device's ad settings decide how long
+// the start takes and how requests are answered.
+class AdSdk {
+ public:
+  static constexpr const char* errorDomain = "sdk.ads";
+  enum ErrorCode : long { noFill = 204, noNetwork = -1009 };
+
+  static AdSdk& shared();
+  AdSdk();
+  ~AdSdk();
+
+  std::string mediationProvider;
+
+  // The completion runs on the main run loop after the device's start delay; once started,
+  // on the next turn. Calls made while starting share the one start.
+  void initialize(std::function<void()> completion);
+  bool isInitialized() const { return initialized_; }
+  int initializeCount() const { return initializeCount_; }
+
+  // Only recorded: there is no screen to show it on.
+  void showMediationDebugger() { ++mediationDebuggerRequests_; }
+  int mediationDebuggerRequests() const { return mediationDebuggerRequests_; }
+
+  const std::vector<AdRequest>& requests() const { return requests_; }
+  void recordRequest(AdRequest request) { requests_.push_back(std::move(request)); }
+
+ private:
+  bool initialized_ = false;
+  int initializeCount_ = 0;
+  int mediationDebuggerRequests_ = 0;
+  std::vector<std::function<void()>> pendingStart_;
+  std::vector<AdRequest> requests_;
+  // Completions pending when the app's process ends are dropped with it.
+  std::shared_ptr<AdSdk*> handle_;
+};
+
+}  // namespace sdk

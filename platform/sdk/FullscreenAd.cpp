@@ -1,0 +1,59 @@
+#include "sdk/FullscreenAd.h"
+
+#include <algorithm>
+
+#include "device/Device.h"
+#include "foundation/Console.h"
+#include "foundation/RunLoop.h"
+#include "net/Reachability.h"
+#include "sdk/AdSdk.h"
+
+namespace sdk {
+
+FullscreenAd::FullscreenAd(std::string adUnitIdentifier, AdFormat format)
+    : adUnitIdentifier_(std::move(adUnitIdentifier)),
+      format_(format),
+      handle_(std::make_shared<FullscreenAd*>(this)) {}
+
+FullscreenAd::~FullscreenAd() = default;
+
+void FullscreenAd::loadAd() {
+  auto& loop = foundation::RunLoop::main();
+  AdSdk::shared().recordRequest({format_, adUnitIdentifier_, loop.now()});
+  if (loading_) {
+    foundation::NSLog("Ad unit " + adUnitIdentifier_ + " is already loading an ad");
+    return;
+  }
+  loading_ = true;
+  ready_ = false;
+
+  // The outcome is the device's answer at the time of asking.
+  const auto settings = device::Device::current().settings().ads;
+  foundation::OptionalError error;
+  auto reachability = net::Reachability::forDefaultRoute();
+  if (!reachability || reachability->currentStatus() == net::ReachabilityStatus::unavailable) {
+    error = foundation::Error{AdSdk::errorDomain, AdSdk::noNetwork,
+                              "The ad could not be requested: there is no network connection."};
+  } else if (settings.outcome == device::AdOutcome::fail) {
+    error = foundation::Error{
+        AdSdk::errorDomain, AdSdk::noFill,
+        "No ad to show for unit " + adUnitIdentifier_ + ": the device is set to fail ad loads."};
+  }
+
+  std::weak_ptr<FullscreenAd*> handle = handle_;
+  loop.asyncAfter(std::max(0.0, settings.answerDelay), [handle, error] {
+    auto self = handle.lock();
+    if (!self) return;
+    FullscreenAd& ad = **self;
+    ad.loading_ = false;
+    ad.ready_ = !error;
+    auto delegate = ad.delegate_.lock();
+    if (!delegate) return;
+    if (error)
+      delegate->didFailToLoadAd(ad.adUnitIdentifier_, *error);
+    else
+      delegate->didLoadAd(Ad{ad.adUnitIdentifier_, ad.format_});
+  });
+}
+
+}  // namespace sdk
