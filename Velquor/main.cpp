@@ -1,40 +1,33 @@
-// The `velquor` program: boots the app's device and shows what it holds.
+// The `velquor` program: boots the app on the simulated device and takes commands from the
+// terminal or from a script.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
 #include <variant>
 
-#include "core/DeviceCategory.h"
 #include "device/DeviceOptions.h"
-#include "foundation/RunLoop.h"
-#include "foundation/TextForm.h"
-#include "foundation/UserDefaults.h"
-#include "network_extension/TunnelProviderManager.h"
+#include "device/shell/Shell.h"
+#include "foundation/Clock.h"
+#include "resources/Resources.h"
+#include "uikit/Storyboard.h"
+#include "uikit/ViewController.h"
+#include "uikit/Window.h"
 
 namespace {
 
-void printStoredSettings() {
-  const auto& values = foundation::UserDefaults::standard().dictionaryRepresentation();
-  std::printf("stored settings: %zu\n", values.size());
-  for (const auto& [key, value] : values) {
-    // Property-list data stands for a list; show its size, not its bytes.
-    std::printf("  %s = %s\n", key.c_str(), foundation::text::debugDescription(value).c_str());
-  }
-}
-
-void printVpnConfigurations() {
-  bool done = false;
-  ne::TunnelProviderManager::loadAllFromPreferences(
-      [&](ne::TunnelProviderManager::Managers managers, foundation::OptionalError error) {
-        std::printf("saved VPN configurations: %zu\n", managers.size());
-        for (const auto& m : managers) {
-          const auto& p = m->protocolConfiguration;
-          std::printf("  %s: server %s, on demand %s, enabled %s\n",
-                      m->localizedDescription.value_or("(no description)").c_str(),
-                      p && p->serverAddress ? p->serverAddress->c_str() : "(none)",
-                      m->isOnDemandEnabled ? "true" : "false", m->isEnabled ? "true" : "false");
-        }
-        done = true;
-      });
-  foundation::RunLoop::main().runUntil([&] { return done; }, 5);
+// The app's start-up: a key window on the main screen showing the launch screen. The shell is
+// where the app adds its own commands and lifecycle hooks. Returns what keeps the app's screens
+// alive while the shell runs.
+std::shared_ptr<ui::Window> startApp(device::Shell& shell) {
+  auto window = std::make_shared<ui::Window>();
+  if (auto storyboard = ui::Storyboard::named("LaunchScreen"))
+    window->setRootViewController(storyboard->instantiateViewController("LaunchScreen"));
+  window->makeKeyAndVisible();
+  return window;
 }
 
 }  // namespace
@@ -43,13 +36,27 @@ int main(int argc, char** argv) {
   auto parsed = device::parseDeviceOptions(argc, argv);
   if (auto* code = std::get_if<int>(&parsed)) return *code;
   auto& options = std::get<device::DeviceOptions>(parsed);
-  auto& device = device::Device::boot(options.settings, std::make_shared<foundation::RealClock>());
 
-  const auto& s = device.settings();
+  std::ifstream script;
+  if (options.scriptFile) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*options.scriptFile, ec) ||
+        (script.open(*options.scriptFile), !script)) {
+      std::fprintf(stderr, "velquor: cannot read the script %s\n", options.scriptFile->c_str());
+      return 1;
+    }
+  }
+
+  auto& phone = device::Device::boot(options.settings, std::make_shared<foundation::RealClock>());
+  const auto& s = phone.settings();
   std::printf("device: data %s, screen %gx%g points, system %s\n", s.dataDirectory.c_str(),
               s.screenWidth, s.screenHeight, s.systemVersion.c_str());
-  printStoredSettings();
-  printVpnConfigurations();
-  device.terminateApp();
-  return 0;
+  std::fflush(stdout);
+
+  velquor::resources::registerAll();
+  device::Shell shell(std::cout);
+  const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
+  shell.setEchoCommands(!terminal);
+  auto app = startApp(shell);
+  return options.scriptFile ? shell.run(script) : shell.runTerminal(STDIN_FILENO);
 }

@@ -105,6 +105,19 @@ std::optional<std::string> Driver::unreachableReason(const View& view) {
              (top->sceneIdentifier().empty() ? top->title().value_or(top->view()->className())
                                              : top->sceneIdentifier());
   }
+  // A window-sized view laid over everything (an open list's dismiss area, a full-screen
+  // popup) takes the touches meant for what lies behind it.
+  if (auto mine = topLevelAncestor(const_cast<View&>(view), *w)) {
+    const auto& list = w->subviews();
+    for (auto it = std::find(list.begin(), list.end(), mine) + 1; it < list.end(); ++it) {
+      const View& over = **it;
+      if (over.isHidden() || over.alpha() < 0.01 || !over.isUserInteractionEnabled()) continue;
+      const Rect f = over.frame();
+      if (f.origin.x <= 0 && f.origin.y <= 0 && f.size.width >= w->bounds().size.width &&
+          f.size.height >= w->bounds().size.height)
+        return label(view) + " is covered by " + label(over);
+    }
+  }
   return std::nullopt;
 }
 

@@ -132,3 +132,21 @@ TEST_F(DriverTest, FindPrefersTheReachableViewAndDescribePrintsTheVisibleTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTest, AWindowSizedViewInFrontTakesTheTapsMeantForWhatIsBehind) {
+  auto overlay = makeOutlet<View>("overlay");
+  overlay->setFrame(window->bounds());
+  window->addSubview(overlay);
+  EXPECT_EQ(Driver::tap("startButton").refusal, "startButton is covered by overlay");
+
+  overlay->setAlpha(0);  // a faded-out popup background lets taps through
+  EXPECT_TRUE(Driver::tap("startButton"));
+  overlay->setAlpha(1);
+  overlay->setFrame({0, 700, window->bounds().width(), 112});  // a bar, not a cover
+  EXPECT_TRUE(Driver::tap("startButton"));
+  EXPECT_EQ(taps, 2);
+}
+
+}  // namespace

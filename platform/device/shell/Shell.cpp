@@ -1,0 +1,229 @@
+#include "device/shell/Shell.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "device/Device.h"
+#include "foundation/RunLoop.h"
+#include "uikit/Application.h"
+#include "uikit/Driver.h"
+
+namespace device {
+
+namespace {
+
+constexpr const char* kPrompt = "velquor> ";
+// Bounds the turns run after a command, so a timer that keeps falling due on the real clock
+// cannot hold the shell.
+constexpr int kMaxDueTurns = 1000;
+
+std::string trimmed(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = line.find_last_not_of(" \t\r\n");
+  return line.substr(first, last - first + 1);
+}
+
+// A number of seconds as a person writes it: finite and not negative.
+std::optional<double> parseSeconds(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Shell::Shell(std::ostream& out) : out_(out) {
+  registerBuiltins();
+}
+
+void Shell::registerCommand(const std::string& name, const std::string& usage, Handler handler) {
+  if (!commands_.count(name)) order_.push_back(name);
+  commands_[name] = Command{usage, std::move(handler)};
+}
+
+void Shell::registerBuiltins() {
+  registerCommand("show", "show", [this](ShellArguments& args) {
+    if (!args.empty()) return false;
+    out_ << ui::Driver::describe();
+    return true;
+  });
+  registerCommand("tap", "tap NAME", [this](ShellArguments& args) {
+    auto name = args.rest();
+    if (!name) return false;
+    auto result = ui::Driver::tap(*name);
+    if (result)
+      out_ << "tapped " << *name << "\n";
+    else
+      out_ << "refused: " << result.refusal << "\n";
+    return true;
+  });
+  registerCommand("type", "type NAME TEXT", [this](ShellArguments& args) {
+    auto name = args.word();
+    auto text = args.rest();
+    if (!name || !text) return false;
+    auto field = ui::Driver::find(*name);
+    auto result = field ? ui::Driver::type(field, *text)
+                        : ui::DriverResult::refused("no view named " + *name + " is on screen");
+    if (result)
+      out_ << "typed into " << *name << "\n";
+    else
+      out_ << "refused: " << result.refusal << "\n";
+    return true;
+  });
+  registerCommand("clear", "clear NAME", [this](ShellArguments& args) {
+    auto name = args.rest();
+    if (!name) return false;
+    auto field = ui::Driver::find(*name);
+    auto result = field ? ui::Driver::clear(field)
+                        : ui::DriverResult::refused("no view named " + *name + " is on screen");
+    if (result)
+      out_ << "cleared " << *name << "\n";
+    else
+      out_ << "refused: " << result.refusal << "\n";
+    return true;
+  });
+  registerCommand("wait", "wait SECONDS", [this](ShellArguments& args) {
+    auto word = args.word();
+    auto seconds = word ? parseSeconds(*word) : std::nullopt;
+    if (!seconds || !args.empty()) return false;
+    auto& loop = foundation::RunLoop::main();
+    if (loop.clock().isManual())
+      loop.advance(*seconds);
+    else
+      loop.runUntil([] { return false; }, *seconds);
+    return true;
+  });
+  registerCommand("background", "background", [this](ShellArguments& args) {
+    if (!args.empty()) return false;
+    ui::Application::shared().enterBackground();
+    for (const auto& hook : backgroundHooks_) hook();
+    out_ << "the app is in the background\n";
+    return true;
+  });
+  registerCommand("foreground", "foreground", [this](ShellArguments& args) {
+    if (!args.empty()) return false;
+    ui::Application::shared().enterForeground();
+    for (const auto& hook : foregroundHooks_) hook();
+    out_ << "the app is in the foreground\n";
+    return true;
+  });
+  registerCommand("help", "help", [this](ShellArguments& args) {
+    if (!args.empty()) return false;
+    printHelp();
+    return true;
+  });
+  registerCommand("quit", "quit", [this](ShellArguments& args) {
+    if (!args.empty()) return false;
+    quit_ = true;
+    return true;
+  });
+}
+
+void Shell::printHelp() {
+  out_ << "commands (one a line; # starts a comment line; \"quotes\" keep spaces):\n";
+  for (const auto& name : order_) out_ << "  " << commands_.at(name).usage << "\n";
+}
+
+bool Shell::execute(const std::string& line) {
+  if (quit_) return false;
+  const std::string text = trimmed(line);
+  if (text.empty() || text[0] == '#') return true;
+  if (echo_) out_ << "> " << text << "\n";
+
+  const auto nameEnd = text.find_first_of(" \t");
+  const std::string name = text.substr(0, nameEnd);
+  auto command = commands_.find(name);
+  if (command == commands_.end()) {
+    out_ << "unknown command \"" << name << "\" (help lists the commands)\n";
+  } else {
+    ShellArguments arguments(nameEnd == std::string::npos ? std::string() : text.substr(nameEnd));
+    // Copied: a handler may register commands, replacing the entry it runs from.
+    const Command current = command->second;
+    if (!current.handler(arguments)) out_ << "usage: " << current.usage << "\n";
+  }
+  out_.flush();
+  if (!quit_) runDue();
+  out_.flush();
+  return !quit_;
+}
+
+void Shell::runDue() {
+  auto& loop = foundation::RunLoop::main();
+  if (loop.clock().isManual()) {
+    loop.advance(0);
+    return;
+  }
+  for (int turn = 0; turn < kMaxDueTurns && loop.runOnce(0); ++turn) {
+  }
+}
+
+int Shell::finish() {
+  out_.flush();
+  Device::current().terminateApp();
+  return 0;
+}
+
+int Shell::run(std::istream& in) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) execute(line);
+  return finish();
+}
+
+int Shell::runTerminal(int fd) {
+  const bool terminal = ::isatty(fd) == 1;
+  auto& loop = foundation::RunLoop::main();
+  std::string buffer;
+  bool ended = false;
+  foundation::RunLoop::WatchId watch = 0;
+  // The watch only collects input; commands run here between turns, never inside a turn.
+  watch = loop.watch(fd, POLLIN, [&](short) {
+    char chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended = true;
+      // A closed input stays readable; unwatched, it cannot keep a `wait` spinning.
+      loop.unwatch(watch);
+    }
+  });
+  auto prompt = [&] {
+    if (!terminal) return;
+    out_ << kPrompt;
+    out_.flush();
+  };
+  prompt();
+  while (!quit_) {
+    bool ranCommand = false;
+    for (auto newline = buffer.find('\n'); newline != std::string::npos && !quit_;
+         newline = buffer.find('\n')) {
+      const std::string line = buffer.substr(0, newline);
+      buffer.erase(0, newline + 1);
+      execute(line);
+      ranCommand = true;
+    }
+    if (ranCommand && !quit_) prompt();
+    if (quit_) break;
+    if (ended) {
+      if (!buffer.empty()) execute(buffer);  // a last line without its newline
+      if (terminal) out_ << "\n";
+      break;
+    }
+    loop.runOnce(std::numeric_limits<double>::infinity());
+  }
+  loop.unwatch(watch);
+  return finish();
+}
+
+}  // namespace device

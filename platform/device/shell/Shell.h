@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device/shell/ShellArguments.h"
+
+namespace device {
+
+// The device's command shell: a person, or a script, acting on the app one command a line.
+// User actions go through the toolkit's driver, as tests do; everything runs on the main run
+// loop's thread. The app adds its own commands and lifecycle behaviour through
+// `registerCommand` and the hooks.
+class Shell {
+ public:
+  // Returns false when the arguments do not fit the command; the shell then prints its usage.
+  using Handler = std::function<bool(ShellArguments& arguments)>;
+  using Hook = std::function<void()>;
+
+  explicit Shell(std::ostream& out);
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Adds a command, or replaces the one of that name (built-ins included). `usage` is the
+  // command as written, e.g. "tap NAME".
+  void registerCommand(const std::string& name, const std::string& usage, Handler handler);
+  // Run, in the order added, after the application entered the background / became active.
+  void addBackgroundHook(Hook hook) { backgroundHooks_.push_back(std::move(hook)); }
+  void addForegroundHook(Hook hook) { foregroundHooks_.push_back(std::move(hook)); }
+
+  // Where commands write; the app's console lines go to stdout beside it.
+  std::ostream& out() { return out_; }
+  // Repeats each command before its output ("> tap startButton"), so the output of a script
+  // reads like a session at the terminal.
+  void setEchoCommands(bool echo) { echo_ = echo; }
+
+  // Runs the commands of a script, or any stream, until `quit` or its end, then ends the app's
+  // process state. Returns the exit code.
+  int run(std::istream& in);
+  // Reads commands from a descriptor watched on the main run loop, so timers keep firing while
+  // it waits for input; prompts when the descriptor is a terminal. Ends as `run` does.
+  int runTerminal(int fd);
+
+  // One line: runs the command on it (blank lines and lines starting with # do nothing), then
+  // what the main run loop has due now. Returns false once `quit` has run.
+  bool execute(const std::string& line);
+  bool hasQuit() const { return quit_; }
+
+ private:
+  struct Command {
+    std::string usage;
+    Handler handler;
+  };
+
+  void registerBuiltins();
+  void runDue();
+  int finish();
+  void printHelp();
+
+  std::ostream& out_;
+  std::map<std::string, Command> commands_;
+  std::vector<std::string> order_;  // for help, in the order registered
+  std::vector<Hook> backgroundHooks_;
+  std::vector<Hook> foregroundHooks_;
+  bool echo_ = false;
+  bool quit_ = false;
+};
+
+}  // namespace device

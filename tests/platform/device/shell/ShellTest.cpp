@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/shell/Shell.h"
+#include "foundation/AppProcess.h"
+#include "testing/TestDevice.h"
+#include "uikit/AlertController.h"
+#include "uikit/Application.h"
+#include "uikit/Button.h"
+#include "uikit/Driver.h"
+#include "uikit/Label.h"
+#include "uikit/Nib.h"
+#include "uikit/TextField.h"
+#include "uikit/ViewController.h"
+#include "uikit/Window.h"
+
+namespace {
+
+// Refuses digits, as a name field would.
+class NoDigits : public ui::TextFieldDelegate {
+ public:
+  bool textFieldShouldChangeCharacters(ui::TextField&, ui::TextRange,
+                                       const std::string& replacement) override {
+    ++asked;
+    return replacement.find_first_of("0123456789") == std::string::npos;
+  }
+  int asked = 0;
+};
+
+// A key window on a test device whose root screen has a button titled "Go on", a hidden button,
+// a name field and a button that asks with an alert.
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() {
+    root = std::make_shared<ui::ViewController>();
+    auto view = root->view();
+    start = ui::makeOutlet<ui::Button>("startButton");
+    start->setTitle("Go on");
+    start->addTarget([this] { ++taps; }, ui::ControlEvents::touchUpInside);
+    auto hidden = ui::makeOutlet<ui::Button>("hiddenButton");
+    hidden->setHidden(true);
+    field = ui::makeOutlet<ui::TextField>("nameField");
+    field->setDelegate(delegate);
+    auto ask = ui::makeOutlet<ui::Button>("askButton");
+    ask->addTarget([this] { presentAlert(); }, ui::ControlEvents::touchUpInside);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{start, hidden, field, ask})
+      view->addSubview(v);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    device.advance(0);
+  }
+
+  void presentAlert() {
+    auto alert = ui::AlertController::make("Reset?", "All servers go back to the defaults.",
+                                           ui::AlertControllerStyle::alert);
+    alert->addAction(ui::AlertAction::make("Reset", ui::AlertActionStyle::destructive,
+                                           [this](ui::AlertAction&) { ++resets; }));
+    root->present(alert, true);
+  }
+
+  // Runs a script with its commands echoed; returns the shell's output.
+  std::string runScript(const std::string& script, int* exitCode = nullptr) {
+    shell.setEchoCommands(true);
+    std::istringstream in(script);
+    const int code = shell.run(in);
+    if (exitCode) *exitCode = code;
+    return out.str();
+  }
+
+  vtest::TestDevice device;
+  vtest::CapturedConsole console;
+  std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+  std::shared_ptr<ui::ViewController> root;
+  std::shared_ptr<ui::Button> start;
+  std::shared_ptr<ui::TextField> field;
+  std::shared_ptr<NoDigits> delegate = std::make_shared<NoDigits>();
+  int taps = 0;
+  int resets = 0;
+  std::ostringstream out;
+  device::Shell shell{out};
+};
+
+TEST_F(ShellTest, AScriptActsAsAUserAndReportsRefusalsAndBadCommandsThenGoesOn) {
+  bool terminated = false;
+  foundation::AppProcess::atExit([&] { terminated = true; });
+  shell.registerCommand("text", "text NAME", [this](device::ShellArguments& args) {
+    auto name = args.rest();
+    if (!name) return false;
+    out << "text of " << *name << ": \"" << field->text() << "\"\n";
+    return true;
+  });
+
+  int code = -1;
+  const std::string output = runScript(R"(# comments and blank lines do nothing
+
+   # indented too
+tap Go on
+tap startButton
+tap hiddenButton
+tap nowhere
+type nameField ab1c
+text nameField
+clear nameField
+type nameField "  x "
+text nameField
+type nobody hi
+type startButton hi
+frobnicate now
+tap
+type nameField
+wait soon
+wait -1
+wait 1 2
+show extra
+quit
+tap startButton
+)",
+                                       &code);
+  EXPECT_EQ(output, R"(> tap Go on
+tapped Go on
+> tap startButton
+tapped startButton
+> tap hiddenButton
+refused: hiddenButton is hidden
+> tap nowhere
+refused: no view or button named nowhere is on screen
+> type nameField ab1c
+typed into nameField
+> text nameField
+text of nameField: "abc"
+> clear nameField
+cleared nameField
+> type nameField "  x "
+typed into nameField
+> text nameField
+text of nameField: "  x "
+> type nobody hi
+refused: no view named nobody is on screen
+> type startButton hi
+refused: startButton is not a text input
+> frobnicate now
+unknown command "frobnicate" (help lists the commands)
+> tap
+usage: tap NAME
+> type nameField
+usage: type NAME TEXT
+> wait soon
+usage: wait SECONDS
+> wait -1
+usage: wait SECONDS
+> wait 1 2
+usage: wait SECONDS
+> show extra
+usage: show
+> quit
+)");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(taps, 2);                     // nothing after quit ran
+  EXPECT_EQ(delegate->asked, 4 + 1 + 4);  // each typed character, and the clearing
+  EXPECT_EQ(device.loop().now(), 0);      // bad waits did not move the clock
+  EXPECT_TRUE(terminated);
+}
+
+TEST_F(ShellTest, WaitRunsTheClockSoAnAnimatedAlertCanBeAnsweredByItsActionTitle) {
+  const std::string output = runScript(R"(tap askButton
+tap Reset
+wait 0.3
+show
+tap Reset
+wait 0.2
+)");
+  // Touches are ignored while the alert comes in; once it is up, its action is a button.
+  EXPECT_NE(output.find("> tap Reset\nrefused: a screen transition is in progress\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("> tap Reset\ntapped Reset\n"), std::string::npos) << output;
+  // The alert is shown above the screen it covers.
+  const auto alertLine = output.find("alert Optional(\"Reset?\")");
+  ASSERT_NE(alertLine, std::string::npos) << output;
+  EXPECT_LT(output.find("startButton Button"), alertLine);
+  EXPECT_EQ(resets, 0);  // its handler waits for the dismissal
+  EXPECT_NEAR(device.loop().now(), 0.5, 1e-9);
+
+  // End of input ends the session as quit does.
+  std::istringstream more("wait 0.1\n");
+  EXPECT_EQ(shell.run(more), 0);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ShellTest, ShowPrintsTheKeyWindowAsTheDriverDescribesIt) {
+  const std::string expected = ui::Driver::describe();
+  runScript("show\n");
+  EXPECT_EQ(out.str(), "> show\n" + expected);
+  EXPECT_NE(expected.find("startButton Button title=\"Go on\""), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("hiddenButton"), std::string::npos) << expected;
+}
+
+TEST_F(ShellTest, BackgroundAndForegroundMoveTheAppThenRunTheAppsHooks) {
+  std::vector<std::string> seen;
+  auto state = [] { return ui::Application::shared().applicationState(); };
+  shell.addBackgroundHook([&] {
+    seen.push_back(state() == ui::ApplicationState::background ? "hook: background" : "hook: ?");
+  });
+  shell.addForegroundHook([&] {
+    seen.push_back(state() == ui::ApplicationState::active ? "hook: active" : "hook: ?");
+  });
+  // An app may replace a built-in command.
+  shell.registerCommand("show", "show", [&](device::ShellArguments&) {
+    seen.push_back("app's show");
+    return true;
+  });
+
+  runScript("background\nshow\nforeground\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"hook: background", "app's show", "hook: active"}));
+  EXPECT_NE(out.str().find("the app is in the background\n"), std::string::npos);
+}
+
+TEST_F(ShellTest, TerminalInputIsReadFromTheRunLoopUntilItEnds) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  // Lines may arrive in pieces, and the last one without its newline.
+  const std::string input = "tap start";
+  const std::string more = "Button\n\nwait 2\ntap Go on";
+  ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ASSERT_EQ(::write(fds[1], more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  ::close(fds[1]);
+
+  EXPECT_EQ(shell.runTerminal(fds[0]), 0);
+  ::close(fds[0]);
+  EXPECT_EQ(taps, 2);
+  EXPECT_NEAR(device.loop().now(), 2, 1e-9);
+  // A pipe is no terminal: no prompt.
+  EXPECT_EQ(out.str(), "tapped startButton\ntapped Go on\n");
+}
+
+}  // namespace
