@@ -9,25 +9,19 @@
 #include <memory>
 #include <variant>
 
+#include "app/AppLaunch.h"
 #include "device/DeviceOptions.h"
 #include "device/shell/Shell.h"
 #include "foundation/Clock.h"
 #include "resources/Resources.h"
-#include "uikit/Storyboard.h"
-#include "uikit/ViewController.h"
-#include "uikit/Window.h"
 
 namespace {
 
-// The app's start-up: a key window on the main screen showing the launch screen. The shell is
-// where the app adds its own commands and lifecycle hooks. Returns what keeps the app's screens
-// alive while the shell runs.
-std::shared_ptr<ui::Window> startApp(device::Shell& shell) {
-  auto window = std::make_shared<ui::Window>();
-  if (auto storyboard = ui::Storyboard::named("LaunchScreen"))
-    window->setRootViewController(storyboard->instantiateViewController("LaunchScreen"));
-  window->makeKeyAndVisible();
-  return window;
+// The app's start-up, as the phone runs it: the system hands the launch to an `AppDelegate`,
+// which names the scene configuration; its `SceneDelegate` owns the window and picks the root
+// screen. The app lives until the shell ends its process.
+void startApp() {
+  velquor::launchApp();
 }
 
 }  // namespace
@@ -57,6 +51,6 @@ int main(int argc, char** argv) {
   device::Shell shell(std::cout);
   const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
   shell.setEchoCommands(!terminal);
-  auto app = startApp(shell);
+  startApp();
   return options.scriptFile ? shell.run(script) : shell.runTerminal(STDIN_FILENO);
 }

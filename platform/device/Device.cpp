@@ -57,6 +57,16 @@ std::string Device::systemArea() const {
   return (std::filesystem::path(settings_.dataDirectory) / "system").string();
 }
 
+int Device::systemMajorVersion() const {
+  int major = 0;
+  for (char c : settings_.systemVersion) {
+    if (c < '0' || c > '9') break;
+    if (major > 1000) return 0;  // no system has such a number: not a version
+    major = major * 10 + (c - '0');
+  }
+  return major;
+}
+
 void Device::terminateApp() { foundation::AppProcess::terminate(); }
 
 }  // namespace device

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,19 @@ struct ConsentSettings {
   double answerDelay = 0;
 };
 
+// The tracking-permission prompt's answer.
+enum class TrackingPermission { allow, deny };
+
+// Which links the link SDKs take as theirs.
+struct LinkSettings {
+  // The app-events service handles links of this scheme.
+  std::string appEventsScheme = "velquor-events";
+  // Custom-scheme links of this scheme may carry a dynamic link (in their "link" parameter).
+  std::string dynamicLinkScheme = "velquor";
+  // Universal links on this host are dynamic links.
+  std::string dynamicLinkDomain = "127.0.0.1";
+};
+
 struct DeviceSettings {
   // Holds app/ (the app's container) and system/ (the system's area).
   std::string dataDirectory;
@@ -46,6 +60,8 @@ struct DeviceSettings {
   // URL schemes of the other apps installed on the device.
   std::set<std::string> installedAppSchemes;
   std::string systemVersion = "17.0";
+  TrackingPermission tracking = TrackingPermission::allow;
+  LinkSettings links;
   std::string timeZone = "UTC";
   AdSettings ads;
   ConsentSettings consent;
@@ -57,6 +73,9 @@ struct DeviceRecord {
   std::vector<std::string> openedUrls;
   // In-app store review prompts requested.
   int reviewRequests = 0;
+  // Tracking-permission prompts shown, and the user's answer, which the system remembers.
+  int trackingPrompts = 0;
+  std::optional<bool> trackingAllowed;
 };
 
 // The simulated phone the app runs on. One device per process; `boot` installs it together
@@ -70,6 +89,8 @@ class Device {
   const DeviceSettings& settings() const { return settings_; }
   std::string appContainer() const;
   std::string systemArea() const;
+  // The leading number of the system version ("14" of "14.2"); 0 when it has none.
+  int systemMajorVersion() const;
   DeviceRecord& record() { return record_; }
 
   // Ends the app's process state (flushes stores, drops shared instances); the device and its

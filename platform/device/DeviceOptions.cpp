@@ -35,6 +35,11 @@ std::variant<DeviceOptions, int> parseDeviceOptions(int argc, char** argv) {
           std::map<std::string, VpnPermission>{{"allow", VpnPermission::allow},
                                                {"deny", VpnPermission::deny}},
           CLI::ignore_case));
+  app.add_option("--tracking", s.tracking, "Answer to the tracking-permission prompt")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, TrackingPermission>{{"allow", TrackingPermission::allow},
+                                                    {"deny", TrackingPermission::deny}},
+          CLI::ignore_case));
   app.add_option("--installed-app", installed, "URL scheme of another installed app (repeatable)");
   app.add_option("--system-version", s.systemVersion, "System version")->capture_default_str();
   app.add_option("--time-zone", s.timeZone, "Time zone (Olson name)")->capture_default_str();

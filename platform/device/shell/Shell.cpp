@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "device/Device.h"
 #include "foundation/RunLoop.h"
 #include "uikit/Application.h"
+#include "uikit/ApplicationHost.h"
 #include "uikit/Driver.h"
 
 namespace device {
@@ -116,6 +118,46 @@ void Shell::registerBuiltins() {
     ui::Application::shared().enterForeground();
     for (const auto& hook : foregroundHooks_) hook();
     out_ << "the app is in the foreground\n";
+    return true;
+  });
+  registerCommand("wait-for", "wait-for NAME SECONDS", [this](ShellArguments& args) {
+    auto name = args.word();
+    auto word = args.word();
+    auto seconds = word ? parseSeconds(*word) : std::nullopt;
+    if (!name || !seconds || !args.empty()) return false;
+    auto shown = [&] { return ui::Driver::find(*name) != nullptr; };
+    auto& loop = foundation::RunLoop::main();
+    if (loop.clock().isManual()) {
+      // Small steps, so the wait ends close to the moment the view shows.
+      constexpr double step = 0.05;
+      for (double waited = 0; !shown() && waited < *seconds; waited += step)
+        loop.advance(std::min(step, *seconds - waited));
+    } else {
+      loop.runUntil(shown, *seconds);
+    }
+    if (shown())
+      out_ << *name << " is on screen\n";
+    else
+      out_ << *name << " did not show within " << *word << " seconds\n";
+    return true;
+  });
+  registerCommand("open-url", "open-url [--from APP] URL...", [this](ShellArguments& args) {
+    std::optional<std::string> source;
+    std::vector<std::string> urls;
+    while (auto word = args.word()) {
+      if (urls.empty() && !source && *word == "--from") {
+        source = args.word();
+        if (!source) return false;
+        continue;
+      }
+      urls.push_back(*word);
+    }
+    if (urls.empty() || !args.empty()) return false;
+    if (ui::ApplicationHost::shared().openURLs(urls, source))
+      out_ << "opened the app with " << urls.size() << (urls.size() == 1 ? " link" : " links")
+           << "\n";
+    else
+      out_ << "refused: the app is not running\n";
     return true;
   });
   registerCommand("help", "help", [this](ShellArguments& args) {

@@ -36,6 +36,8 @@ TEST(DeviceOptionsTest, OptionsSetUpTheDevice) {
        [](const auto& o) { EXPECT_EQ(o.settings.network, NetworkState::cellular); }},
       {{"--vpn-permission", "deny"},
        [](const auto& o) { EXPECT_EQ(o.settings.vpnPermission, device::VpnPermission::deny); }},
+      {{"--tracking", "deny"},
+       [](const auto& o) { EXPECT_EQ(o.settings.tracking, device::TrackingPermission::deny); }},
       {{"--installed-app", "fb", "--installed-app", "tg", "--script", "s.txt"},
        [](const auto& o) {
          EXPECT_EQ(o.settings.installedAppSchemes, (std::set<std::string>{"fb", "tg"}));

@@ -1,0 +1,90 @@
+#include "app/AppDelegate.h"
+
+#include "device/Device.h"
+#include "foundation/Console.h"
+#include "foundation/RunLoop.h"
+#include "main_screen/MainViewController.h"
+#include "sdk/Analytics.h"
+#include "sdk/DropDown.h"
+#include "sdk/DynamicLinks.h"
+#include "sdk/SecondaryAdSdk.h"
+#include "sdk/TrackingManager.h"
+#include "velquor/BuildSettings.h"
+
+namespace velquor {
+
+namespace {
+constexpr double kTrackingRequestDelay = 1.0;
+constexpr int kFirstSystemWithTrackingPrompt = 14;
+}  // namespace
+
+bool AppDelegate::applicationDidFinishLaunching(ui::Application& application,
+                                                const std::optional<ui::LaunchOptions>& options) {
+  auto& analytics = sdk::Analytics::shared();
+  analytics.configure();
+  analytics.setAnalyticsCollectionEnabled(true);
+  sdk::SecondaryAdSdk::shared().start();
+  sdk::AppEvents::shared().applicationDidFinishLaunching(application, options);
+  sdk::DropDown::startListeningToKeyboard();
+
+  std::weak_ptr<ui::Responder> weakSelf = weak_from_this();
+  foundation::RunLoop::main().asyncAfter(kTrackingRequestDelay, [weakSelf] {
+    if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
+      self->requestTrackingPermission();
+  });
+  ne::TunnelProviderManager::loadAllFromPreferences(
+      [weakSelf](ne::TunnelProviderManager::Managers managers, foundation::OptionalError error) {
+        if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
+          self->dnsManagersLoaded(managers, error);
+      });
+  return true;
+}
+
+ui::SceneConfiguration AppDelegate::applicationConfigurationForConnectingSceneSession(
+    ui::Application&, const ui::SceneSession& session, const ui::SceneConnectionOptions&) {
+  return {sceneConfigurationName, session.role()};
+}
+
+bool AppDelegate::applicationOpenURL(ui::Application& application, const std::string& url,
+                                     const foundation::PlistValue::Dictionary& options) {
+  std::optional<std::string> sourceApplication;
+  if (auto it = options.find(ui::OpenURLOptionsKey::sourceApplication); it != options.end())
+    if (const auto* text = it->second.get<std::string>()) sourceApplication = *text;
+  std::optional<foundation::PlistValue> annotation;
+  if (auto it = options.find(ui::OpenURLOptionsKey::annotation); it != options.end())
+    annotation = it->second;
+  return sdk::AppEvents::shared().openURL(application, url, sourceApplication, annotation);
+}
+
+bool AppDelegate::applicationOpenURL(ui::Application&, const std::string& url,
+                                     const std::optional<std::string>&,
+                                     const std::optional<foundation::PlistValue>&) {
+  return sdk::DynamicLinks::shared().dynamicLinkFromCustomSchemeURL(url).has_value();
+}
+
+bool AppDelegate::applicationContinueUserActivity(ui::Application&,
+                                                  const ui::UserActivity& activity,
+                                                  RestorationHandler) {
+  // An activity without a web page has nothing for the deep-link SDK: not ours to continue.
+  if (!activity.webpageURL) return false;
+  return sdk::DynamicLinks::shared().handleUniversalLink(*activity.webpageURL, [](auto, auto) {});
+}
+
+void AppDelegate::requestTrackingPermission() {
+  if (device::Device::current().systemMajorVersion() < kFirstSystemWithTrackingPrompt) return;
+  sdk::TrackingManager::requestTrackingAuthorization([](sdk::TrackingAuthorizationStatus) {});
+}
+
+void AppDelegate::dnsManagersLoaded(const ne::TunnelProviderManager::Managers& managers,
+                                    const foundation::OptionalError&) {
+  auto& manager = dnsManager();
+  for (const auto& candidate : managers) {
+    if (!candidate || candidate->localizedDescription != build::kVpnDescription) continue;
+    manager = candidate;
+    foundation::print(std::string("[Velquor]: Loaded DNS Is Connected: ") +
+                      (candidate->isOnDemandEnabled ? "true" : "false"));
+  }
+  if (!manager) manager = ne::TunnelProviderManager::create();
+}
+
+}  // namespace velquor

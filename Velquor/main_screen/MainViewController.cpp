@@ -1,0 +1,320 @@
+#include "MainViewController.h"
+
+#include "core/ConnectionManager.h"
+#include "foundation/AppProcess.h"
+#include "foundation/Console.h"
+#include "foundation/MainQueue.h"
+#include "sdk/ConsentForm.h"
+#include "sdk/ConsentInformation.h"
+#include "uikit/Application.h"
+#include "uikit/Storyboard.h"
+#include "uikit/TapGestureRecognizer.h"
+#include "velquor/BuildSettings.h"
+
+namespace velquor {
+
+namespace {
+
+struct MainScreenShared {
+  std::shared_ptr<ne::TunnelProviderManager> dnsManager;
+  std::shared_ptr<foundation::Timer> vpnTimer;
+  std::string vpnConfig;
+};
+
+MainScreenShared& shared() {
+  return foundation::processShared<MainScreenShared>();
+}
+
+std::optional<std::string> schemeUrl(const char* scheme) {
+  if (!scheme || !*scheme) return std::nullopt;
+  return std::string(scheme) + "://";
+}
+
+// A full-window popup's background: taps on it run `background`; taps on its panel are swallowed.
+void preparePopup(ui::View& content, const std::shared_ptr<ui::View>& panel,
+                  std::function<void()> background) {
+  content.setTranslatesAutoresizingMaskIntoConstraints(false);
+  content.addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(std::move(background)));
+  if (panel) panel->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>());
+  content.setAlpha(0);
+}
+
+}  // namespace
+
+std::shared_ptr<ne::TunnelProviderManager>& dnsManager() {
+  return shared().dnsManager;
+}
+std::shared_ptr<foundation::Timer>& vpnTimer() {
+  return shared().vpnTimer;
+}
+std::string& vpnConfig() {
+  return shared().vpnConfig;
+}
+
+std::string description(ne::VPNStatus status) {
+  switch (status) {
+    case ne::VPNStatus::invalid:
+      return "Invalid";
+    case ne::VPNStatus::disconnected:
+      return "Disconnected";
+    case ne::VPNStatus::connecting:
+      return "Connecting";
+    case ne::VPNStatus::connected:
+      return "Connected";
+    case ne::VPNStatus::reasserting:
+      return "Reconnecting";
+    case ne::VPNStatus::disconnecting:
+      return "Disconnecting";
+  }
+  return "Unknown";
+}
+
+MainViewController::MainViewController()
+    : device(deviceCategory()), selfToken_(std::make_shared<MainViewController*>(this)) {
+  helpPopupView = std::make_shared<HelpView>();
+  preparePopup(*helpPopupView->contentView, helpPopupView->popUpView.lock(),
+               action(&MainViewController::closeHelpPopUpView));
+
+  speedTestView = std::make_shared<SpeedTestView>();
+  vpnView = std::make_shared<VpnPageView>();
+  advancedView = std::make_shared<AdvancedView>();
+  for (ui::View* content : {speedTestView->contentView.get(), vpnView->contentView.get(),
+                            advancedView->contentView.get()}) {
+    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+  }
+
+  deleteDnsPopupView = std::make_shared<DeleteCustomDnsPopupView>();
+  deleteDnsPopupView->contentView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  deleteDnsPopupView->contentView->setAlpha(0);
+  customDNSPopupView = std::make_shared<CustomDnsPopupView>();
+  customDNSPopupView->contentView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  customDNSPopupView->contentView->setAlpha(0);
+
+  reloadButton = std::make_shared<ui::Button>();
+  reloadButton->setIdentifier("reloadButton");
+  reloadButton->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::LayoutConstraint::activate({reloadButton->widthAnchor().constraintEqualToConstant(76),
+                                  reloadButton->heightAnchor().constraintEqualToConstant(76)});
+  reloadButton->setImage(ui::Image::named("reload"));
+  reloadButton->setHidden(true);
+
+  ratePopupView = std::make_shared<RateUsView>();
+  preparePopup(*ratePopupView->contentView, ratePopupView->popUpView.lock(),
+               action(&MainViewController::closeRateRunDNS));
+
+  dropDown = std::make_shared<sdk::DropDown>();
+  userDefaults = foundation::UserDefaults::standard().shared_from_this();
+  fragvaultVPNUrl = schemeUrl(build::kFragvaultUrlScheme);
+  wardmereVPNUrl = schemeUrl(build::kWardmereUrlScheme);
+  linkhavenUrl = schemeUrl(build::kLinkhavenUrlScheme);
+}
+
+MainViewController::~MainViewController() {
+  foundation::NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+}
+
+std::shared_ptr<MainViewController> MainViewController::self() {
+  return std::static_pointer_cast<MainViewController>(shared_from_this());
+}
+
+std::function<void()> MainViewController::action(void (MainViewController::*method)()) {
+  std::weak_ptr<MainViewController*> token = selfToken_;
+  return [token, method] {
+    auto alive = token.lock();
+    if (!alive) return;
+    MainViewController* screen = *alive;
+    auto keep = screen->weak_from_this().lock();
+    (screen->*method)();
+  };
+}
+
+void MainViewController::setEnableV6CheckButton(std::shared_ptr<ui::Button> button) {
+  enableV6CheckButton_ = std::move(button);
+  if (enableV6CheckButton_) enableV6CheckButton_->setImage(ui::Image::named("checkbox-ellipse"));
+}
+
+std::vector<DnsServer>& MainViewController::dnsServersArray() {
+  if (!dnsServersArray_)
+    dnsServersArray_ = dnsServerModel.dnsArray.value_or(std::vector<DnsServer>{});
+  return *dnsServersArray_;
+}
+
+std::vector<std::string>& MainViewController::dnsServersNameArray() {
+  if (!dnsServersNameArray_) dnsServersNameArray_ = dnsServerModel.dnsServersNameArray;
+  return *dnsServersNameArray_;
+}
+
+void MainViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  auto screen = self();
+  std::weak_ptr<MainViewController> weak = screen;
+
+  view()->addGestureRecognizer(
+      std::make_shared<ui::TapGestureRecognizer>(action(&MainViewController::dismissKeyboard)));
+
+  for (const auto& field :
+       {dnsFirstTextField, dnsLastTextField, dnsV6FirstTextField, dnsV6SecondTextField}) {
+    if (!field) continue;
+    field->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(screen));
+    field->addTarget(
+        [weak](ui::Control& sender) {
+          auto self = weak.lock();
+          auto* field = dynamic_cast<ui::TextField*>(&sender);
+          if (self && field) self->textFieldChanged(*field);
+        },
+        ui::ControlEvents::allEditingEvents);
+  }
+
+  setupDnsList();
+
+  auto onTouchUp = [this](const std::shared_ptr<ui::Control>& control,
+                          void (MainViewController::*method)()) {
+    if (control) control->addTarget(action(method), ui::ControlEvents::touchUpInside);
+  };
+  auto onTap = [this](const std::shared_ptr<ui::View>& target,
+                      void (MainViewController::*method)()) {
+    if (target)
+      target->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(action(method)));
+  };
+  onTouchUp(shareButton.lock(), &MainViewController::shareButtonPressed);
+  onTap(selectDnsButton, &MainViewController::selectDnsButtonPressed);
+  onTouchUp(startButton, &MainViewController::startButtonPressed);
+  onTouchUp(promotionButton.lock(), &MainViewController::promotionButtonPressed);
+  onTouchUp(menuButton, &MainViewController::menuButtonPressed);
+  if (enableV6CheckButton_) {
+    enableV6CheckButton_->addTarget(
+        [weak](ui::Control& sender) {
+          auto self = weak.lock();
+          auto* box = dynamic_cast<ui::Button*>(&sender);
+          if (self && box) self->enableV6CheckButtonPressed(*box);
+        },
+        ui::ControlEvents::touchUpInside);
+  }
+  onTouchUp(helpButton.lock(), &MainViewController::helpButtonPressed);
+  onTap(newVelquorView.lock(), &MainViewController::mainViewButtonImagePressed);
+  onTap(newVpnButtonView.lock(), &MainViewController::vpnViewButtonImagePressed);
+  onTouchUp(reloadButton, &MainViewController::reloadButtonPressed);
+  onTap(newSpeedTestView.lock(), &MainViewController::speedTestButtonPressed);
+  onTap(newAdvancedView.lock(), &MainViewController::advancedButtonViewPressed);
+
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  auto foreground = action(&MainViewController::appMovedToForeground);
+  center.addObserver(
+      ui::Application::willEnterForegroundNotification, nullptr,
+      [foreground](const foundation::Notification&) { foreground(); }, this);
+
+  startServerListFetch();
+
+  if (status != ne::VPNStatus::connected) {
+    if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
+  }
+  if (userDefaults->boolForKey("didUserGoVpnPage")) {
+    if (auto image = vpnButtonImage.lock()) image->setImage(ui::Image::named("vpnGray"));
+  }
+
+  auto statusChanged = action(&MainViewController::VPNStatusDidChange);
+  center.addObserver(
+      ne::kVPNStatusDidChangeNotification, nullptr,
+      [statusChanged](const foundation::Notification&) { statusChanged(); }, this);
+
+  ne::TunnelProviderManager::loadAllFromPreferences(
+      [weak](ne::TunnelProviderManager::Managers, foundation::OptionalError) {
+        if (auto self = weak.lock()) self->reloadCurrentManager();
+      });
+
+  pickBestLocationServer();
+  restoreVpnCountry();
+
+  if (!userDefaults->boolForKey("didUserSeeVpnPopup")) {
+    foundation::MainQueue::asyncAfter(0.1, action(&MainViewController::presentNewVpnFeaturePopup));
+  }
+
+  refreshConsent();
+}
+
+void MainViewController::presentNewVpnFeaturePopup() {
+  auto storyboard = ui::Storyboard::named("VpnPopup");
+  auto popup =
+      storyboard ? storyboard->instantiateViewController("NewVpnFeatureViewController") : nullptr;
+  // Without the popup the bar must stay: hiding it would leave nothing to bring it back.
+  if (!popup) return;
+  popup->modalPresentationStyle = ui::ModalPresentationStyle::custom;
+  popup->modalTransitionStyle = ui::ModalTransitionStyle::crossDissolve;
+  if (auto image = tabbarImage.lock()) image->setHidden(true);
+  if (auto stack = tabbarStackView.lock()) stack->setHidden(true);
+  reloadButton->setHidden(true);
+  present(popup, true);
+}
+
+void MainViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (auto promotion = promotionButton.lock()) {
+    promotion->setHidden(true);
+    promotion->setAlpha(0);
+  }
+  refreshConsent();
+  layoutOverlays();
+}
+
+void MainViewController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  layoutOverlays();
+  if (device == DeviceCategory::iPhone12ProMax) {
+    if (auto constraint = connectedButtonTopConstraint.lock()) constraint->setConstant(75);
+  } else if (device == DeviceCategory::iPhone12Mini) {
+    if (auto image = tabbarImage.lock()) image->setContentMode(ui::ContentMode::top);
+  }
+}
+
+void MainViewController::appMovedToForeground() {
+  if (auto promotion = promotionButton.lock()) {
+    promotion->setHidden(true);
+    promotion->setAlpha(0);
+  }
+  refreshConsent();
+}
+
+void MainViewController::VPNStatusDidChange() {
+  if (!currentManager) {
+    foundation::print("VPNStatusDidChange");
+    return;
+  }
+  const auto now = currentManager->connection()->status();
+  foundation::print("VPNStatusDidChange: " + std::to_string(static_cast<int>(now)));
+  status = now;
+  // While the last START was the DNS one, the DNS configuration's own saves and stops only
+  // update `status`.
+  if (lastPressedButton == "vpn") updateVpnStatusUI();
+}
+
+void MainViewController::refreshConsent() {
+  std::weak_ptr<MainViewController> weak = self();
+  sdk::RequestParameters parameters;
+  parameters.tagForUnderAgeOfConsent = false;
+  sdk::ConsentInformation::shared().requestConsentInfoUpdate(
+      parameters, [weak](foundation::OptionalError error) {
+        if (error) return;
+        if (sdk::ConsentInformation::shared().formStatus() != sdk::FormStatus::available) return;
+        sdk::ConsentForm::load([weak](std::shared_ptr<sdk::ConsentForm> form,
+                                      foundation::OptionalError error) {
+          if (error) return;
+          if (sdk::ConsentInformation::shared().consentStatus() != sdk::ConsentStatus::required ||
+              !form)
+            return;
+          auto self = weak.lock();
+          if (!self) return;
+          form->present(self, [](foundation::OptionalError) {
+            (void)sdk::ConsentInformation::shared().consentStatus();
+          });
+        });
+      });
+}
+
+// The VPN issues fill these in; the DNS path runs them where the screen's load puts them.
+void MainViewController::startServerListFetch() {}
+void MainViewController::reloadCurrentManager() {}
+void MainViewController::pickBestLocationServer() {}
+void MainViewController::restoreVpnCountry() {}
+void MainViewController::updateVpnStatusUI() {}
+
+}  // namespace velquor

@@ -1,0 +1,282 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AdvancedView.h"
+#include "CustomDnsPopupView.h"
+#include "DeleteCustomDnsPopupView.h"
+#include "HelpView.h"
+#include "RateUsView.h"
+#include "SpeedTestView.h"
+#include "StyledViews.h"
+#include "VpnPageView.h"
+#include "core/DeviceCategory.h"
+#include "core/DnsServer.h"
+#include "core/DnsServerModel.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "network_extension/TunnelProviderManager.h"
+#include "network_extension/VPNStatus.h"
+#include "screens/AfterConnectionDelegate.h"
+#include "screens/ConnectedViewController.h"
+#include "screens/DisconnectedViewController.h"
+#include "sdk/AdDelegate.h"
+#include "sdk/DropDown.h"
+#include "sdk/InterstitialAd.h"
+#include "uikit/ActivityIndicatorView.h"
+#include "uikit/Button.h"
+#include "uikit/ImageView.h"
+#include "uikit/Label.h"
+#include "uikit/LayoutConstraint.h"
+#include "uikit/StackView.h"
+#include "uikit/TextField.h"
+#include "uikit/ViewController.h"
+
+namespace velquor {
+
+// Values shared beside the main screen, one each per app process (a relaunch starts afresh).
+// The DNS configuration's manager: the saved configuration described "Velquor", or a fresh one.
+std::shared_ptr<ne::TunnelProviderManager>& dnsManager();
+// The VPN page's connection clock.
+std::shared_ptr<foundation::Timer>& vpnTimer();
+// The configuration text of the VPN server in use.
+std::string& vpnConfig();
+
+// The status names the VPN log lines use.
+std::string description(ne::VPNStatus status);
+
+// The app's main screen: its own view is the DNS tab, and it owns the other tabs, the popups,
+// the resolver list and the DNS apply and removal. Made from the storyboard "Main" ("MainVC",
+// or "MainVCFor6s" on 667-point phones).
+class MainViewController : public ui::ViewController,
+                           public ui::TextFieldDelegate,
+                           public HelpViewDelegate,
+                           public RateUsViewDelegate,
+                           public AfterConnectionDelegate,
+                           public sdk::AdDelegate {
+ public:
+  static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
+
+  MainViewController();
+  ~MainViewController() override;
+
+  // DNS tab outlets.
+  std::shared_ptr<ui::Label> headerLabel;
+  std::shared_ptr<ui::Button> menuButton;
+  std::weak_ptr<ui::Button> shareButton;
+  std::shared_ptr<ui::Label> chooseLabel;
+  std::shared_ptr<ui::View> selectDnsButton;
+  std::shared_ptr<ui::Label> selectedDnsLabel;
+  std::shared_ptr<CustomButton> startButton;
+  std::shared_ptr<ui::Label> connectionLabel;
+  std::weak_ptr<ui::Button> helpButton;
+  std::weak_ptr<ui::LayoutConstraint> connectedButtonTopConstraint;
+  std::weak_ptr<ui::Label> connectedLabel;
+  std::shared_ptr<ui::Button> downArrow;
+  std::shared_ptr<ui::View> line;
+  std::shared_ptr<ui::ActivityIndicatorView> activityIndicator;
+  std::weak_ptr<CustomButton> promotionButton;
+
+  // Manual entry outlets.
+  std::shared_ptr<CustomView> dnsFirstView;
+  std::shared_ptr<ui::LayoutConstraint> dnsFirstViewTrailingConstraint;
+  std::shared_ptr<ui::Label> dnsFirstLabel;
+  std::shared_ptr<ui::TextField> dnsFirstTextField;
+  std::shared_ptr<CustomView> dnsLastView;
+  std::shared_ptr<ui::Label> dnsLastLabel;
+  std::shared_ptr<ui::TextField> dnsLastTextField;
+  std::shared_ptr<CustomView> dnsV6FirstView;
+  std::shared_ptr<ui::Label> dnsV6FirstLabel;
+  std::shared_ptr<ui::TextField> dnsV6FirstTextField;
+  std::shared_ptr<CustomView> dnsV6SecondView;
+  std::shared_ptr<ui::Label> dnsV6SecondLabel;
+  std::shared_ptr<ui::TextField> dnsV6SecondTextField;
+  std::shared_ptr<ui::Label> enableV6Label;
+  const std::shared_ptr<ui::Button>& enableV6CheckButton() const { return enableV6CheckButton_; }
+  // Every assignment gives the box its ellipse image.
+  void setEnableV6CheckButton(std::shared_ptr<ui::Button> button);
+
+  // Bottom bar outlets.
+  std::weak_ptr<ui::ImageView> tabbarImage;
+  std::weak_ptr<ui::StackView> tabbarStackView;
+  std::weak_ptr<ui::StackView> newVelquorView;
+  std::weak_ptr<ui::ImageView> newVelquorLogoImage;
+  std::weak_ptr<ui::Button> newVelquorButton;
+  std::weak_ptr<ui::StackView> newVpnButtonView;
+  std::weak_ptr<ui::ImageView> vpnButtonImage;
+  std::weak_ptr<ui::Button> vpnButton;
+  std::weak_ptr<ui::StackView> newSpeedTestView;
+  std::weak_ptr<ui::ImageView> newSpeedTestViewImage;
+  std::weak_ptr<ui::Button> newSpeedTestViewButtonLabel;
+  std::weak_ptr<ui::StackView> newAdvancedView;
+  std::weak_ptr<ui::ImageView> newAdvancedViewImage;
+  std::weak_ptr<ui::Button> newAdvanvedViewButtonLabel;
+
+  // Stored state.
+  std::string lastPressedButton;
+  std::shared_ptr<HelpView> helpPopupView;
+  std::shared_ptr<SpeedTestView> speedTestView;
+  std::shared_ptr<VpnPageView> vpnView;
+  std::shared_ptr<AdvancedView> advancedView;
+  std::shared_ptr<DeleteCustomDnsPopupView> deleteDnsPopupView;
+  std::shared_ptr<CustomDnsPopupView> customDNSPopupView;
+  std::shared_ptr<ui::Button> reloadButton;
+  std::shared_ptr<RateUsView> ratePopupView;
+  double retryInterstitialAttempt = 0;
+  std::shared_ptr<sdk::InterstitialAd> interstitialAd;
+  std::string vpnDescription = "Velquor";
+  std::shared_ptr<sdk::DropDown> dropDown;
+  DnsServerModel dnsServerModel;
+  // Filled from the model on first use; later replaced from the stored lists.
+  std::vector<DnsServer>& dnsServersArray();
+  std::vector<std::string>& dnsServersNameArray();
+  std::shared_ptr<foundation::UserDefaults> userDefaults;
+  DeviceCategory device;
+  std::optional<DnsServer> selectedDns;
+  bool isConnecting = false;
+  bool isConnected = false;
+  bool isRateUsButtonPressed = false;
+  std::optional<std::string> fragvaultVPNUrl;
+  std::optional<std::string> wardmereVPNUrl;
+  std::optional<std::string> linkhavenUrl;
+  ne::VPNStatus status = ne::VPNStatus::invalid;
+  bool connectClicked = false;
+  bool afterLaunching = false;
+  bool isBestLocationEnabled = false;
+  bool isQuickServer = false;
+  std::int64_t numberConnect = 0;
+  std::int64_t numberDisConnect = 0;
+  bool boolConnectCaseFirst = true;
+  bool currentStatus = false;
+  std::shared_ptr<ne::TunnelProviderManager> currentManager;
+  std::shared_ptr<foundation::Timer> AdTimer;
+  std::shared_ptr<foundation::Timer> AdDisTimer;
+  std::int64_t AdSeconds = 0;
+  std::int64_t AdDisSeconds = 0;
+  std::string vpnPassTime;
+  std::shared_ptr<ConnectedViewController> connectedVC;
+  std::int64_t adCount = 0;
+  std::shared_ptr<DisconnectedViewController> disconnectedVC;
+
+  // Screen life.
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void appMovedToForeground();
+  void VPNStatusDidChange();
+  void refreshConsent();
+  void presentNewVpnFeaturePopup();
+
+  // Bottom bar and overlays.
+  void layoutOverlays();
+  void popupDidClose() override;
+  void hideTabBar() override;
+  void dismissKeyboard();
+  void menuButtonPressed();
+  void mainViewButtonImagePressed();
+  void vpnViewButtonImagePressed();
+  void speedTestButtonPressed();
+  void advancedButtonViewPressed();
+  void followButtonPressed();
+  void shareButtonPressed();
+  void reloadButtonPressed();
+
+  // Help and rating popups.
+  void helpButtonPressed();
+  void closeHelpPopUpView();
+  void hideHelpPopup() override;
+  void presentRateView(ui::Control* sender);
+  void closeRateRunDNS();
+  void closeRateUsView() override;
+  void rateUsDidRate(int tag) override;
+
+  // DNS apply and removal.
+  void startButtonPressed();
+  void promotionButtonPressed();
+  void connectManualDns();
+  void connectDns();
+  void disconnectDns();
+  void configureDnsManager();
+  void dnsSaveCompleted(const foundation::OptionalError& error);
+  void dnsDisableCompleted(const foundation::OptionalError& error);
+  void dnsReconfigureCompleted(const foundation::OptionalError& error);
+  void logDnsLoadError(const foundation::OptionalError& error);
+  void logDnsState();
+  void makeDnsConnectedViewController();
+  void makeDnsDisconnectedViewController();
+  void presentConnectedScreen();
+  void presentDisconnectedScreen();
+
+  // The resolver list.
+  void setupDnsList();
+  void dnsListSelected(std::size_t index, const std::string& item);
+  void dnsListCancelled();
+  void restoreDnsSelection();
+  void selectDnsButtonPressed();
+
+  // Manual entry and the IPv6 option.
+  void textFieldDidBeginEditing(ui::TextField& field) override;
+  bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
+                                       const std::string& replacement) override;
+  bool textFieldShouldReturn(ui::TextField& field) override;
+  void textFieldChanged(ui::TextField& sender);
+  void enableV6CheckButtonPressed(ui::Button& sender);
+  // Shows its own alert and answers false when an address is refused; a missing argument is read
+  // from the third or fourth field.
+  bool validateDnsV6Fields(const std::optional<std::string>& first,
+                           const std::optional<std::string>& second);
+  static bool isValidIPv6(const std::string& text);
+  static bool isValidIPv4(const std::string& text);
+
+  // The DNS tab's connection look.
+  void showDnsNotConnected();
+  void showDnsConnecting();
+  void applyConnectionState(double duration);
+  void updateDnsFieldColors(ui::Color colour);
+
+  // Full-screen advertisements.
+  void loadInterstitialAd();
+  void createAdWithDelay() override;
+  void createAd();
+  void didLoadAd(const sdk::Ad& ad) override;
+  void didFailToLoadAd(const std::string& adUnitIdentifier,
+                       const foundation::Error& error) override;
+
+  // The VPN tab's part of the DNS path, and the steps the VPN issues fill in.
+  void resetVpnTab();
+  void startServerListFetch();
+  void reloadCurrentManager();
+  void pickBestLocationServer();
+  void restoreVpnCountry();
+  void updateVpnStatusUI();
+
+ private:
+  std::shared_ptr<MainViewController> self();
+  // Binds a method as an action; it runs only while the screen exists (also when bound inside
+  // the constructor, before the screen is shared).
+  std::function<void()> action(void (MainViewController::*method)());
+  // Green while a resolver is applied, blue otherwise.
+  ui::Color connectionColour() const;
+  bool ipv6Enabled() const;
+  // Stores the list's selected item under "selectedDns"; no selection removes the key.
+  void storeSelectedItem();
+  // Fills the address fields from an entry as the IPv6 option lays them out.
+  void fillFields(const DnsServer& entry);
+  void saveDnsManager(void (MainViewController::*completion)(const foundation::OptionalError&));
+  void reloadDnsManager();
+  void stopDnsTunnel();
+  void setDnsTabAlpha(double alpha);
+
+  std::shared_ptr<ui::Button> enableV6CheckButton_;
+  std::optional<std::vector<DnsServer>> dnsServersArray_;
+  std::optional<std::vector<std::string>> dnsServersNameArray_;
+  std::shared_ptr<MainViewController*> selfToken_;
+  std::vector<std::shared_ptr<ui::LayoutConstraint>> overlayConstraints_;
+};
+
+}  // namespace velquor

@@ -1,0 +1,259 @@
+// START on the DNS tab: applying the chosen resolver to the whole device and removing it again,
+// through the on-demand configuration kept in the system's VPN preferences.
+#include "Alerts.h"
+#include "MainScreenColors.h"
+#include "MainViewController.h"
+#include "core/ConnectionManager.h"
+#include "core/DnsOnDemandRule.h"
+#include "core/DnsServerPlist.h"
+#include "core/SettingsKeys.h"
+#include "core/VelquorSingleton.h"
+#include "foundation/Console.h"
+#include "foundation/Date.h"
+#include "foundation/TextForm.h"
+#include "uikit/Storyboard.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr const char* kNoNetworkTitle = "No Network Connection";
+constexpr const char* kNoNetworkMessage =
+    "No network connection at current time.\nVelquor wouldn't be working properly at this "
+    "time.Please check your Network Connection";
+
+std::string optionalText(const foundation::OptionalError& error) {
+  return error ? foundation::text::optional(std::optional<std::string>(error->localizedDescription))
+               : "nil";
+}
+
+// The name the result screens show: the manual entry reads as plain "Custom DNS".
+std::string resultName(const std::optional<DnsServer>& entry) {
+  if (!entry) return {};
+  return entry->name == DnsServer::kManualEntryName ? "Custom DNS" : entry->name;
+}
+
+}  // namespace
+
+void MainViewController::startButtonPressed() {
+  lastPressedButton = "dns";
+  if (!ConnectionManager::shared().isConnectedToNetwork()) {
+    showAlert(*this, std::string(kNoNetworkTitle), kNoNetworkMessage);
+    return;
+  }
+  loadInterstitialAd();
+  if (isConnected) {
+    disconnectDns();
+    return;
+  }
+  if (!userDefaults->boolForKey(Constants::isRated) &&
+      userDefaults->boolForKey(Constants::isFirstConnect)) {
+    presentRateView(nullptr);
+    return;
+  }
+  if (selectedDns && selectedDns->name == kManualEntryName) {
+    connectManualDns();
+    return;
+  }
+  storeSelectedItem();
+  userDefaults->synchronize();
+  connectDns();
+}
+
+void MainViewController::promotionButtonPressed() {}
+
+void MainViewController::storeSelectedItem() {
+  if (auto item = dropDown->selectedItem()) {
+    userDefaults->set(Constants::selectedDns, *item);
+  } else {
+    userDefaults->removeObjectForKey(Constants::selectedDns);
+  }
+}
+
+void MainViewController::connectManualDns() {
+  const std::string first = dnsFirstTextField->text();
+  if (first.empty() || first == "0.0.0.0" || !isValidIPv4(first)) {
+    showAlert(*this, std::string(Constants::wrongDns), "Please Enter Valid DNS");
+    return;
+  }
+  const bool ipv6 = ipv6Enabled();
+  const std::string second = (ipv6 ? dnsLastTextField : dnsV6FirstTextField)->text();
+  if (!second.empty() && second != "0.0.0.0" && !isValidIPv4(second)) {
+    showAlert(*this, std::string(Constants::wrongDns), "Please Enter Valid DNS 2 Or Delete");
+    return;
+  }
+  if (ipv6 && !validateDnsV6Fields(std::nullopt, std::nullopt)) return;
+  if (!selectedDns) return;
+
+  selectedDns->endPointFirst = first;
+  selectedDns->endPointSecond = second;
+  if (ipv6) {
+    selectedDns->endPointV6First = dnsV6FirstTextField->text();
+    selectedDns->endPointV6Second = dnsV6SecondTextField->text();
+  }
+  DnsServerPlist::setStoredSelectedCustomDns(selectedDns);
+  storeSelectedItem();
+  userDefaults->synchronize();
+  connectDns();
+}
+
+void MainViewController::configureDnsManager() {
+  auto manager = dnsManager();
+  if (!manager || !selectedDns) return;
+  DnsOnDemandRule::configure(*manager, vpnDescription, *selectedDns, ipv6Enabled());
+}
+
+void MainViewController::saveDnsManager(
+    void (MainViewController::*completion)(const foundation::OptionalError&)) {
+  std::weak_ptr<MainViewController> weak = self();
+  dnsManager()->saveToPreferences([weak, completion](foundation::OptionalError error) {
+    if (auto screen = weak.lock()) (screen.get()->*completion)(error);
+  });
+}
+
+void MainViewController::reloadDnsManager() {
+  std::weak_ptr<MainViewController> weak = self();
+  dnsManager()->loadFromPreferences([weak](foundation::OptionalError error) {
+    if (auto screen = weak.lock()) screen->logDnsLoadError(error);
+  });
+}
+
+void MainViewController::stopDnsTunnel() {
+  dnsManager()->connection()->stopVPNTunnel();
+}
+
+void MainViewController::connectDns() {
+  // Nothing chosen means nothing to apply; the label keeps its text, as without a manager.
+  if (!dnsManager() || !selectedDns) return;
+  connectionLabel->setText("CONNECTING...");
+  startButton->setBackgroundColor(colors::applying());
+  if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::applying());
+  configureDnsManager();
+  saveDnsManager(&MainViewController::dnsSaveCompleted);
+}
+
+void MainViewController::dnsSaveCompleted(const foundation::OptionalError& error) {
+  if (error) {
+    VelquorSingleton::shared().appState = appStates::idle;
+    showAlert(*this, std::string("Permision Denied"), "Please allow permison");
+    foundation::print("[Velquor]: Save Error: " + optionalText(error));
+    connectionLabel->setText("NOT CONNECTED");
+    startButton->setBackgroundColor(colors::refused());
+    if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
+    return;
+  }
+  VelquorSingleton::shared().appState = appStates::inProcess;
+  showDnsConnecting();
+  isConnected = true;
+  makeDnsConnectedViewController();
+  presentConnectedScreen();
+  DnsServerPlist::setStoredDnsServers(dnsServersArray());
+  userDefaults->set(Constants::isConnected, true);
+  userDefaults->set(Constants::isDnsV6Enabled, ipv6Enabled());
+  userDefaults->synchronize();
+  userDefaults->set(Constants::time, foundation::Date::now());
+  userDefaults->synchronize();
+  reloadDnsManager();
+  logDnsState();
+  stopDnsTunnel();
+  resetVpnTab();
+}
+
+void MainViewController::disconnectDns() {
+  auto manager = dnsManager();
+  if (!manager) return;
+  connectionLabel->setText("DISCONNECTING...");
+  startButton->setBackgroundColor(colors::removing());
+  if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::removing());
+  manager->isOnDemandEnabled = false;
+  manager->isEnabled = false;
+  saveDnsManager(&MainViewController::dnsDisableCompleted);
+}
+
+void MainViewController::dnsDisableCompleted(const foundation::OptionalError& error) {
+  if (error) {
+    foundation::print("[Velquor]: Save Error: " + optionalText(error));
+    return;
+  }
+  showDnsConnecting();
+  isConnected = false;
+  makeDnsDisconnectedViewController();
+  presentDisconnectedScreen();
+  userDefaults->set(Constants::isConnected, false);
+  userDefaults->synchronize();
+  reloadDnsManager();
+  logDnsState();
+  stopDnsTunnel();
+}
+
+void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
+  if (error) {
+    VelquorSingleton::shared().appState = appStates::idle;
+    showAlert(*this, std::string("Permision Denied"), "Please allow permison");
+    foundation::print("[Velquor]: Save Error: " + optionalText(error));
+    return;
+  }
+  VelquorSingleton::shared().appState = appStates::inProcess;
+  isConnected = true;
+  DnsServerPlist::setStoredSelectedCustomDns(selectedDns);
+  DnsServerPlist::setStoredDnsServers(dnsServersArray());
+  userDefaults->set(Constants::isConnected, true);
+  userDefaults->synchronize();
+  userDefaults->set(Constants::time, foundation::Date::now());
+  userDefaults->synchronize();
+  reloadDnsManager();
+  logDnsState();
+  stopDnsTunnel();
+}
+
+void MainViewController::logDnsLoadError(const foundation::OptionalError& error) {
+  foundation::print("[Velquor]: Load Error: " + optionalText(error));
+}
+
+void MainViewController::logDnsState() {
+  auto manager = dnsManager();
+  if (!manager) return;
+  const auto& protocol = manager->protocolConfiguration;
+  const std::string server =
+      protocol && protocol->serverAddress
+          ? foundation::text::optional(std::optional<std::string>(protocol->serverAddress))
+          : "nil";
+  foundation::print("[Velquor]: DNS Server: " + server +
+                    " Is Connected: " + (manager->isOnDemandEnabled ? "true" : "false"));
+}
+
+void MainViewController::makeDnsConnectedViewController() {
+  auto storyboard = ui::Storyboard::named("Main");
+  connectedVC =
+      storyboard ? storyboard->instantiate<ConnectedViewController>("ConnectedVC") : nullptr;
+  if (!connectedVC) return;
+  connectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  connectedVC->selectedDns = resultName(selectedDns);
+}
+
+void MainViewController::makeDnsDisconnectedViewController() {
+  auto storyboard = ui::Storyboard::named("Main");
+  disconnectedVC =
+      storyboard ? storyboard->instantiate<DisconnectedViewController>("DisconnectedVC") : nullptr;
+  if (!disconnectedVC) return;
+  disconnectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  disconnectedVC->selectedDns = resultName(selectedDns);
+}
+
+void MainViewController::presentConnectedScreen() {
+  if (connectedVC) {
+    connectedVC->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());
+    present(connectedVC, true);
+  }
+  applyConnectionState(0.5);
+}
+
+void MainViewController::presentDisconnectedScreen() {
+  if (disconnectedVC) {
+    disconnectedVC->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());
+    present(disconnectedVC, true);
+  }
+  applyConnectionState(0.5);
+}
+
+}  // namespace velquor

@@ -1,0 +1,170 @@
+// The resolver drop-down on the DNS tab: its set-up, a choice (re-applied at once while a
+// resolver is applied), and the restore of the last choice when the screen loads.
+#include "CustomDropDownCell.h"
+#include "MainScreenColors.h"
+#include "MainViewController.h"
+#include "core/ConnectionManager.h"
+#include "core/DnsServerPlist.h"
+#include "core/SettingsKeys.h"
+#include "foundation/Console.h"
+#include "foundation/MainQueue.h"
+#include "uikit/AlertController.h"
+
+namespace velquor {
+
+namespace {
+
+double offsetFromWindowBottom(DeviceCategory device) {
+  switch (device) {
+    case DeviceCategory::iPhoneXR:
+      return 353;
+    case DeviceCategory::iPhone12Mini:
+      return 237;
+    case DeviceCategory::iPhone12ProMax:
+      return 353;
+    default:
+      return 161;
+  }
+}
+
+}  // namespace
+
+void MainViewController::setupDnsList() {
+  dropDown->anchorView = line;
+  dropDown->setDataSource(dnsServersNameArray());
+  dropDown->cornerRadius = 9;
+  dropDown->direction = sdk::DropDown::Direction::bottom;
+  dropDown->shadowOpacity = 0.17;
+  dropDown->bottomOffset = {0, line ? line->bounds().height() : 0};
+  dropDown->textColor = ui::Color::white(0.302, 1);
+  dropDown->selectedTextColor = ui::Color::white(0.302, 1);
+  dropDown->selectionBackgroundColor = ui::Color::clear();
+  dropDown->backgroundColor = ui::Color::white();  // the light appearance's background
+  dropDown->offsetFromWindowBottom = offsetFromWindowBottom(device);
+  dropDown->textFont = ui::Font::named("quicksand-medium", 17);
+  dropDown->cellNib = ui::Nib("CustomDropDownCell");
+  dropDown->customCellConfiguration = [](std::size_t, const std::string&, sdk::DropDownCell& cell) {
+    if (auto* custom = dynamic_cast<CustomDropDownCell*>(&cell))
+      custom->selectionStyle = ui::TableViewCellSelectionStyle::none;
+  };
+  dropDown->reloadAllComponents();
+  restoreDnsSelection();
+
+  // The list lives as long as the screen; it must not keep the screen alive.
+  std::weak_ptr<MainViewController> weak = self();
+  dropDown->selectionAction = [weak](std::size_t index, const std::string& item) {
+    if (auto screen = weak.lock()) screen->dnsListSelected(index, item);
+  };
+  dropDown->cancelAction = [weak] {
+    if (auto screen = weak.lock()) screen->dnsListCancelled();
+  };
+}
+
+void MainViewController::selectDnsButtonPressed() {
+  view()->endEditing(true);
+  (void)dropDown->show();
+  downArrow->setImage(ui::Image::named(isConnected ? "arrow-up-green" : "arrow-up-blue"));
+}
+
+void MainViewController::dnsListCancelled() {
+  downArrow->setImage(ui::Image::named(isConnected ? "arrow-down-green" : "arrow-down-blue"));
+}
+
+void MainViewController::fillFields(const DnsServer& entry) {
+  dnsFirstTextField->setText(entry.endPointFirst);
+  if (ipv6Enabled()) {
+    dnsLastTextField->setText(entry.endPointSecond);
+    dnsV6FirstTextField->setText(entry.endPointV6First);
+    dnsV6SecondTextField->setText(entry.endPointV6Second);
+  } else {
+    // With IPv6 off the third row holds the second IPv4 address.
+    dnsV6FirstTextField->setText(entry.endPointSecond);
+  }
+}
+
+void MainViewController::dnsListSelected(std::size_t index, const std::string& item) {
+  foundation::print("[Velquor]: Selected item: " + item + " at index: " + std::to_string(index));
+  // The names and the entries are stored apart; a row without an entry chooses nothing.
+  if (index >= dnsServersArray().size()) return;
+  selectedDns = dnsServersArray()[index];
+  selectedDnsLabel->setText(item);
+  fillFields(*selectedDns);
+
+  const std::string& fourth = dnsV6SecondTextField->text();
+  const bool v6Shown = !fourth.empty() && isValidIPv6(fourth) && ipv6Enabled();
+  dnsV6SecondView->setBorderColor(v6Shown ? connectionColour() : colors::idleBorderGrey());
+
+  if (isConnected) {
+    downArrow->setImage(ui::Image::named("arrow-down-green"));
+    if (item == kManualEntryName) {
+      disconnectDns();
+    } else if (dnsManager()) {
+      configureDnsManager();
+      saveDnsManager(&MainViewController::dnsReconfigureCompleted);
+    }
+    dnsFirstLabel->setTextColor(colors::green());
+    dnsLastLabel->setTextColor(colors::green());
+  } else {
+    downArrow->setImage(ui::Image::named("arrow-down-blue"));
+    dnsFirstLabel->setTextColor(colors::blue());
+    dnsLastLabel->setTextColor(colors::blue());
+  }
+  if (auto caption = connectedLabel.lock()) caption->setText("(" + item + ")");
+}
+
+void MainViewController::restoreDnsSelection() {
+  if (enableV6CheckButton_) {
+    enableV6CheckButton_->setSelected(!userDefaults->boolForKey(Constants::isDnsV6Enabled));
+    enableV6CheckButtonPressed(*enableV6CheckButton_);
+    if (enableV6CheckButton_->isSelected()) {
+      enableV6CheckButton_->setImage(ui::Image::named("checkbox"), ui::ControlState::selected);
+    }
+  }
+
+  auto& entries = dnsServersArray();
+  auto choose = [&](const DnsServer& entry, std::optional<std::size_t> row) {
+    selectedDns = entry;
+    if (row) dropDown->selectRow(*row);
+    selectedDnsLabel->setText(entry.name);
+    fillFields(entry);
+  };
+  const auto stored = userDefaults->stringForKey(Constants::selectedDns);
+  if (stored && *stored == kManualEntryName) {
+    dropDown->selectRow(0);
+    if (auto manual = DnsServerPlist::storedSelectedCustomDns()) {
+      choose(*manual, std::nullopt);
+    } else {
+      if (!entries.empty()) selectedDns = entries[0];
+      return;
+    }
+  } else if (stored) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].name == *stored) choose(entries[i], i);
+    }
+  } else if (entries.size() > 1) {
+    choose(entries[1], 1);
+  }
+
+  updateDnsFieldColors(connectionColour());
+
+  if (!userDefaults->boolForKey(Constants::isConnected)) return;
+  if (ConnectionManager::shared().isConnectedToNetwork()) {
+    isConnected = true;
+    applyConnectionState(0);
+    return;
+  }
+  std::weak_ptr<MainViewController> weak = self();
+  foundation::MainQueue::async([weak] {
+    auto screen = weak.lock();
+    if (!screen) return;
+    auto alert = ui::AlertController::make(
+        "No Network Connection",
+        "No network connection at current time.\nVelquor wouldn't be working properly at this "
+        "time.Please check your Network Connection",
+        ui::AlertControllerStyle::alert);
+    alert->addAction(ui::AlertAction::make("OK", ui::AlertActionStyle::cancel));
+    screen->present(alert, true);
+  });
+}
+
+}  // namespace velquor

@@ -1,0 +1,114 @@
+// The bottom bar and the floating controls that lie on the key window above the main screen.
+#include "MainViewController.h"
+#include "uikit/Application.h"
+#include "uikit/Window.h"
+
+namespace velquor {
+
+namespace {
+
+using Constraints = std::vector<std::shared_ptr<ui::LayoutConstraint>>;
+
+void pinEdges(ui::View& view, ui::Window& window, Constraints& out, bool topToSafeArea = false) {
+  out.push_back(view.leadingAnchor().constraintEqualTo(window.leadingAnchor()));
+  out.push_back(view.trailingAnchor().constraintEqualTo(window.trailingAnchor()));
+  out.push_back(view.bottomAnchor().constraintEqualTo(window.bottomAnchor()));
+  out.push_back(topToSafeArea
+                    ? view.topAnchor().constraintEqualTo(window.safeAreaLayoutGuide().topAnchor())
+                    : view.topAnchor().constraintEqualTo(window.topAnchor()));
+}
+
+}  // namespace
+
+void MainViewController::layoutOverlays() {
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) return;
+  auto image = tabbarImage.lock();
+  auto stack = tabbarStackView.lock();
+  auto rateContent = ratePopupView->contentView;
+  auto helpContent = helpPopupView->contentView;
+  auto customContent = customDNSPopupView->contentView;
+  auto deleteContent = deleteDnsPopupView->contentView;
+
+  for (const auto& overlay : std::vector<std::shared_ptr<ui::View>>{
+           image, stack, reloadButton, rateContent, helpContent, customContent, deleteContent}) {
+    if (overlay) window->addSubview(overlay);
+  }
+  if (image) image->setTranslatesAutoresizingMaskIntoConstraints(false);
+  if (stack) stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+
+  // Made once: every pass reactivates the same rules rather than piling up equal copies.
+  if (overlayConstraints_.empty()) {
+    Constraints made;
+    auto& safeArea = window->safeAreaLayoutGuide();
+    if (image) {
+      const double barOffset = device == DeviceCategory::iPhone6 ? -9 : 5;
+      made.push_back(image->leadingAnchor().constraintEqualTo(window->leadingAnchor()));
+      made.push_back(image->trailingAnchor().constraintEqualTo(window->trailingAnchor()));
+      made.push_back(image->bottomAnchor().constraintEqualTo(safeArea.bottomAnchor(), barOffset));
+      made.push_back(image->heightAnchor().constraintEqualToConstant(65));
+      if (stack) {
+        made.push_back(stack->leadingAnchor().constraintEqualTo(image->leadingAnchor()));
+        made.push_back(stack->trailingAnchor().constraintEqualTo(image->trailingAnchor()));
+        made.push_back(stack->topAnchor().constraintEqualTo(image->topAnchor(), 21));
+        made.push_back(stack->bottomAnchor().constraintEqualTo(image->bottomAnchor()));
+      }
+    }
+    pinEdges(*rateContent, *window, made);
+    pinEdges(*helpContent, *window, made);
+    pinEdges(*customContent, *window, made, true);
+    made.push_back(reloadButton->bottomAnchor().constraintEqualTo(safeArea.bottomAnchor(), -75));
+    made.push_back(reloadButton->trailingAnchor().constraintEqualTo(window->trailingAnchor(), -17));
+    pinEdges(*deleteContent, *window, made);
+    overlayConstraints_ = std::move(made);
+  }
+  for (const auto& constraint : overlayConstraints_)
+    if (!constraint->isActive()) constraint->setActive(true);
+
+  // Nothing solves constraints headless, so the frames they describe are set here as well.
+  const ui::Rect bounds = window->bounds();
+  const ui::EdgeInsets safe = window->safeAreaInsets();
+  const double safeBottom = bounds.height() - safe.bottom;
+  if (image) {
+    const double barOffset = device == DeviceCategory::iPhone6 ? -9 : 5;
+    image->setFrame({0, safeBottom + barOffset - 65, bounds.width(), 65});
+    if (stack) stack->setFrame({0, image->frame().minY() + 21, bounds.width(), 44});
+  }
+  rateContent->setFrame(bounds);
+  helpContent->setFrame(bounds);
+  customContent->setFrame({0, safe.top, bounds.width(), bounds.height() - safe.top});
+  deleteContent->setFrame(bounds);
+  reloadButton->setFrame({bounds.width() - 17 - 76, safeBottom - 75 - 76, 76, 76});
+}
+
+void MainViewController::popupDidClose() {
+  if (auto image = tabbarImage.lock()) image->setHidden(false);
+  if (auto stack = tabbarStackView.lock()) stack->setHidden(false);
+  auto results = speedTestView->dnsListCollectionView.lock();
+  if (results && results->alpha() != 0 && speedTestView->contentView->alpha() != 0) {
+    reloadButton->setHidden(false);
+  }
+}
+
+void MainViewController::hideTabBar() {
+  if (auto image = tabbarImage.lock()) image->setHidden(true);
+  if (auto stack = tabbarStackView.lock()) stack->setHidden(true);
+  reloadButton->setHidden(true);
+}
+
+void MainViewController::dismissKeyboard() {
+  view()->endEditing(true);
+}
+
+// Tab switches, the menu, sharing, the follow link and the speed test's restart come with the
+// tabs and secondary-screen issues; the controls are bound already.
+void MainViewController::menuButtonPressed() {}
+void MainViewController::mainViewButtonImagePressed() {}
+void MainViewController::vpnViewButtonImagePressed() {}
+void MainViewController::speedTestButtonPressed() {}
+void MainViewController::advancedButtonViewPressed() {}
+void MainViewController::followButtonPressed() {}
+void MainViewController::shareButtonPressed() {}
+void MainViewController::reloadButtonPressed() {}
+
+}  // namespace velquor

@@ -1,0 +1,16 @@
+#include "resources/MainScreenInterfaceFiles.h"
+
+namespace velquor::resources {
+
+void registerMainScreenInterfaceFiles() {
+  registerCustomDropDownCellInterface();
+  registerHelpViewInterface();
+  registerRateUsViewInterface();
+  registerSpeedTestViewInterface();
+  registerVpnPageViewInterface();
+  registerAdvancedViewInterface();
+  registerDeleteCustomDnsPopupViewInterface();
+  registerCustomDnsPopupViewInterface();
+}
+
+}  // namespace velquor::resources

@@ -1,0 +1,12 @@
+#include "resources/MainStoryboard.h"
+
+namespace velquor::resources {
+
+void registerMainStoryboard() {
+  registerMainScene();
+  registerMainFor6sScene();
+  registerConnectedScene();
+  registerDisconnectedScene();
+}
+
+}  // namespace velquor::resources

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "screens/AfterConnectionDelegate.h"
+#include "uikit/Button.h"
+#include "uikit/ViewController.h"
+
+namespace velquor {
+
+// The full-screen result shown once a resolver is removed or the VPN is down.
+class DisconnectedViewController : public ui::ViewController {
+ public:
+  std::weak_ptr<ui::Button> closeButton;
+  std::weak_ptr<ui::Button> connectedDns;
+  std::weak_ptr<ui::Button> connectedTime;
+
+  std::string currentVpn;
+  std::string currentVpnTime;
+  std::string selectedDns;
+  // Weak: the main screen keeps this screen in a field of its own.
+  std::weak_ptr<AfterConnectionDelegate> delegate;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void closeButtonPressed();
+};
+
+}  // namespace velquor

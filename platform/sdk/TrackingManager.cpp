@@ -1,0 +1,52 @@
+#include "sdk/TrackingManager.h"
+
+#include <memory>
+
+#include "device/Device.h"
+#include "foundation/AppProcess.h"
+#include "foundation/Console.h"
+#include "foundation/RunLoop.h"
+
+namespace sdk {
+
+namespace {
+struct Requests {
+  int count = 0;
+  // Answers pending when the app's process ends are dropped with it.
+  std::shared_ptr<int> alive = std::make_shared<int>();
+};
+}  // namespace
+
+void TrackingManager::requestTrackingAuthorization(
+    std::function<void(TrackingAuthorizationStatus)> completion) {
+  auto& requests = foundation::processShared<Requests>();
+  ++requests.count;
+  auto& phone = device::Device::current();
+  if (phone.systemMajorVersion() < 14) {
+    foundation::NSLog("Tracking authorization is not available before system 14");
+    return;
+  }
+  auto& record = phone.record();
+  if (!record.trackingAllowed) {
+    ++record.trackingPrompts;
+    record.trackingAllowed = phone.settings().tracking == device::TrackingPermission::allow;
+  }
+  const auto status = trackingAuthorizationStatus();
+  if (!completion) return;
+  std::weak_ptr<int> alive = requests.alive;
+  foundation::RunLoop::main().async([alive, completion = std::move(completion), status] {
+    if (alive.lock()) completion(status);
+  });
+}
+
+TrackingAuthorizationStatus TrackingManager::trackingAuthorizationStatus() {
+  const auto& answer = device::Device::current().record().trackingAllowed;
+  if (!answer) return TrackingAuthorizationStatus::notDetermined;
+  return *answer ? TrackingAuthorizationStatus::authorized : TrackingAuthorizationStatus::denied;
+}
+
+int TrackingManager::requestCount() {
+  return foundation::processShared<Requests>().count;
+}
+
+}  // namespace sdk

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "main_screen/MainViewController.h"
+#include "main_screen/TextLength.h"
+
+using velquor::MainViewController;
+
+namespace {
+
+TEST(AddressChecksTest, Ipv4IsADottedQuadWithoutLeadingZeros) {
+  const std::pair<std::string, bool> cases[] = {
+      {"0.0.0.0", true},    {"255.255.255.255", true},
+      {"8.8.8.8", true},    {"10.0.199.249", true},
+      {"256.1.1.1", false}, {"01.1.1.1", false},
+      {"8.8.8.08", false},  {"1.1.1", false},
+      {"1.1.1.1 ", false},  {"1.1.1.1\n", false},
+      {" 1.1.1.1", false},  {"1.1.1.1.1", false},
+      {"", false},          {"a.b.c.d", false},
+      {"1..1.1", false},    {std::string(100000, '1'), false},
+  };
+  for (const auto& [text, valid] : cases)
+    EXPECT_EQ(MainViewController::isValidIPv4(text), valid) << text.substr(0, 20);
+}
+
+TEST(AddressChecksTest, Ipv6IsWhatTheSystemConversionAccepts) {
+  const std::pair<std::string, bool> cases[] = {
+      {"::1", true},
+      {"::", true},
+      {"0000:0000:0000::0000", true},
+      {"2001:4860:4860::8888", true},
+      {"::ffff:1.2.3.4", true},
+      {"2001:db8::zz", false},
+      {"1.1.1.1", false},
+      {"", false},
+      {"2001:db8::1 ", false},
+      {std::string("::1\0garbage", 11), false},
+      {std::string(5000, ':'), false},
+  };
+  for (const auto& [text, valid] : cases)
+    EXPECT_EQ(MainViewController::isValidIPv6(text), valid) << text.substr(0, 20);
+}
+
+TEST(AddressChecksTest, TextLengthCountsWhatAPersonSees) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"255.255.255.255", 15},
+      {"e\u0301", 1},                                     // e with a combining accent
+      {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},    // two flags
+      {"\U0001F1E9", 1},                                  // a lone regional indicator
+      {"\U0001F44D\U0001F3FD", 1},                        // thumbs up with a skin tone
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // a joined family
+      {"\u2764\uFE0F", 1},                                // with a variation selector
+      {"\r\n", 1},
+      {"\xFF\xFE", 2},  // stray bytes count alone
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(velquor::userPerceivedLength(text), length);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_screen/MainViewController.h"
+#include "network_extension/SystemVpnPreferences.h"
+#include "resources/Resources.h"
+#include "testing/Python.h"
+#include "testing/TestDevice.h"
+#include "uikit/AlertController.h"
+#include "uikit/Driver.h"
+#include "uikit/Nib.h"
+#include "uikit/Storyboard.h"
+#include "uikit/Window.h"
+
+namespace mainscreen {
+
+// The DNS configuration as the system keeps it on disk, read by Python's plistlib.
+struct SavedDnsConfiguration {
+  std::string description;
+  std::string serverAddress;
+  bool enabled = false;
+  bool onDemandEnabled = false;
+  int matchDomainCount = 0;
+  std::string firstDomain;
+  std::string lastDomain;
+  int action = 0;
+  std::vector<std::string> dnsServers;
+  int configurationCount = 0;
+};
+
+inline std::optional<SavedDnsConfiguration> readSavedDnsConfiguration() {
+  const auto out = vtest::runPython(R"PY(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    configurations = plistlib.load(f)['configurations']
+velquor = [c for c in configurations if c.get('localizedDescription') == 'Velquor']
+c = velquor[-1]
+rule = c['onDemandRules'][0]['connectionRules'][0]
+print(len(configurations))
+print(c['localizedDescription'])
+print(c['protocol'].get('serverAddress', ''))
+print(int(c['enabled']), int(c['onDemandEnabled']))
+print(len(rule['matchDomains']), rule['matchDomains'][0], rule['matchDomains'][-1])
+print(rule['action'])
+print('|'.join(rule.get('useDNSServers', [])))
+)PY",
+                                    {ne::SystemVpnPreferences::shared().preferencesPath()});
+  if (!out) return std::nullopt;
+  std::istringstream in(*out);
+  SavedDnsConfiguration saved;
+  std::string line;
+  in >> saved.configurationCount;
+  std::getline(in, line);
+  std::getline(in, saved.description);
+  std::getline(in, saved.serverAddress);
+  int enabled = 0, onDemand = 0;
+  in >> enabled >> onDemand >> saved.matchDomainCount >> saved.firstDomain >> saved.lastDomain >>
+      saved.action;
+  saved.enabled = enabled;
+  saved.onDemandEnabled = onDemand;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::size_t start = 0;
+  while (true) {
+    const auto bar = line.find('|', start);
+    saved.dnsServers.push_back(line.substr(start, bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return saved;
+}
+
+// What launch does before the main screen comes: keeps the last saved configuration described
+// "Velquor" as `dnsManager`, or a fresh one.
+inline void loadDnsManager(vtest::TestDevice& device) {
+  bool loaded = false;
+  ne::TunnelProviderManager::loadAllFromPreferences(
+      [&](ne::TunnelProviderManager::Managers managers, foundation::OptionalError) {
+        std::shared_ptr<ne::TunnelProviderManager> found;
+        for (const auto& manager : managers)
+          if (manager->localizedDescription == "Velquor") found = manager;
+        velquor::dnsManager() = found ? found : ne::TunnelProviderManager::create();
+        loaded = true;
+      });
+  device.advance(0);
+  EXPECT_TRUE(loaded);
+}
+
+// A device with the app's resources, a key window and the main screen as its root, as launch
+// leaves it: `dnsManager` loaded first.
+class MainScreenTest : public ::testing::Test {
+ protected:
+  explicit MainScreenTest(device::DeviceSettings settings = vtest::TestDevice::defaultSettings())
+      : device(std::move(settings)) {}
+  ~MainScreenTest() override {
+    closeApp();
+    ui::Storyboard::reset();
+    ui::Nib::reset();
+  }
+
+  void launch() {
+    velquor::resources::registerAll();
+    loadDnsManager(device);
+    window = std::make_shared<ui::Window>();
+    const bool compact = device.settings().screenHeight == 667;
+    screen = ui::Storyboard::named("Main")->instantiate<velquor::MainViewController>(
+        compact ? "MainVCFor6s" : "MainVC");
+    ASSERT_TRUE(screen);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    device.advance(0);
+  }
+
+  void closeApp() {
+    screen.reset();
+    window.reset();
+  }
+
+  // The app's process ends and starts again on the same device data.
+  void relaunch() {
+    closeApp();
+    device.terminateApp();
+    launch();
+  }
+
+  void tap(const std::string& name) {
+    auto result = ui::Driver::tap(name);
+    ASSERT_TRUE(result) << "tap " << name << ": " << result.refusal;
+  }
+  void type(const std::string& field, const std::string& text) {
+    auto result = ui::Driver::type(field, text);
+    ASSERT_TRUE(result) << "type into " << field << ": " << result.refusal;
+  }
+  void clear(const std::string& field) {
+    auto result = ui::Driver::clear(field);
+    ASSERT_TRUE(result) << "clear " << field << ": " << result.refusal;
+  }
+  void choose(const std::string& resolver) {
+    tap("selectDnsButton");
+    tap(resolver);
+  }
+
+  std::shared_ptr<ui::AlertController> shownAlert() {
+    return std::dynamic_pointer_cast<ui::AlertController>(window->topViewController());
+  }
+  // The alert on top, as (title, message); closed with its OK.
+  std::optional<std::pair<std::string, std::string>> takeAlert() {
+    device.advance(0.5);
+    auto alert = shownAlert();
+    if (!alert) return std::nullopt;
+    std::pair<std::string, std::string> shown{alert->title().value_or(""),
+                                              alert->message().value_or("")};
+    EXPECT_TRUE(ui::Driver::tap("OK"));
+    device.advance(0.5);
+    return shown;
+  }
+
+  vtest::TestDevice device;
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<velquor::MainViewController> screen;
+};
+
+}  // namespace mainscreen

@@ -1,0 +1,103 @@
+// The shell's commands that reach the running app: opening it through links, waiting for a view.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/shell/Shell.h"
+#include "testing/TestDevice.h"
+#include "uikit/ApplicationHost.h"
+#include "uikit/Nib.h"
+#include "uikit/ViewController.h"
+#include "uikit/Window.h"
+
+namespace {
+
+// Keeps the links it is given, and shows a "ready" label two seconds after it connects.
+class LinkScene : public ui::WindowSceneDelegate {
+ public:
+  explicit LinkScene(std::vector<std::string>& links) : links_(links) {}
+  void sceneWillConnectToSession(ui::Scene&, ui::SceneSession&,
+                                 const ui::SceneConnectionOptions&) override {
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    std::weak_ptr<ui::Window> weak = window;
+    foundation::RunLoop::main().asyncAfter(2, [weak] {
+      if (auto w = weak.lock()) w->addSubview(ui::makeOutlet<ui::View>("ready"));
+    });
+  }
+  void sceneOpenURLContexts(ui::Scene&, const std::vector<ui::OpenURLContext>& contexts) override {
+    for (const auto& c : contexts)
+      links_.push_back(c.url + " from " + c.sourceApplication.value_or("-"));
+  }
+  std::shared_ptr<ui::Window> window;
+
+ private:
+  std::vector<std::string>& links_;
+};
+
+class LinkApp : public ui::ApplicationDelegate {
+ public:
+  ui::SceneConfiguration applicationConfigurationForConnectingSceneSession(
+      ui::Application&, const ui::SceneSession& session,
+      const ui::SceneConnectionOptions&) override {
+    return {"Default Configuration", session.role()};
+  }
+};
+
+class ShellAppCommandsTest : public ::testing::Test {
+ protected:
+  ~ShellAppCommandsTest() override { device.terminateApp(); }
+  void launch() {
+    ui::ApplicationHost::shared().launch(
+        std::make_shared<LinkApp>(),
+        {{"Default Configuration", [this] { return std::make_shared<LinkScene>(links); }}});
+  }
+  std::string run(const std::string& script) {
+    std::istringstream in(script);
+    shell.run(in);
+    return out.str();
+  }
+
+  vtest::TestDevice device;
+  std::vector<std::string> links;
+  std::ostringstream out;
+  device::Shell shell{out};
+};
+
+TEST_F(ShellAppCommandsTest, OpenUrlHandsTheLinksToTheRunningApp) {
+  launch();
+  EXPECT_EQ(run("open-url velquor://a\n"
+                "open-url --from com.example.mail velquor://b \"velquor://c d\"\n"
+                "open-url\n"
+                "open-url --from\n"
+                "open-url \"velquor://unclosed\n"),
+            "opened the app with 1 link\n"
+            "opened the app with 2 links\n"
+            "usage: open-url [--from APP] URL...\n"
+            "usage: open-url [--from APP] URL...\n"
+            "usage: open-url [--from APP] URL...\n");
+  EXPECT_EQ(links,
+            (std::vector<std::string>{"velquor://a from -", "velquor://b from com.example.mail",
+                                      "velquor://c d from com.example.mail"}));
+}
+
+TEST_F(ShellAppCommandsTest, OpenUrlIsRefusedWithoutARunningApp) {
+  EXPECT_EQ(run("open-url velquor://a\n"), "refused: the app is not running\n");
+}
+
+TEST_F(ShellAppCommandsTest, WaitForRunsTheClockUntilTheViewShowsOrTheTimeIsUp) {
+  launch();
+  const double start = device.loop().now();
+  EXPECT_EQ(run("wait-for ready 1\nwait-for ready 5\nwait-for ready x\n"),
+            "ready did not show within 1 seconds\n"
+            "ready is on screen\n"
+            "usage: wait-for NAME SECONDS\n");
+  // Stopped soon after the view appeared at two seconds, not at the limit.
+  EXPECT_LT(device.loop().now() - start, 2.2);
+}
+
+}  // namespace
