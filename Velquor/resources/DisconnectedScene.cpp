@@ -1,6 +1,7 @@
 // The storyboard scene "DisconnectedVC": the result shown once the device is disconnected.
 #include "main_screen/StyledViews.h"
 #include "resources/MainStoryboard.h"
+#include "resources/ResultScreenLayout.h"
 #include "screens/DisconnectedViewController.h"
 #include "uikit/Button.h"
 #include "uikit/Label.h"
@@ -29,34 +30,16 @@ std::shared_ptr<CustomButton> pill(const std::string& name, ui::Rect frame,
 }
 
 std::shared_ptr<ui::View> buildDisconnectedScene(DisconnectedViewController& owner) {
-  const ui::Rect bounds = ui::Screen::main().bounds();
-  const double width = bounds.width();
-  const double top = ui::Screen::main().safeAreaInsets().top;
-  auto view = std::make_shared<ui::View>(bounds);
-  view->setBackgroundColor(ui::Color::white());
+  auto screen = makeResultScreenLayout("disconnectedImage", "disconnected",
+                                       "disconnectedTitleLabel", "DISCONNECTED", kBlue);
+  auto view = screen.view;
+  const double width = screen.width;
+  owner.closeButton = screen.closeButton;
 
-  auto close = ui::makeOutlet<ui::Button>("closeButton");
-  close->setFrame({width - 56, top + 8, 44, 44});
-  close->setImage(ui::Image::named("close"));
-  owner.closeButton = close;
-  view->addSubview(close);
-
-  auto badge = ui::makeOutlet<ui::ImageView>("disconnectedImage", ui::Image::named("disconnected"));
-  badge->setFrame({(width - 120) / 2, top + 80, 120, 120});
-  view->addSubview(badge);
-
-  auto title = ui::makeOutlet<ui::Label>("disconnectedTitleLabel");
-  title->setFrame({20, top + 220, width - 40, 32});
-  title->setText("DISCONNECTED");
-  title->setFont(ui::Font::named("quicksand-bold", 26));
-  title->setTextColor(kBlue);
-  title->textAlignment = ui::TextAlignment::center;
-  view->addSubview(title);
-
-  auto name = pill("connectedDns", {40, top + 270, width - 80, 40}, "DNS");
+  auto name = pill("connectedDns", {40, screen.contentTop + 10, width - 80, 40}, "DNS");
   owner.connectedDns = name;
   view->addSubview(name);
-  auto time = pill("connectedTime", {40, top + 322, width - 80, 40}, "00:00:00");
+  auto time = pill("connectedTime", {40, screen.contentTop + 62, width - 80, 40}, "00:00:00");
   owner.connectedTime = time;
   view->addSubview(time);
   return view;
