@@ -211,6 +211,8 @@ class MainViewController : public ui::ViewController,
   void makeDnsDisconnectedViewController();
   void presentConnectedScreen();
   void presentDisconnectedScreen();
+  template <typename Screen>
+  void presentResultScreen(const std::shared_ptr<Screen>& screen);
 
   // The resolver list.
   void setupDnsList();

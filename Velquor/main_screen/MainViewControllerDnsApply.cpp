@@ -33,6 +33,18 @@ std::string resultName(const std::optional<DnsServer>& entry) {
   return entry->name == DnsServer::kManualEntryName ? "Custom DNS" : entry->name;
 }
 
+// A result screen from the storyboard, full screen, naming the resolver it reports on.
+template <typename Screen>
+std::shared_ptr<Screen> makeResultScreen(const char* identifier,
+                                         const std::optional<DnsServer>& entry) {
+  auto storyboard = ui::Storyboard::named("Main");
+  auto screen = storyboard ? storyboard->instantiate<Screen>(identifier) : nullptr;
+  if (!screen) return nullptr;
+  screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  screen->selectedDns = resultName(entry);
+  return screen;
+}
+
 }  // namespace
 
 void MainViewController::startButtonPressed() {
@@ -223,35 +235,22 @@ void MainViewController::logDnsState() {
 }
 
 void MainViewController::makeDnsConnectedViewController() {
-  auto storyboard = ui::Storyboard::named("Main");
-  connectedVC =
-      storyboard ? storyboard->instantiate<ConnectedViewController>("ConnectedVC") : nullptr;
-  if (!connectedVC) return;
-  connectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  connectedVC->selectedDns = resultName(selectedDns);
+  connectedVC = makeResultScreen<ConnectedViewController>("ConnectedVC", selectedDns);
 }
 
 void MainViewController::makeDnsDisconnectedViewController() {
-  auto storyboard = ui::Storyboard::named("Main");
-  disconnectedVC =
-      storyboard ? storyboard->instantiate<DisconnectedViewController>("DisconnectedVC") : nullptr;
-  if (!disconnectedVC) return;
-  disconnectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  disconnectedVC->selectedDns = resultName(selectedDns);
+  disconnectedVC = makeResultScreen<DisconnectedViewController>("DisconnectedVC", selectedDns);
 }
 
-void MainViewController::presentConnectedScreen() {
-  if (connectedVC) {
-    connectedVC->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());
-    present(connectedVC, true);
-  }
-  applyConnectionState(0.5);
-}
+void MainViewController::presentConnectedScreen() { presentResultScreen(connectedVC); }
 
-void MainViewController::presentDisconnectedScreen() {
-  if (disconnectedVC) {
-    disconnectedVC->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());
-    present(disconnectedVC, true);
+void MainViewController::presentDisconnectedScreen() { presentResultScreen(disconnectedVC); }
+
+template <typename Screen>
+void MainViewController::presentResultScreen(const std::shared_ptr<Screen>& screen) {
+  if (screen) {
+    screen->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());
+    present(screen, true);
   }
   applyConnectionState(0.5);
 }
