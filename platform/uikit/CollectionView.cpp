@@ -16,43 +16,21 @@ void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> d) {
 }
 
 void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
-  factories_[reuseIdentifier] = std::move(factory);
+  cellQueue_.registerCell(reuseIdentifier, std::move(factory));
 }
 
 void CollectionView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
-  registerCell(reuseIdentifier, [nibName]() -> std::shared_ptr<CollectionViewCell> {
-    for (auto& view : Nib::loadNibNamed(nibName, nullptr))
-      if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view)) return cell;
-    return nullptr;
-  });
+  cellQueue_.registerNib(nibName, reuseIdentifier);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
     const std::string& reuseIdentifier, const IndexPath&) {
-  auto& pool = pool_[reuseIdentifier];
-  if (!pool.empty()) {
-    auto cell = pool.back();
-    pool.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto factory = factories_.find(reuseIdentifier);
-  std::shared_ptr<CollectionViewCell> cell =
-      factory == factories_.end() ? nullptr : factory->second();
-  if (!cell) {
-    foundation::NSLog("could not dequeue a cell with identifier " + reuseIdentifier +
-                      ": no cell is registered for it");
-    return nullptr;
-  }
-  cell->reuseIdentifier_ = reuseIdentifier;
-  return cell;
+  return cellQueue_.dequeue(reuseIdentifier);
 }
 
 void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
-  cell->removeFromSuperview();
-  cell->setSelected(false);
   cell->setHighlighted(false);
-  pool_[cell->reuseIdentifier_].push_back(cell);
+  cellQueue_.recycle(cell);
 }
 
 void CollectionView::reloadData() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "uikit/CollectionViewCell.h"
+#include "uikit/ReusableCellQueue.h"
 #include "uikit/ScrollView.h"
 
 namespace ui {
@@ -125,8 +126,7 @@ class CollectionView : public ScrollView {
 
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> delegate_;
-  std::map<std::string, CellFactory> factories_;
-  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
+  ReusableCellQueue<CollectionViewCell> cellQueue_;
   std::vector<int> counts_;  // items per section, as last asked
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;
   std::map<IndexPath, Rect> frames_;

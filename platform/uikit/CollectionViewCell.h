@@ -7,6 +7,9 @@
 
 namespace ui {
 
+template <typename>
+class ReusableCellQueue;
+
 // A cell of a collection view; interface files put its content inside `contentView`.
 class CollectionViewCell : public View {
  public:
@@ -23,6 +26,8 @@ class CollectionViewCell : public View {
 
  private:
   friend class CollectionView;
+  template <typename>
+  friend class ReusableCellQueue;
   std::shared_ptr<View> contentView_;
   std::string reuseIdentifier_;
   bool selected_ = false;

@@ -15,35 +15,16 @@ void TableView::setDataSource(std::weak_ptr<TableViewDataSource> d) {
 }
 
 void TableView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
-  factories_[reuseIdentifier] = std::move(factory);
+  cellQueue_.registerCell(reuseIdentifier, std::move(factory));
 }
 
 void TableView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
-  registerCell(reuseIdentifier, [nibName]() -> std::shared_ptr<TableViewCell> {
-    for (auto& view : Nib::loadNibNamed(nibName, nullptr))
-      if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) return cell;
-    return nullptr;
-  });
+  cellQueue_.registerNib(nibName, reuseIdentifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier,
                                                               const IndexPath&) {
-  auto& pool = pool_[reuseIdentifier];
-  if (!pool.empty()) {
-    auto cell = pool.back();
-    pool.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto factory = factories_.find(reuseIdentifier);
-  std::shared_ptr<TableViewCell> cell = factory == factories_.end() ? nullptr : factory->second();
-  if (!cell) {
-    foundation::NSLog("could not dequeue a cell with identifier " + reuseIdentifier +
-                      ": no cell is registered for it");
-    return nullptr;
-  }
-  cell->reuseIdentifier_ = reuseIdentifier;
-  return cell;
+  return cellQueue_.dequeue(reuseIdentifier);
 }
 
 void TableView::reloadData() {
@@ -56,11 +37,7 @@ void TableView::loadIfNeeded() {
   needsReload_ = false;
   auto cells = std::move(cells_);
   cells_.clear();
-  for (auto& [path, cell] : cells) {
-    cell->removeFromSuperview();
-    cell->setSelected(false);
-    pool_[cell->reuseIdentifier_].push_back(cell);
-  }
+  for (auto& [path, cell] : cells) cellQueue_.recycle(cell);
   selected_.reset();
   counts_.clear();
   if (auto source = dataSource()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "uikit/ReusableCellQueue.h"
 #include "uikit/ScrollView.h"
 #include "uikit/TableViewCell.h"
 
@@ -87,8 +88,7 @@ class TableView : public ScrollView {
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
   std::weak_ptr<TableViewDelegate> delegate_;
-  std::map<std::string, CellFactory> factories_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
+  ReusableCellQueue<TableViewCell> cellQueue_;
   std::vector<int> counts_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> cells_;
   std::optional<IndexPath> selected_;

@@ -8,6 +8,9 @@
 
 namespace ui {
 
+template <typename>
+class ReusableCellQueue;
+
 enum class TableViewCellSelectionStyle { none, blue, gray, defaultStyle };
 enum class TableViewCellAccessoryType {
   none,
@@ -32,6 +35,8 @@ class TableViewCell : public View {
 
  private:
   friend class TableView;
+  template <typename>
+  friend class ReusableCellQueue;
   std::shared_ptr<View> contentView_;
   std::shared_ptr<Label> textLabel_;
   std::string reuseIdentifier_;
