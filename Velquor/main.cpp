@@ -15,17 +15,6 @@
 #include "foundation/Clock.h"
 #include "resources/Resources.h"
 
-namespace {
-
-// The app's start-up, as the phone runs it: the system hands the launch to an `AppDelegate`,
-// which names the scene configuration; its `SceneDelegate` owns the window and picks the root
-// screen. The app lives until the shell ends its process.
-void startApp() {
-  velquor::launchApp();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   auto parsed = device::parseDeviceOptions(argc, argv);
   if (auto* code = std::get_if<int>(&parsed)) return *code;
@@ -51,6 +40,9 @@ int main(int argc, char** argv) {
   device::Shell shell(std::cout);
   const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
   shell.setEchoCommands(!terminal);
-  startApp();
+  // As the phone runs it: the system hands the launch to an `AppDelegate`, which names the scene
+  // configuration; its `SceneDelegate` owns the window and picks the root screen. The app lives
+  // until the shell ends its process.
+  velquor::launchApp();
   return options.scriptFile ? shell.run(script) : shell.runTerminal(STDIN_FILENO);
 }
