@@ -29,7 +29,8 @@ Device& Device::current() {
 Device& Device::boot(DeviceSettings settings, std::shared_ptr<foundation::Clock> clock) {
   if (settings.dataDirectory.empty()) settings.dataDirectory = defaultDataDirectory();
   if (slot()) slot()->terminateApp();
-  slot().reset(new Device(std::move(settings)));
+  static std::uint64_t boots = 0;
+  slot().reset(new Device(std::move(settings), ++boots));
   Device& device = *slot();
   foundation::fs::createDirectories(device.appContainer(), 0700);
   foundation::fs::createDirectories(device.systemArea(), 0700);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -97,9 +98,15 @@ class Device {
   // files stay, so the next launch finds them.
   void terminateApp();
 
+  // Which boot of the process this device is (1, 2, ...): what lives only as long as one boot
+  // (the VPN service's statuses) starts afresh when it changes.
+  std::uint64_t bootNumber() const { return bootNumber_; }
+
  private:
-  explicit Device(DeviceSettings settings) : settings_(std::move(settings)) {}
+  Device(DeviceSettings settings, std::uint64_t bootNumber)
+      : settings_(std::move(settings)), bootNumber_(bootNumber) {}
   DeviceSettings settings_;
+  std::uint64_t bootNumber_;
   DeviceRecord record_;
 };
 

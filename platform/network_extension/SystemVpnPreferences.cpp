@@ -46,18 +46,18 @@ SystemVpnPreferences& SystemVpnPreferences::shared() {
   return instance;
 }
 
-// The service lives as long as the device: a new boot (another device object or another system
-// area) drops every status, session and launcher of the old one.
+// The service lives as long as the device: a new boot (or another system area) drops every
+// status, session and launcher of the old one.
 void SystemVpnPreferences::rebindIfNeeded() {
   device::Device& device = device::Device::current();
   const std::string area = device.systemArea();
-  if (device_ == &device && systemArea_ == area) return;
+  if (bootNumber_ == device.bootNumber() && systemArea_ == area) return;
   for (auto& [identifier, runtime] : known_) {
     if (runtime.session) runtime.session->identifier_.reset();
   }
   known_.clear();
   launchers_.clear();
-  device_ = &device;
+  bootNumber_ = device.bootNumber();
   systemArea_ = area;
   syncKnown(readFile().configurations);
 }

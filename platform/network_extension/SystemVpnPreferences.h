@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,7 +88,7 @@ class SystemVpnPreferences {
   static void announceSession(std::shared_ptr<TunnelProviderSession> session);
 
   std::string systemArea_;
-  const void* device_ = nullptr;
+  std::uint64_t bootNumber_ = 0;
   std::map<std::string, Runtime> known_;
   std::map<std::string, std::shared_ptr<ProviderLauncher>> launchers_;
 };
