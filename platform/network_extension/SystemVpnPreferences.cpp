@@ -62,6 +62,12 @@ void SystemVpnPreferences::rebindIfNeeded() {
   syncKnown(readFile().configurations);
 }
 
+std::vector<SystemVpnPreferences::Stored>::iterator SystemVpnPreferences::findStored(
+    std::vector<Stored>& configurations, const std::string& identifier) {
+  return std::find_if(configurations.begin(), configurations.end(),
+                      [&](const Stored& s) { return s.identifier == identifier; });
+}
+
 std::string SystemVpnPreferences::preferencesPath() const {
   return (std::filesystem::path(systemArea_) / "vpn" / "preferences.plist").string();
 }
@@ -221,8 +227,7 @@ OptionalError SystemVpnPreferences::start(const std::string& identifier,
   auto read = readFile();
   if (read.error) return read.error;
   syncKnown(read.configurations);
-  auto stored = std::find_if(read.configurations.begin(), read.configurations.end(),
-                             [&](const Stored& s) { return s.identifier == identifier; });
+  auto stored = findStored(read.configurations, identifier);
   if (stored == read.configurations.end()) {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
   }
@@ -335,8 +340,7 @@ void SystemVpnPreferences::performSave(TunnelProviderManager& manager, Dictionar
   auto& configurations = read.configurations;
   auto existing = configurations.end();
   if (manager.identifier_) {
-    existing = std::find_if(configurations.begin(), configurations.end(),
-                            [&](const Stored& s) { return s.identifier == *manager.identifier_; });
+    existing = findStored(configurations, *manager.identifier_);
   }
   const bool isNew = existing == configurations.end();
   std::string identifier;
@@ -383,8 +387,7 @@ void SystemVpnPreferences::performLoad(TunnelProviderManager& manager, const Com
     return;
   }
   syncKnown(read.configurations);
-  auto stored = std::find_if(read.configurations.begin(), read.configurations.end(),
-                             [&](const Stored& s) { return s.identifier == *manager.identifier_; });
+  auto stored = findStored(read.configurations, *manager.identifier_);
   if (stored == read.configurations.end()) {
     if (done) {
       done(
@@ -410,8 +413,7 @@ void SystemVpnPreferences::performRemove(TunnelProviderManager& manager, const C
   syncKnown(read.configurations);
   auto& configurations = read.configurations;
   const std::string identifier = *manager.identifier_;
-  auto stored = std::find_if(configurations.begin(), configurations.end(),
-                             [&](const Stored& s) { return s.identifier == identifier; });
+  auto stored = findStored(configurations, identifier);
   if (stored == configurations.end()) {
     manager.identifier_.reset();
     if (done) {

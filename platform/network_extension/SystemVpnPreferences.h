@@ -76,6 +76,8 @@ class SystemVpnPreferences {
   foundation::OptionalError start(const std::string& identifier, const Dictionary& options);
   void stop(const std::string& identifier);
 
+  static std::vector<Stored>::iterator findStored(std::vector<Stored>& configurations,
+                                                  const std::string& identifier);
   void rebindIfNeeded();
   ReadResult readFile();
   foundation::OptionalError writeFile(const std::vector<Stored>& configurations);
