@@ -30,6 +30,35 @@ if(NOT VELQUOR_APP_OPEN_AD_UNIT_ID MATCHES "^[0-9a-fA-F]+$" OR NOT _velquor_app_
 endif()
 string(REGEX REPLACE "/+$" "" VELQUOR_MAKER_SITE_TRIMMED "${VELQUOR_MAKER_SITE}")
 
+# The VPN service's web host (the server list is at https://<host>/vpn/list-v2.json) and the key
+# and initialisation vector that the list's configurations are encrypted with. The key and IV are
+# secrets of the build: never print them.
+set(VELQUOR_SERVER_LIST_HOST "vpn.velquor.test" CACHE STRING "Host of the VPN server list")
+set(VELQUOR_SERVER_CONFIG_KEY "gzDQZLrjXnwcupDPSMbfLkDOhwCcSdta" CACHE STRING
+    "Server configuration key (32 ASCII letters)")
+set(VELQUOR_SERVER_CONFIG_IV "3OUGXCGnyPwccay1" CACHE STRING
+    "Server configuration initialisation vector (16 ASCII letters or digits)")
+if(NOT VELQUOR_SERVER_LIST_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+  message(FATAL_ERROR "VELQUOR_SERVER_LIST_HOST must be a host name")
+endif()
+if(NOT VELQUOR_SERVER_CONFIG_KEY MATCHES "^[A-Za-z]+$")
+  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_KEY must be ASCII letters")
+endif()
+string(LENGTH "${VELQUOR_SERVER_CONFIG_KEY}" _velquor_key_length)
+if(NOT _velquor_key_length EQUAL 32)
+  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_KEY must be 32 ASCII letters")
+endif()
+if(NOT VELQUOR_SERVER_CONFIG_IV MATCHES "^[A-Za-z0-9]+$")
+  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_IV must be ASCII letters or digits")
+endif()
+string(LENGTH "${VELQUOR_SERVER_CONFIG_IV}" _velquor_iv_length)
+if(NOT _velquor_iv_length EQUAL 16)
+  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_IV must be 16 characters")
+endif()
+
 set(VELQUOR_SETTINGS_HEADER_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in"
                "${VELQUOR_SETTINGS_HEADER_DIR}/velquor/BuildSettings.h" @ONLY)
+# The simulated internet (tools/world) reads the same host, key and IV, so the two never drift.
+configure_file("${CMAKE_SOURCE_DIR}/cmake/world-settings.json.in"
+               "${VELQUOR_SETTINGS_HEADER_DIR}/world-settings.json" @ONLY)

@@ -1,0 +1,67 @@
+"""Helpers for the world's tests: the tool's path, the build settings, and a world to work in."""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+TOOL = os.path.join(REPO, "tools", "world", "world")
+DEFAULT_WORLD = os.path.join(REPO, "tools", "world", "default.json")
+SETTINGS = os.environ.get("WORLD_SETTINGS",
+                          os.path.join(REPO, "build", "generated", "world-settings.json"))
+
+
+def settings():
+    with open(SETTINGS) as f:
+        return json.load(f)
+
+
+def need_root(case):
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("worlds need root (network namespaces)")
+
+
+def world_cmd(*args, world=DEFAULT_WORLD):
+    return [TOOL, *args[:1], "--world", world, "--settings", SETTINGS, *args[1:]]
+
+
+class World:
+    """A running world with an agent inside; run() executes commands in the device's namespace."""
+
+    def __init__(self, world_file=DEFAULT_WORLD):
+        self.proc = subprocess.Popen(
+            world_cmd("run", "--", sys.executable, os.path.join(HERE, "agent.py"),
+                      world=world_file),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        hello = self.proc.stdout.readline()
+        if not hello:
+            raise RuntimeError(f"the world did not start (exit {self.proc.wait()})")
+        self.state = json.loads(hello)["state"]
+        with open(world_file) as f:
+            self.spec = json.load(f)
+
+    def run_many(self, cmds, timeout=30, input=None):
+        self.proc.stdin.write(json.dumps({"cmds": cmds, "timeout": timeout, "input": input}) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())["results"]
+
+    def run(self, *argv, timeout=30, input=None):
+        return self.run_many([list(argv)], timeout, input)[0]
+
+    def sh(self, script, timeout=30):
+        return self.run("bash", "-c", script, timeout=timeout)
+
+    def read(self, name):
+        r = self.run("cat", os.path.join(self.state, name))
+        return r["out"] if r["rc"] == 0 else None
+
+    def log(self, address):
+        return [json.loads(line) for line in (self.read(f"dns/{address}.jsonl") or "").splitlines()]
+
+    def close(self):
+        self.proc.stdin.close()
+        rc = self.proc.wait(30)
+        self.proc.stdout.close()
+        return rc

@@ -1,0 +1,1 @@
+"""The simulated internet: namespaces, responders and content of one world."""

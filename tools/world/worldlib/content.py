@@ -1,0 +1,123 @@
+"""What the world serves: test PKI, OpenVPN configurations, the server list and flag images."""
+import json
+import os
+import struct
+import subprocess
+import zlib
+
+from . import config
+
+
+def _openssl(*args, stdin=None):
+    r = subprocess.run(["openssl", *args], input=stdin, capture_output=True)
+    if r.returncode != 0:
+        raise RuntimeError(f"openssl {args[0]} failed: {r.stderr.decode(errors='replace').strip()}")
+    return r.stdout
+
+
+def make_pki(d, service_host, service_addrs):
+    """A test CA, the service's certificate and one server and one client certificate for OpenVPN.
+
+    EC keys (prime256v1) keep this fast. Everything lands in d, which the caller keeps 0700.
+    """
+    p = lambda name: os.path.join(d, name)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2"]
+    _openssl("req", "-x509", *ec, "-keyout", p("ca.key"), "-out", p("ca.pem"),
+             "-subj", "/CN=Velquor World Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    san = ",".join([f"DNS:{service_host}"] + [f"IP:{a}" for a in service_addrs])
+    leaves = {
+        "service": (service_host, ["subjectAltName=" + san, "extendedKeyUsage=serverAuth"]),
+        "vpn-server": ("velquor-vpn-server", ["extendedKeyUsage=serverAuth"]),
+        "vpn-client": ("velquor-vpn-client", ["extendedKeyUsage=clientAuth"]),
+    }
+    # The leaves are independent: sign them side by side, each in one step.
+    procs = {}
+    for name, (cn, exts) in leaves.items():
+        exts = ["basicConstraints=critical,CA:FALSE",
+                "keyUsage=critical,digitalSignature,keyAgreement"] + exts
+        procs[name] = subprocess.Popen(
+            ["openssl", "req", "-x509", "-CA", p("ca.pem"), "-CAkey", p("ca.key"), *ec,
+             "-keyout", p(f"{name}.key"), "-out", p(f"{name}.pem"), "-subj", f"/CN={cn}",
+             *[a for e in exts for a in ("-addext", e)]],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for name, proc in procs.items():
+        _, err = proc.communicate()
+        if proc.returncode != 0:
+            raise RuntimeError(f"openssl req for {name} failed: {err.decode().strip()}")
+
+
+def client_config(server, pki_dir):
+    """The inline OpenVPN client configuration that the list carries for one server."""
+    read = lambda name: open(os.path.join(pki_dir, name), encoding="ascii").read().strip()
+    proto = "udp6" if ":" in server["address"] else "udp"
+    return "\n".join([
+        "client", "dev tun", f"proto {proto}", f"remote {server['address']} {config.OPENVPN_PORT}",
+        "nobind", "remote-cert-tls server", "cipher AES-256-GCM", "data-ciphers AES-256-GCM",
+        "verb 3",
+        "<ca>", read("ca.pem"), "</ca>",
+        "<cert>", read("vpn-client.pem"), "</cert>",
+        "<key>", read("vpn-client.key"), "</key>", ""])
+
+
+def server_config(server, pki_dir, run_dir):
+    p = lambda name: os.path.join(pki_dir, name)
+    net = server["tunnel_net"].split("/")[0]
+    proto = "udp6" if ":" in server["address"] else "udp"
+    return "\n".join([
+        f"local {server['address']}", f"port {config.OPENVPN_PORT}", f"proto {proto}",
+        f"dev {server['tun_dev']}", "dev-type tun", "topology subnet",
+        f"server {net} 255.255.255.0", f"ca {p('ca.pem')}", f"cert {p('vpn-server.pem')}",
+        f"key {p('vpn-server.key')}", "dh none", "duplicate-cn", "cipher AES-256-GCM",
+        "data-ciphers AES-256-GCM", "keepalive 10 60", "verb 3",
+        f"writepid {os.path.join(run_dir, 'openvpn.pid')}", ""])
+
+
+def encrypt_configs(texts, settings):
+    """Base64 of AES-256-CBC (PKCS#7) under the build's key and IV, by openssl's command line."""
+    key = settings["server_config_key"].encode("ascii").hex()
+    iv = settings["server_config_iv"].encode("ascii").hex()
+    procs = [subprocess.Popen(["openssl", "enc", "-aes-256-cbc", "-K", key, "-iv", iv, "-base64",
+                               "-A"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) for _ in texts]
+    out = []
+    for proc, text in zip(procs, texts):
+        stdout, stderr = proc.communicate(text.encode("utf-8"))
+        if proc.returncode != 0:
+            raise RuntimeError("openssl enc failed: " + stderr.decode(errors="replace").strip())
+        out.append(stdout.decode("ascii").strip())
+    return out
+
+
+def png(width, height, rows):
+    """A minimal RGB PNG: rows is a list of bytes objects of width*3 bytes each."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def flag_png(country):
+    """Three horizontal stripes with colours drawn from the name, so each flag looks different."""
+    seed = zlib.crc32(country.encode("utf-8"))
+    colours = [bytes(((seed >> (8 * k + s)) & 0xff for s in (0, 3, 6))) for k in range(3)]
+    width, height = 48, 32
+    rows = [colours[y * 3 // height] * width for y in range(height)]
+    return png(width, height, rows)
+
+
+def server_list(world, confs):
+    host = world["service"]["host"]
+    items = []
+    for server, conf in zip(world["servers"], confs):
+        item = {"country": server["country"]}
+        if "is_free" in server:
+            item["is_free"] = server["is_free"]
+        item["flag_url_big"] = f"https://{host}/flags/{server['slug']}.png"
+        item["conf"] = conf
+        item["ip"] = server["address"]
+        items.append(item)
+    return json.dumps(items, indent=1).encode("utf-8")
