@@ -16,15 +16,15 @@ class DefaultWorldTest(unittest.TestCase):
     def setUpClass(cls):
         worldtest.need_root(cls)
         cls.world = worldtest.World()
-        cls.spec = cls.world.spec
+        cls.layout = cls.world.layout
 
     @classmethod
     def tearDownClass(cls):
         cls.world.close()
 
     def test_ping_sees_each_configured_echo_delay(self):
-        targets = [(s["address"], s["echo_ms"]) for s in self.spec["servers"]]
-        targets += [(r["address"], r["delay_ms"]) for r in self.spec["resolvers"]
+        targets = [(s["address"], s["echo_ms"]) for s in self.layout["servers"]]
+        targets += [(r["address"], r["delay_ms"]) for r in self.layout["resolvers"]
                     if r["address"] in ("2620:fe::fe", "195.46.39.39")]
         results = self.world.run_many(
             [["ping", "-n", "-c", "4", "-i", "0.1", "-W", "1", addr] for addr, _ in targets])
@@ -45,9 +45,9 @@ class DefaultWorldTest(unittest.TestCase):
         results = self.world.run_many(
             [["dig", f"@{addr}", name, qtype, "+tries=1", "+time=2", *opts]
              for addr, qtype, opts in cases])
-        answers = self.spec["answers"]
+        answers = self.layout["answers"]
         for (addr, qtype, opts), r in zip(cases, results):
-            delay = next(x["delay_ms"] for x in self.spec["resolvers"] if x["address"] == addr)
+            delay = next(x["delay_ms"] for x in self.layout["resolvers"] if x["address"] == addr)
             with self.subTest(addr=addr):
                 log = [e for e in self.world.log(addr) if e.get("name") == name]
                 self.assertEqual(len(log), 1, log)
@@ -65,7 +65,7 @@ class DefaultWorldTest(unittest.TestCase):
                 self.assertLessEqual(took, delay + 15)
 
     def test_stub_follows_the_forwarding_control(self):
-        default = self.spec["device"]["resolver"]
+        default = self.layout["device"]["resolver"]
 
         def resolve_via_stub(name):
             r = self.world.run("getent", "hosts", name)
@@ -103,10 +103,10 @@ class DefaultWorldTest(unittest.TestCase):
         self.assertIn("Verify return code: 0 (ok)", tls["out"])
         self.assertEqual(listing["rc"], 0, listing["err"])
         items = json.loads(listing["out"])
-        self.assertEqual([i["country"] for i in items], [s["country"] for s in self.spec["servers"]])
-        self.assertEqual([i["ip"] for i in items], [s["address"] for s in self.spec["servers"]])
+        self.assertEqual([i["country"] for i in items], [s["country"] for s in self.layout["servers"]])
+        self.assertEqual([i["ip"] for i in items], [s["address"] for s in self.layout["servers"]])
         self.assertEqual([i["is_free"] for i in items],
-                         ["true" if s["is_free"] else "false" for s in self.spec["servers"]])
+                         ["true" if s["is_free"] else "false" for s in self.layout["servers"]])
         st = worldtest.settings()
         key = st["server_config_key"].encode().hex()
         iv = st["server_config_iv"].encode().hex()
@@ -148,14 +148,14 @@ class DefaultWorldTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             json.loads(got["broken"][1])
         self.assertEqual(json.loads(got["slow"][1]), listing)
-        self.assertGreaterEqual(got["slow"][3], self.spec["service"]["slow_ms"] / 1000)
+        self.assertGreaterEqual(got["slow"][3], self.layout["service"]["slow_ms"] / 1000)
         self.assertEqual(got["huge"][:1] + got["huge"][2:3],
-                         (200, self.spec["service"]["huge_bytes"]))
+                         (200, self.layout["service"]["huge_bytes"]))
 
     def test_openvpn_client_reaches_the_service_behind_the_tunnel(self):
         st = worldtest.settings()
-        server = next(s for s in self.spec["servers"] if s.get("openvpn"))
-        index = [s for s in self.spec["servers"] if s.get("openvpn")].index(server) + 1
+        server = next(s for s in self.layout["servers"] if s.get("openvpn"))
+        index = [s for s in self.layout["servers"] if s.get("openvpn")].index(server) + 1
         tunnel = f"198.18.{index}.1"
         script = f"""
             set -u

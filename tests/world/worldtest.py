@@ -40,7 +40,7 @@ class World:
             raise RuntimeError(f"the world did not start (exit {self.proc.wait()})")
         self.state = json.loads(hello)["state"]
         with open(world_file) as f:
-            self.spec = json.load(f)
+            self.layout = json.load(f)
 
     def run_many(self, cmds, timeout=30, input=None):
         self.proc.stdin.write(json.dumps({"cmds": cmds, "timeout": timeout, "input": input}) + "\n")
