@@ -16,8 +16,8 @@ struct ProviderStartRequest {
   foundation::PlistValue::Dictionary options;
 };
 
-// Runs the tunnel provider of one bundle identifier (registered with SystemVpnPreferences).
-// The launcher reports how the tunnel goes through SystemVpnPreferences::reportStatus.
+// Runs the tunnel provider of one bundle identifier (registered with SystemVpnSessions).
+// The launcher reports how the tunnel goes through SystemVpnSessions::reportStatus.
 class ProviderLauncher {
  public:
   virtual ~ProviderLauncher() = default;

@@ -1,8 +1,13 @@
 #include "network_extension/SystemVpnPreferences.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -10,10 +15,9 @@
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/FileSystem.h"
-#include "foundation/NotificationCenter.h"
 #include "foundation/PropertyListSerialization.h"
-#include "foundation/RunLoop.h"
 #include "network_extension/ConfigurationCoding.h"
+#include "network_extension/TunnelProviderManager.h"
 #include "network_extension/VPNError.h"
 
 namespace ne {
@@ -24,6 +28,8 @@ using foundation::PlistValue;
 namespace {
 
 constexpr std::int64_t kFileVersion = 1;
+// Far above what any set of configurations takes; a bigger file is not ours.
+constexpr std::size_t kMaximumFileSize = 16 * 1024 * 1024;
 
 std::string makeIdentifier() {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -33,12 +39,65 @@ std::string makeIdentifier() {
                      high & 0xFFFF, low >> 48, low & 0xFFFFFFFFFFFFull);
 }
 
-bool isRunning(VPNStatus status) {
-  return status == VPNStatus::connecting || status == VPNStatus::connected ||
-         status == VPNStatus::reasserting;
+foundation::Error readError(const std::string& reason) {
+  return makeVPNError(VPNErrorCode::configurationReadWriteFailed,
+                      "the VPN preferences could not be read: " + reason);
+}
+
+struct FileRead {
+  std::optional<foundation::Data> bytes;  // nullopt without error: there is no file
+  OptionalError error;
+};
+
+// Only a regular file is read: a FIFO or device in its place would block or never end, and a
+// directory is no preferences file. Opened without blocking, checked on the open descriptor.
+FileRead readRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return {std::nullopt, readError(std::strerror(errno))};
+  }
+  struct stat status {};
+  FileRead result;
+  if (::fstat(fd, &status) != 0) {
+    result.error = readError(std::strerror(errno));
+  } else if (!S_ISREG(status.st_mode)) {
+    result.error = readError("not a regular file");
+  } else if (static_cast<std::uint64_t>(status.st_size) > kMaximumFileSize) {
+    result.error = readError("too large");
+  } else {
+    foundation::Data bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result.error = readError(std::strerror(errno));
+        break;
+      }
+      if (n == 0) {
+        result.bytes = std::move(bytes);
+        break;
+      }
+      if (bytes.size() + static_cast<std::size_t>(n) > kMaximumFileSize) {
+        result.error = readError("too large");
+        break;
+      }
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+  }
+  ::close(fd);
+  return result;
 }
 
 }  // namespace
+
+bool SystemVpnPreferences::FileIdentity::operator==(const FileIdentity& other) const {
+  if (exists != other.exists) return false;
+  return !exists ||
+         (device == other.device && inode == other.inode && size == other.size &&
+          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec);
+}
 
 SystemVpnPreferences& SystemVpnPreferences::shared() {
   static SystemVpnPreferences instance;
@@ -46,68 +105,87 @@ SystemVpnPreferences& SystemVpnPreferences::shared() {
   return instance;
 }
 
-// The service lives as long as the device: a new boot (or another system area) drops every
-// status, session and launcher of the old one.
+// A new boot (or another system area) starts from the file again, with the default policy.
 void SystemVpnPreferences::rebindIfNeeded() {
   device::Device& device = device::Device::current();
   const std::string area = device.systemArea();
   if (bootNumber_ == device.bootNumber() && systemArea_ == area) return;
-  for (auto& [identifier, runtime] : known_) {
-    if (runtime.session) runtime.session->identifier_.reset();
-  }
-  known_.clear();
-  launchers_.clear();
   bootNumber_ = device.bootNumber();
   systemArea_ = area;
-  syncKnown(readFile().configurations);
-}
-
-std::vector<SystemVpnPreferences::Stored>::iterator SystemVpnPreferences::findStored(
-    std::vector<Stored>& configurations, const std::string& identifier) {
-  return std::find_if(configurations.begin(), configurations.end(),
-                      [&](const Stored& s) { return s.identifier == identifier; });
+  permissionPolicy_ = nullptr;
+  cachedIdentity_.reset();
+  cached_.clear();
 }
 
 std::string SystemVpnPreferences::preferencesPath() const {
   return (std::filesystem::path(systemArea_) / "vpn" / "preferences.plist").string();
 }
 
-void SystemVpnPreferences::registerProviderLauncher(const std::string& bundleIdentifier,
-                                                    std::shared_ptr<ProviderLauncher> launcher) {
-  launchers_[bundleIdentifier] = std::move(launcher);
+void SystemVpnPreferences::setPermissionPolicy(PermissionPolicy policy) {
+  permissionPolicy_ = std::move(policy);
 }
 
-void SystemVpnPreferences::removeProviderLauncher(const std::string& bundleIdentifier) {
-  launchers_.erase(bundleIdentifier);
+bool SystemVpnPreferences::permitted() const {
+  if (permissionPolicy_) return permissionPolicy_();
+  return device::Device::current().settings().vpnPermission == device::VpnPermission::allow;
 }
 
-void SystemVpnPreferences::reportStatus(const std::string& identifier, VPNStatus status) {
-  auto it = known_.find(identifier);
-  if (it == known_.end() || status == VPNStatus::invalid) return;
-  if (!isRunning(status) && status != VPNStatus::disconnecting) it->second.launcher.reset();
-  setStatus(identifier, status);
+const SystemVpnPreferences::Configuration* SystemVpnPreferences::find(
+    const Configurations& configurations, const std::string& identifier) {
+  auto it = std::find_if(configurations.begin(), configurations.end(),
+                         [&](const Configuration& c) { return c.identifier == identifier; });
+  return it == configurations.end() ? nullptr : &*it;
 }
 
-VPNStatus SystemVpnPreferences::status(const std::string& identifier) const {
-  auto it = known_.find(identifier);
-  return it == known_.end() ? VPNStatus::invalid : it->second.status;
+SystemVpnPreferences::Configurations::iterator SystemVpnPreferences::position(
+    const std::string& identifier) {
+  return std::find_if(cached_.begin(), cached_.end(),
+                      [&](const Configuration& c) { return c.identifier == identifier; });
+}
+
+std::vector<std::string> SystemVpnPreferences::identifiers(const Configurations& configurations) {
+  std::vector<std::string> out;
+  out.reserve(configurations.size());
+  for (const auto& configuration : configurations) out.push_back(configuration.identifier);
+  return out;
 }
 
 // --- The file -----------------------------------------------------------------------------
 
-SystemVpnPreferences::ReadResult SystemVpnPreferences::readFile() {
-  const std::string path = preferencesPath();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return {};
-  auto bytes = foundation::fs::readFile(path);
-  if (!bytes) {
-    // Unreadable is not empty: reading it as none would let the next save wipe it.
-    return {{},
-            makeVPNError(VPNErrorCode::configurationReadWriteFailed,
-                         "the VPN preferences could not be read")};
+std::optional<SystemVpnPreferences::FileIdentity> SystemVpnPreferences::currentIdentity(
+    OptionalError& error) const {
+  struct stat status {};
+  if (::stat(preferencesPath().c_str(), &status) != 0) {
+    if (errno == ENOENT) return FileIdentity{};
+    error = readError(std::strerror(errno));
+    return std::nullopt;
   }
-  auto root = foundation::PropertyListSerialization::propertyListFromData(*bytes);
-  std::vector<Stored> configurations;
+  return FileIdentity{true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+SystemVpnPreferences::ReadResult SystemVpnPreferences::read() {
+  OptionalError error;
+  const auto identity = currentIdentity(error);
+  if (!identity) return {nullptr, error};
+  if (cachedIdentity_ && *cachedIdentity_ == *identity) return {&cached_, std::nullopt};
+  Configurations fresh;
+  if (identity->exists) {
+    if (auto failure = decodeFile(fresh)) return {nullptr, failure};
+  }
+  cached_ = std::move(fresh);
+  // A damaged file has just been moved aside: what is on disk now is what the cache stands for.
+  cachedIdentity_ = currentIdentity(error);
+  return {&cached_, std::nullopt};
+}
+
+OptionalError SystemVpnPreferences::decodeFile(Configurations& into) {
+  const std::string path = preferencesPath();
+  auto file = readRegularFile(path);
+  // Unreadable is not empty: reading it as none would let the next save wipe it.
+  if (file.error) return file.error;
+  if (!file.bytes) return std::nullopt;  // gone since it was looked at
+  ++counters_.fileDecodes;
+  auto root = foundation::PropertyListSerialization::propertyListFromData(*file.bytes);
   bool readable = false;
   if (root) {
     const auto* version = root->find("version");
@@ -120,317 +198,89 @@ SystemVpnPreferences::ReadResult SystemVpnPreferences::readFile() {
       const auto* entry = (*array)[i].get<PlistValue::Dictionary>();
       const auto* identifier = entry ? (*array)[i].find("identifier") : nullptr;
       const auto* text = identifier ? identifier->get<std::string>() : nullptr;
-      TunnelProviderManager probe{TunnelProviderManager::Key{}};
+      auto probe = TunnelProviderManager::create();
       readable = text && !text->empty() && seen.insert(*text).second &&
-                 ConfigurationCoding::decode(*entry, probe);
-      if (readable) configurations.push_back({*text, *entry});
+                 ConfigurationCoding::decode(*entry, *probe);
+      if (readable) into.push_back({*text, *entry});
     }
   }
-  if (readable) return {std::move(configurations), std::nullopt};
+  if (readable) return std::nullopt;
+  into.clear();
   // A damaged or foreign file holds nothing we can use; keep it aside for inspection.
   auto aside = foundation::fs::moveAside(path);
   foundation::NSLog("VPN preferences: " + path + " does not decode; moved to " +
                     aside.value_or("(could not move)") + ", reading as no configurations");
-  return {};
+  return std::nullopt;
 }
 
-OptionalError SystemVpnPreferences::writeFile(const std::vector<Stored>& configurations) {
+// Writes the cached configurations. On failure the cache no longer stands for the file, so the
+// next read decodes it again.
+OptionalError SystemVpnPreferences::write() {
+  auto fail = [this](std::string description) {
+    cachedIdentity_.reset();
+    return makeVPNError(VPNErrorCode::configurationReadWriteFailed, std::move(description));
+  };
   PlistValue::Array list;
-  for (const auto& stored : configurations) {
-    auto entry = stored.configuration;
-    entry["identifier"] = stored.identifier;
-    list.emplace_back(std::move(entry));
-  }
-  PlistValue root(
+  list.reserve(cached_.size());
+  for (const auto& configuration : cached_) list.emplace_back(configuration.state);
+  const PlistValue root(
       PlistValue::Dictionary{{"version", PlistValue(static_cast<long long>(kFileVersion))},
                              {"configurations", std::move(list)}});
   auto bytes = foundation::PropertyListSerialization::dataFromPropertyList(root);
-  if (!bytes) {
-    return makeVPNError(VPNErrorCode::configurationReadWriteFailed,
-                        "the VPN preferences could not be encoded");
-  }
+  // The file is the only copy: bytes that do not read back as the same value never replace it.
+  auto back =
+      bytes ? foundation::PropertyListSerialization::propertyListFromData(*bytes) : std::nullopt;
+  if (!back || !(*back == root)) return fail("the VPN preferences could not be encoded");
   const std::string path = preferencesPath();
   if (auto error = foundation::fs::createDirectories(
           std::filesystem::path(path).parent_path().string(), 0700)) {
-    return makeVPNError(VPNErrorCode::configurationReadWriteFailed, error->localizedDescription);
+    return fail(error->localizedDescription);
   }
   if (auto error = foundation::fs::writeAtomically(path, *bytes, 0600)) {
-    return makeVPNError(VPNErrorCode::configurationReadWriteFailed, error->localizedDescription);
+    return fail(error->localizedDescription);
   }
+  ++counters_.fileWrites;
+  OptionalError ignored;
+  cachedIdentity_ = currentIdentity(ignored);
   return std::nullopt;
 }
 
-// --- Statuses and sessions ------------------------------------------------------------------
+// --- Changes ------------------------------------------------------------------------------
 
-void SystemVpnPreferences::syncKnown(const std::vector<Stored>& configurations) {
-  std::set<std::string> present;
-  for (const auto& stored : configurations) {
-    present.insert(stored.identifier);
-    known_.try_emplace(stored.identifier);
-  }
-  std::vector<std::string> gone;
-  for (const auto& [identifier, runtime] : known_) {
-    if (!present.count(identifier)) gone.push_back(identifier);
-  }
-  for (const auto& identifier : gone) forget(identifier);
-}
-
-void SystemVpnPreferences::forget(const std::string& identifier) {
-  auto it = known_.find(identifier);
-  if (it == known_.end()) return;
-  Runtime runtime = std::move(it->second);
-  known_.erase(it);
-  if (runtime.launcher) runtime.launcher->stopProvider(identifier);
-  if (runtime.session) {
-    runtime.session->identifier_.reset();
-    announceSession(runtime.session);  // now invalid
-  }
-}
-
-std::shared_ptr<TunnelProviderSession> SystemVpnPreferences::sessionFor(
-    const std::string& identifier) {
-  auto it = known_.find(identifier);
-  if (it == known_.end()) {
-    // A removed configuration: a session that belongs to nothing reads as invalid.
-    return std::make_shared<TunnelProviderSession>(TunnelProviderSession::Key{});
-  }
-  if (!it->second.session) {
-    it->second.session = std::make_shared<TunnelProviderSession>(TunnelProviderSession::Key{});
-    it->second.session->identifier_ = identifier;
-  }
-  return it->second.session;
-}
-
-void SystemVpnPreferences::setStatus(const std::string& identifier, VPNStatus status) {
-  auto it = known_.find(identifier);
-  if (it == known_.end() || it->second.status == status) return;
-  it->second.status = status;
-  announce(identifier);
-}
-
-void SystemVpnPreferences::announce(const std::string& identifier) {
-  if (known_.count(identifier)) announceSession(sessionFor(identifier));
-}
-
-void SystemVpnPreferences::announceSession(std::shared_ptr<TunnelProviderSession> session) {
-  foundation::RunLoop::main().async([session = std::move(session)] {
-    foundation::NotificationCenter::defaultCenter().post(kVPNStatusDidChangeNotification,
-                                                         session.get());
-  });
-}
-
-OptionalError SystemVpnPreferences::start(const std::string& identifier,
-                                          const Dictionary& options) {
-  if (!known_.count(identifier)) {
-    return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
-  }
-  auto read = readFile();
-  if (read.error) return read.error;
-  syncKnown(read.configurations);
-  auto stored = findStored(read.configurations, identifier);
-  if (stored == read.configurations.end()) {
-    return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
-  }
-  TunnelProviderManager saved{TunnelProviderManager::Key{}};
-  ConfigurationCoding::decode(stored->configuration, saved);
-  if (!saved.protocolConfiguration || !saved.protocolConfiguration->providerBundleIdentifier) {
-    return makeVPNError(VPNErrorCode::configurationInvalid,
-                        "the configuration has no tunnel provider");
-  }
-  if (!saved.isEnabled) {
-    return makeVPNError(VPNErrorCode::configurationDisabled, "the configuration is disabled");
-  }
-  Runtime& runtime = known_.at(identifier);
-  if (isRunning(runtime.status)) return std::nullopt;  // already on its way
-  if (runtime.status == VPNStatus::disconnecting) {
-    return makeVPNError(VPNErrorCode::connectionFailed, "the tunnel is still stopping");
-  }
-  const std::string& bundle = *saved.protocolConfiguration->providerBundleIdentifier;
-  auto launcher = launchers_.find(bundle);
-  if (launcher == launchers_.end() || !launcher->second) {
-    return makeVPNError(VPNErrorCode::connectionFailed,
-                        "no tunnel provider is installed for " + bundle);
-  }
-  auto running = launcher->second;
-  runtime.launcher = running;
-  setStatus(identifier, VPNStatus::connecting);
-  ProviderStartRequest request{identifier, *saved.protocolConfiguration, options};
-  if (auto error = running->startProvider(request)) {
-    if (auto it = known_.find(identifier); it != known_.end()) it->second.launcher.reset();
-    setStatus(identifier, VPNStatus::disconnected);
-    return error;
-  }
-  return std::nullopt;
-}
-
-void SystemVpnPreferences::stop(const std::string& identifier) {
-  auto it = known_.find(identifier);
-  if (it == known_.end()) return;
-  if (!isRunning(it->second.status)) {
-    // Nothing runs (always so without a provider); the stop still re-announces the status.
-    announce(identifier);
-    return;
-  }
-  auto launcher = it->second.launcher;
-  setStatus(identifier, VPNStatus::disconnecting);
-  if (launcher) {
-    launcher->stopProvider(identifier);
-  } else {
-    reportStatus(identifier, VPNStatus::disconnected);
-  }
-}
-
-// --- Requests from the app's copies -----------------------------------------------------------
-
-void SystemVpnPreferences::loadAll(
-    std::function<void(TunnelProviderManager::Managers, OptionalError)> completion) {
-  foundation::RunLoop::main().async([completion = std::move(completion)] {
-    auto& system = shared();
-    auto read = system.readFile();
-    if (read.error) {
-      completion({}, read.error);
-      return;
-    }
-    system.syncKnown(read.configurations);
-    TunnelProviderManager::Managers managers;
-    for (const auto& stored : read.configurations) {
-      auto manager = std::make_shared<TunnelProviderManager>(TunnelProviderManager::Key{});
-      ConfigurationCoding::decode(stored.configuration, *manager);
-      manager->identifier_ = stored.identifier;
-      managers.push_back(std::move(manager));
-    }
-    completion(std::move(managers), std::nullopt);
-  });
-}
-
-void SystemVpnPreferences::save(std::shared_ptr<TunnelProviderManager> manager, Dictionary snapshot,
-                                Completion completion) {
-  foundation::RunLoop::main().async([manager = std::move(manager), snapshot = std::move(snapshot),
-                                     completion = std::move(completion)]() mutable {
-    shared().performSave(*manager, std::move(snapshot), completion);
-  });
-}
-
-void SystemVpnPreferences::load(std::shared_ptr<TunnelProviderManager> manager,
-                                Completion completion) {
-  foundation::RunLoop::main().async(
-      [manager = std::move(manager), completion = std::move(completion)] {
-        shared().performLoad(*manager, completion);
-      });
-}
-
-void SystemVpnPreferences::remove(std::shared_ptr<TunnelProviderManager> manager,
-                                  Completion completion) {
-  foundation::RunLoop::main().async(
-      [manager = std::move(manager), completion = std::move(completion)] {
-        shared().performRemove(*manager, completion);
-      });
-}
-
-// The identity is the manager's at the time the request runs, so a second save queued before
-// the first one completed updates the configuration the first one created.
-void SystemVpnPreferences::performSave(TunnelProviderManager& manager, Dictionary snapshot,
-                                       const Completion& done) {
-  auto read = readFile();
-  if (read.error) {
-    if (done) done(read.error);
-    return;
-  }
-  syncKnown(read.configurations);
-  auto& configurations = read.configurations;
-  auto existing = configurations.end();
-  if (manager.identifier_) {
-    existing = findStored(configurations, *manager.identifier_);
-  }
-  const bool isNew = existing == configurations.end();
-  std::string identifier;
-  if (isNew) {
+SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
+    const std::optional<std::string>& identifier, Dictionary state) {
+  auto read = this->read();
+  if (read.error) return {{}, false, read.error};
+  auto existing = identifier ? position(*identifier) : cached_.end();
+  SaveResult result;
+  result.created = existing == cached_.end();
+  if (result.created) {
     // Only a configuration the system does not hold yet needs the user's consent.
-    if (device::Device::current().settings().vpnPermission == device::VpnPermission::deny) {
-      if (done) done(makeVPNError(VPNErrorCode::configurationReadWriteFailed, "permission denied"));
-      return;
+    if (!permitted()) {
+      result.error = makeVPNError(VPNErrorCode::configurationReadWriteFailed, "permission denied");
+      return result;
     }
-    identifier = manager.identifier_.value_or(makeIdentifier());
-    configurations.push_back({identifier, std::move(snapshot)});
+    result.identifier = identifier.value_or(makeIdentifier());
+    state["identifier"] = result.identifier;
+    cached_.push_back({result.identifier, std::move(state)});
   } else {
-    identifier = existing->identifier;
-    existing->configuration = std::move(snapshot);
+    result.identifier = existing->identifier;
+    state["identifier"] = result.identifier;
+    existing->state = std::move(state);
   }
-  if (auto error = writeFile(configurations)) {
-    if (done) done(error);
-    return;
-  }
-  if (isNew) {
-    manager.identifier_ = identifier;
-    Runtime& runtime = known_[identifier];
-    runtime.status = VPNStatus::invalid;
-    if (manager.unsavedConnection_ && !runtime.session) {
-      runtime.session = std::move(manager.unsavedConnection_);
-      runtime.session->identifier_ = identifier;
-    }
-    manager.unsavedConnection_.reset();
-    setStatus(identifier, VPNStatus::disconnected);
-  } else {
-    announce(identifier);  // a save re-announces an unchanged status
-  }
-  if (done) done(std::nullopt);
+  if (auto error = write()) return {{}, false, error};
+  return result;
 }
 
-void SystemVpnPreferences::performLoad(TunnelProviderManager& manager, const Completion& done) {
-  if (!manager.identifier_) {
-    if (done) done(std::nullopt);
-    return;
+OptionalError SystemVpnPreferences::remove(const std::string& identifier) {
+  auto read = this->read();
+  if (read.error) return read.error;
+  auto it = position(identifier);
+  if (it == cached_.end()) {
+    return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is no longer saved");
   }
-  auto read = readFile();
-  if (read.error) {
-    if (done) done(read.error);
-    return;
-  }
-  syncKnown(read.configurations);
-  auto stored = findStored(read.configurations, *manager.identifier_);
-  if (stored == read.configurations.end()) {
-    if (done) {
-      done(
-          makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is no longer saved"));
-    }
-    return;
-  }
-  ConfigurationCoding::decode(stored->configuration, manager);
-  if (done) done(std::nullopt);
-}
-
-void SystemVpnPreferences::performRemove(TunnelProviderManager& manager, const Completion& done) {
-  if (!manager.identifier_) {
-    if (done)
-      done(makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved"));
-    return;
-  }
-  auto read = readFile();
-  if (read.error) {
-    if (done) done(read.error);
-    return;
-  }
-  syncKnown(read.configurations);
-  auto& configurations = read.configurations;
-  const std::string identifier = *manager.identifier_;
-  auto stored = findStored(configurations, identifier);
-  if (stored == configurations.end()) {
-    manager.identifier_.reset();
-    if (done) {
-      done(
-          makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is no longer saved"));
-    }
-    return;
-  }
-  configurations.erase(stored);
-  if (auto error = writeFile(configurations)) {
-    if (done) done(error);
-    return;
-  }
-  forget(identifier);
-  manager.identifier_.reset();
-  manager.unsavedConnection_.reset();
-  if (done) done(std::nullopt);
+  cached_.erase(it);
+  return write();
 }
 
 }  // namespace ne

@@ -1,98 +1,93 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <functional>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Error.h"
 #include "foundation/PlistValue.h"
-#include "network_extension/ProviderLauncher.h"
-#include "network_extension/TunnelProviderManager.h"
-#include "network_extension/TunnelProviderSession.h"
-#include "network_extension/VPNStatus.h"
 
 namespace ne {
 
-// The phone's VPN service. It keeps the saved configurations in
-// <system area>/vpn/preferences.plist, the status of each, the user's permission answer for new
-// ones, and the providers it can run. It belongs to the device, not to the app: an app relaunch
-// keeps everything, a new boot of the device starts it afresh.
+// The system's saved VPN configurations, kept in <system area>/vpn/preferences.plist in the
+// order they were first saved. The decoded file stays in memory and is decoded again only when
+// the file changed on disk; every change is written once, durably, before the caller goes on.
+// It belongs to the device: an app relaunch keeps it, a new boot reads the file afresh.
 class SystemVpnPreferences {
  public:
+  using Dictionary = foundation::PlistValue::Dictionary;
+
+  struct Configuration {
+    std::string identifier;
+    Dictionary state;  // as ConfigurationCoding writes it, plus the identifier
+  };
+  using Configurations = std::vector<Configuration>;
+
+  // The user's answer when an app saves a configuration the system does not hold yet.
+  using PermissionPolicy = std::function<bool()>;
+
+  struct ReadResult {
+    const Configurations* configurations = nullptr;  // valid until the next call; null on error
+    foundation::OptionalError error;                 // the file exists but cannot be read
+  };
+  struct SaveResult {
+    std::string identifier;
+    bool created = false;
+    foundation::OptionalError error;
+  };
+  // What reached the disk, for tests: decodes of the file and replacements of it.
+  struct Counters {
+    std::uint64_t fileDecodes = 0;
+    std::uint64_t fileWrites = 0;
+  };
+
   static SystemVpnPreferences& shared();
 
   std::string preferencesPath() const;
+  // Until the next boot; nullptr restores the default, the device's VPN permission setting.
+  void setPermissionPolicy(PermissionPolicy policy);
+  const Counters& counters() const { return counters_; }
 
-  // The one place a later component plugs in to run extensions: a launcher per provider bundle
-  // identifier. Dropped when the device boots again.
-  void registerProviderLauncher(const std::string& bundleIdentifier,
-                                std::shared_ptr<ProviderLauncher> launcher);
-  void removeProviderLauncher(const std::string& bundleIdentifier);
+  ReadResult read();
+  // Replaces the state saved under `identifier`. A configuration the file does not hold (no
+  // identifier, or one removed meanwhile) is created, once the permission policy allows it.
+  SaveResult save(const std::optional<std::string>& identifier, Dictionary state);
+  foundation::OptionalError remove(const std::string& identifier);
 
-  // How a launcher tells the system its tunnel's state; ignored for unknown configurations.
-  // Main thread only, like the rest of the service: a launcher watching another process posts
-  // its reports to the main run loop.
-  void reportStatus(const std::string& configurationIdentifier, VPNStatus status);
-  VPNStatus status(const std::string& configurationIdentifier) const;
+  static const Configuration* find(const Configurations& configurations,
+                                   const std::string& identifier);
+  static std::vector<std::string> identifiers(const Configurations& configurations);
 
  private:
-  friend class TunnelProviderManager;
-  friend class TunnelProviderSession;
-
-  using Dictionary = foundation::PlistValue::Dictionary;
-  using Completion = std::function<void(foundation::OptionalError)>;
-
-  struct Stored {
-    std::string identifier;
-    Dictionary configuration;  // as ConfigurationCoding writes it, plus the identifier
-  };
-  struct ReadResult {
-    std::vector<Stored> configurations;
-    foundation::OptionalError error;  // the file exists but could not be read
-  };
-  struct Runtime {
-    VPNStatus status = VPNStatus::disconnected;
-    std::shared_ptr<TunnelProviderSession> session;
-    std::shared_ptr<ProviderLauncher> launcher;  // while its provider runs
+  // Tells whether the file on disk is still the one last decoded or written.
+  struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileIdentity& other) const;
   };
 
   SystemVpnPreferences() = default;
-
-  // Requests from the app's copies; each completes later on the main run loop.
-  void loadAll(std::function<void(TunnelProviderManager::Managers, foundation::OptionalError)>);
-  void save(std::shared_ptr<TunnelProviderManager> manager, Dictionary snapshot,
-            Completion completion);
-  void load(std::shared_ptr<TunnelProviderManager> manager, Completion completion);
-  void remove(std::shared_ptr<TunnelProviderManager> manager, Completion completion);
-
-  void performSave(TunnelProviderManager& manager, Dictionary snapshot, const Completion& done);
-  void performLoad(TunnelProviderManager& manager, const Completion& done);
-  void performRemove(TunnelProviderManager& manager, const Completion& done);
-
-  std::shared_ptr<TunnelProviderSession> sessionFor(const std::string& identifier);
-  foundation::OptionalError start(const std::string& identifier, const Dictionary& options);
-  void stop(const std::string& identifier);
-
-  static std::vector<Stored>::iterator findStored(std::vector<Stored>& configurations,
-                                                  const std::string& identifier);
   void rebindIfNeeded();
-  ReadResult readFile();
-  foundation::OptionalError writeFile(const std::vector<Stored>& configurations);
-  // Brings the known configurations in line with the file's.
-  void syncKnown(const std::vector<Stored>& configurations);
-  void forget(const std::string& identifier);
-  void setStatus(const std::string& identifier, VPNStatus status);
-  // Posts the status notification for a configuration on a later turn of the main run loop.
-  void announce(const std::string& identifier);
-  static void announceSession(std::shared_ptr<TunnelProviderSession> session);
+  std::optional<FileIdentity> currentIdentity(foundation::OptionalError& error) const;
+  foundation::OptionalError decodeFile(Configurations& into);
+  foundation::OptionalError write();
+  Configurations::iterator position(const std::string& identifier);
+  bool permitted() const;
 
   std::string systemArea_;
   std::uint64_t bootNumber_ = 0;
-  std::map<std::string, Runtime> known_;
-  std::map<std::string, std::shared_ptr<ProviderLauncher>> launchers_;
+  PermissionPolicy permissionPolicy_;
+  std::optional<FileIdentity> cachedIdentity_;  // nullopt: nothing decoded yet
+  Configurations cached_;
+  Counters counters_;
 };
 
 }  // namespace ne

@@ -43,13 +43,17 @@ class TunnelProviderManager : public std::enable_shared_from_this<TunnelProvider
   const std::optional<std::string>& identifier() const { return identifier_; }
 
  private:
-  friend class SystemVpnPreferences;
   struct Key {};
 
  public:
   explicit TunnelProviderManager(Key) {}
 
  private:
+  // The system's side of each request, run on a later turn of the main run loop.
+  foundation::OptionalError performSave(foundation::PlistValue::Dictionary snapshot);
+  foundation::OptionalError performLoad();
+  foundation::OptionalError performRemove();
+
   std::optional<std::string> identifier_;
   // The connection handed out before the first save; the system adopts it at that save.
   std::shared_ptr<TunnelProviderSession> unsavedConnection_;

@@ -1,25 +1,46 @@
 #include "network_extension/TunnelProviderSession.h"
 
+#include "network_extension/ConfigurationCoding.h"
 #include "network_extension/SystemVpnPreferences.h"
+#include "network_extension/SystemVpnSessions.h"
+#include "network_extension/TunnelProviderManager.h"
 #include "network_extension/VPNError.h"
 
 namespace ne {
 
 VPNStatus TunnelProviderSession::status() const {
   if (!identifier_) return VPNStatus::invalid;
-  return SystemVpnPreferences::shared().status(*identifier_);
+  return SystemVpnSessions::shared().status(*identifier_);
 }
 
+// The provider gets the saved configuration, so the start reads it from the system's file.
 foundation::OptionalError TunnelProviderSession::startTunnel(
     const foundation::PlistValue::Dictionary& options) {
-  if (!identifier_) {
+  auto notSaved = [] {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
+  };
+  if (!identifier_) return notSaved();
+  const std::string identifier = *identifier_;
+  auto read = SystemVpnPreferences::shared().read();
+  if (read.error) return read.error;
+  auto& sessions = SystemVpnSessions::shared();
+  sessions.sync(SystemVpnPreferences::identifiers(*read.configurations));
+  const auto* stored = SystemVpnPreferences::find(*read.configurations, identifier);
+  if (!stored) return notSaved();
+  auto saved = TunnelProviderManager::create();
+  ConfigurationCoding::decode(stored->state, *saved);
+  if (!saved->protocolConfiguration || !saved->protocolConfiguration->providerBundleIdentifier) {
+    return makeVPNError(VPNErrorCode::configurationInvalid,
+                        "the configuration has no tunnel provider");
   }
-  return SystemVpnPreferences::shared().start(*identifier_, options);
+  if (!saved->isEnabled) {
+    return makeVPNError(VPNErrorCode::configurationDisabled, "the configuration is disabled");
+  }
+  return sessions.start({identifier, *saved->protocolConfiguration, options});
 }
 
 void TunnelProviderSession::stopVPNTunnel() {
-  if (identifier_) SystemVpnPreferences::shared().stop(*identifier_);
+  if (identifier_) SystemVpnSessions::shared().stop(*identifier_);
 }
 
 }  // namespace ne

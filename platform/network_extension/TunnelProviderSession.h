@@ -23,7 +23,7 @@ class TunnelProviderSession {
   const std::optional<std::string>& configurationIdentifier() const { return identifier_; }
 
  private:
-  friend class SystemVpnPreferences;
+  friend class SystemVpnSessions;
   friend class TunnelProviderManager;
   struct Key {};
 

@@ -10,6 +10,7 @@
 #include "network_extension/NetworkExtension.h"
 #include "network_extension/ProviderLauncher.h"
 #include "network_extension/SystemVpnPreferences.h"
+#include "network_extension/SystemVpnSessions.h"
 #include "testing/TestDevice.h"
 
 namespace netest {

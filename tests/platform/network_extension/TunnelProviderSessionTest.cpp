@@ -46,10 +46,10 @@ TEST(TunnelProviderSessionTest, StartFailsWhenTheSystemCannotRunTheProvider) {
   for (const auto& m : {noLauncher, disabled, refusing}) ASSERT_FALSE(save(device, m));
   auto launcher = std::make_shared<netest::FakeLauncher>();
   launcher->refusal = foundation::Error{"Provider", 9, "cannot start"};
-  ne::SystemVpnPreferences::shared().registerProviderLauncher("com.example.refusing", launcher);
-  ne::SystemVpnPreferences::shared().registerProviderLauncher(
+  ne::SystemVpnSessions::shared().registerProviderLauncher("com.example.refusing", launcher);
+  ne::SystemVpnSessions::shared().registerProviderLauncher(
       netest::kProviderBundle, std::make_shared<netest::FakeLauncher>());
-  ne::SystemVpnPreferences::shared().removeProviderLauncher(netest::kProviderBundle);
+  ne::SystemVpnSessions::shared().removeProviderLauncher(netest::kProviderBundle);
 
   EXPECT_EQ(noLauncher->connection()->startTunnel()->code, 3);
   EXPECT_EQ(disabled->connection()->startTunnel()->code, 2);
@@ -63,7 +63,7 @@ TEST(TunnelProviderSessionTest, StartFailsWhenTheSystemCannotRunTheProvider) {
 TEST(TunnelProviderSessionTest, StatusChangesArePostedLaterWithTheSharedConnectionAsObject) {
   vtest::TestDevice device;
   auto launcher = std::make_shared<netest::FakeLauncher>();
-  ne::SystemVpnPreferences::shared().registerProviderLauncher(netest::kProviderBundle, launcher);
+  ne::SystemVpnSessions::shared().registerProviderLauncher(netest::kProviderBundle, launcher);
   netest::StatusRecorder recorder;
 
   auto manager = netest::providerManager("VPN");
@@ -89,7 +89,7 @@ TEST(TunnelProviderSessionTest, StatusChangesArePostedLaterWithTheSharedConnecti
             foundation::PlistValue(1194));
   EXPECT_EQ(launcher->starts[0].options.at("reason"), foundation::PlistValue("test"));
   device.advance(0);
-  ne::SystemVpnPreferences::shared().reportStatus(*manager->identifier(), VPNStatus::connected);
+  ne::SystemVpnSessions::shared().reportStatus(*manager->identifier(), VPNStatus::connected);
   device.advance(0);
   EXPECT_EQ(recorder.statuses, (Statuses{VPNStatus::connecting, VPNStatus::connected}));
 
@@ -101,7 +101,7 @@ TEST(TunnelProviderSessionTest, StatusChangesArePostedLaterWithTheSharedConnecti
   copy->connection()->stopVPNTunnel();
   EXPECT_EQ(manager->connection()->status(), VPNStatus::disconnecting);
   EXPECT_EQ(launcher->stops, std::vector<std::string>{*manager->identifier()});
-  ne::SystemVpnPreferences::shared().reportStatus(*manager->identifier(), VPNStatus::disconnected);
+  ne::SystemVpnSessions::shared().reportStatus(*manager->identifier(), VPNStatus::disconnected);
   device.advance(0);
   EXPECT_EQ(recorder.statuses, (Statuses{VPNStatus::disconnected, VPNStatus::disconnected}));
   for (const auto* object : recorder.objects) EXPECT_EQ(object, connection.get());
@@ -127,13 +127,13 @@ TEST(TunnelProviderSessionTest, SavesAndStopsOfASavedConfigurationReannounceItsS
 TEST(TunnelProviderSessionTest, RemovingARunningConfigurationStopsItsProviderAndPostsInvalid) {
   vtest::TestDevice device;
   auto launcher = std::make_shared<netest::FakeLauncher>();
-  ne::SystemVpnPreferences::shared().registerProviderLauncher(netest::kProviderBundle, launcher);
+  ne::SystemVpnSessions::shared().registerProviderLauncher(netest::kProviderBundle, launcher);
   auto manager = netest::providerManager("VPN");
   ASSERT_FALSE(save(device, manager));
   const std::string id = *manager->identifier();
   auto connection = manager->connection();
   ASSERT_FALSE(connection->startTunnel());
-  ne::SystemVpnPreferences::shared().reportStatus(id, VPNStatus::connected);
+  ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::connected);
   device.advance(0);
 
   netest::StatusRecorder recorder;
@@ -144,8 +144,8 @@ TEST(TunnelProviderSessionTest, RemovingARunningConfigurationStopsItsProviderAnd
   EXPECT_EQ(connection->status(), VPNStatus::invalid);
   EXPECT_TRUE(connection->startTunnel());
   // A late report from the ended provider concerns nothing any more.
-  ne::SystemVpnPreferences::shared().reportStatus(id, VPNStatus::disconnected);
-  EXPECT_EQ(ne::SystemVpnPreferences::shared().status(id), VPNStatus::invalid);
+  ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::disconnected);
+  EXPECT_EQ(ne::SystemVpnSessions::shared().status(id), VPNStatus::invalid);
 }
 
 }  // namespace

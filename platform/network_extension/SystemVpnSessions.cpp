@@ -1,0 +1,171 @@
+#include "network_extension/SystemVpnSessions.h"
+
+#include <set>
+
+#include "device/Device.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "network_extension/VPNError.h"
+
+namespace ne {
+
+using foundation::OptionalError;
+
+namespace {
+
+bool isRunning(VPNStatus status) {
+  return status == VPNStatus::connecting || status == VPNStatus::connected ||
+         status == VPNStatus::reasserting;
+}
+
+}  // namespace
+
+SystemVpnSessions& SystemVpnSessions::shared() {
+  static SystemVpnSessions instance;
+  instance.rebindIfNeeded();
+  return instance;
+}
+
+// A new boot of the device drops every status, session and launcher of the old one.
+void SystemVpnSessions::rebindIfNeeded() {
+  const std::uint64_t boot = device::Device::current().bootNumber();
+  if (bootNumber_ == boot) return;
+  for (auto& [identifier, runtime] : known_) {
+    if (runtime.session) runtime.session->identifier_.reset();
+  }
+  known_.clear();
+  launchers_.clear();
+  bootNumber_ = boot;
+}
+
+void SystemVpnSessions::registerProviderLauncher(const std::string& bundleIdentifier,
+                                                 std::shared_ptr<ProviderLauncher> launcher) {
+  launchers_[bundleIdentifier] = std::move(launcher);
+}
+
+void SystemVpnSessions::removeProviderLauncher(const std::string& bundleIdentifier) {
+  launchers_.erase(bundleIdentifier);
+}
+
+void SystemVpnSessions::reportStatus(const std::string& identifier, VPNStatus status) {
+  auto it = known_.find(identifier);
+  if (it == known_.end() || status == VPNStatus::invalid) return;
+  if (!isRunning(status) && status != VPNStatus::disconnecting) it->second.launcher.reset();
+  setStatus(identifier, status);
+}
+
+VPNStatus SystemVpnSessions::status(const std::string& identifier) const {
+  auto it = known_.find(identifier);
+  return it == known_.end() ? VPNStatus::invalid : it->second.status;
+}
+
+void SystemVpnSessions::sync(const std::vector<std::string>& savedIdentifiers) {
+  const std::set<std::string> saved(savedIdentifiers.begin(), savedIdentifiers.end());
+  for (const auto& identifier : saved) known_.try_emplace(identifier);
+  std::vector<std::string> gone;
+  for (const auto& [identifier, runtime] : known_) {
+    if (!saved.count(identifier)) gone.push_back(identifier);
+  }
+  for (const auto& identifier : gone) forget(identifier);
+}
+
+void SystemVpnSessions::add(const std::string& identifier,
+                            std::shared_ptr<TunnelProviderSession> earlySession) {
+  Runtime& runtime = known_[identifier];
+  runtime.status = VPNStatus::invalid;
+  if (earlySession && !runtime.session) {
+    runtime.session = std::move(earlySession);
+    runtime.session->identifier_ = identifier;
+  }
+  setStatus(identifier, VPNStatus::disconnected);
+}
+
+void SystemVpnSessions::forget(const std::string& identifier) {
+  auto it = known_.find(identifier);
+  if (it == known_.end()) return;
+  Runtime runtime = std::move(it->second);
+  known_.erase(it);
+  if (runtime.launcher) runtime.launcher->stopProvider(identifier);
+  if (runtime.session) {
+    runtime.session->identifier_.reset();
+    announceSession(runtime.session);  // now invalid
+  }
+}
+
+std::shared_ptr<TunnelProviderSession> SystemVpnSessions::session(const std::string& identifier) {
+  auto it = known_.find(identifier);
+  if (it == known_.end()) {
+    // A removed configuration: a session that belongs to nothing reads as invalid.
+    return std::make_shared<TunnelProviderSession>(TunnelProviderSession::Key{});
+  }
+  if (!it->second.session) {
+    it->second.session = std::make_shared<TunnelProviderSession>(TunnelProviderSession::Key{});
+    it->second.session->identifier_ = identifier;
+  }
+  return it->second.session;
+}
+
+void SystemVpnSessions::setStatus(const std::string& identifier, VPNStatus status) {
+  auto it = known_.find(identifier);
+  if (it == known_.end() || it->second.status == status) return;
+  it->second.status = status;
+  announce(identifier);
+}
+
+void SystemVpnSessions::announce(const std::string& identifier) {
+  if (known_.count(identifier)) announceSession(session(identifier));
+}
+
+void SystemVpnSessions::announceSession(std::shared_ptr<TunnelProviderSession> session) {
+  foundation::RunLoop::main().async([session = std::move(session)] {
+    foundation::NotificationCenter::defaultCenter().post(kVPNStatusDidChangeNotification,
+                                                         session.get());
+  });
+}
+
+OptionalError SystemVpnSessions::start(const ProviderStartRequest& request) {
+  const std::string& identifier = request.configurationIdentifier;
+  auto it = known_.find(identifier);
+  if (it == known_.end()) {
+    return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
+  }
+  Runtime& runtime = it->second;
+  if (isRunning(runtime.status)) return std::nullopt;  // already on its way
+  if (runtime.status == VPNStatus::disconnecting) {
+    return makeVPNError(VPNErrorCode::connectionFailed, "the tunnel is still stopping");
+  }
+  const std::string bundle = request.protocolConfiguration.providerBundleIdentifier.value_or("");
+  auto launcher = launchers_.find(bundle);
+  if (launcher == launchers_.end() || !launcher->second) {
+    return makeVPNError(VPNErrorCode::connectionFailed,
+                        "no tunnel provider is installed for " + bundle);
+  }
+  auto running = launcher->second;
+  runtime.launcher = running;
+  setStatus(identifier, VPNStatus::connecting);
+  if (auto error = running->startProvider(request)) {
+    if (auto again = known_.find(identifier); again != known_.end()) again->second.launcher.reset();
+    setStatus(identifier, VPNStatus::disconnected);
+    return error;
+  }
+  return std::nullopt;
+}
+
+void SystemVpnSessions::stop(const std::string& identifier) {
+  auto it = known_.find(identifier);
+  if (it == known_.end()) return;
+  if (!isRunning(it->second.status)) {
+    // Nothing runs (always so without a provider); the stop still re-announces the status.
+    announce(identifier);
+    return;
+  }
+  auto launcher = it->second.launcher;
+  setStatus(identifier, VPNStatus::disconnecting);
+  if (launcher) {
+    launcher->stopProvider(identifier);
+  } else {
+    reportStatus(identifier, VPNStatus::disconnected);
+  }
+}
+
+}  // namespace ne

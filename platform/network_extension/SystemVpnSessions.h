@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "network_extension/ProviderLauncher.h"
+#include "network_extension/TunnelProviderSession.h"
+#include "network_extension/VPNStatus.h"
+
+namespace ne {
+
+// The running side of the phone's VPN service: the status and the shared session of each saved
+// configuration, the providers it can run and the ones running, and the status notifications.
+// It knows configurations only by identifier, as it is told of them, and lives as long as the
+// device's boot, not the app's process: an app relaunch keeps every status and running provider.
+class SystemVpnSessions {
+ public:
+  static SystemVpnSessions& shared();
+
+  // The one place a later component plugs in to run extensions: a launcher per provider bundle
+  // identifier. Dropped when the device boots again.
+  void registerProviderLauncher(const std::string& bundleIdentifier,
+                                std::shared_ptr<ProviderLauncher> launcher);
+  void removeProviderLauncher(const std::string& bundleIdentifier);
+
+  // How a launcher tells the system its tunnel's state; ignored for unknown configurations.
+  // Main thread only, like the rest of the service: a launcher watching another process posts
+  // its reports to the main run loop.
+  void reportStatus(const std::string& configurationIdentifier, VPNStatus status);
+  VPNStatus status(const std::string& configurationIdentifier) const;
+
+  // What the system's request handling (TunnelProviderManager, TunnelProviderSession) tells it.
+  // Brings the known configurations in line with the saved ones: new ones read as disconnected,
+  // vanished ones are forgotten.
+  void sync(const std::vector<std::string>& savedIdentifiers);
+  // A configuration saved for the first time; it adopts the session handed out before the save.
+  void add(const std::string& identifier, std::shared_ptr<TunnelProviderSession> earlySession);
+  // A removed configuration: its provider stops, its session turns invalid.
+  void forget(const std::string& identifier);
+  // The configuration's shared session; a detached, invalid one for an unknown configuration.
+  std::shared_ptr<TunnelProviderSession> session(const std::string& identifier);
+  // Posts the status notification on a later turn of the main run loop, changed or not.
+  void announce(const std::string& identifier);
+
+  // The caller has checked the saved configuration (provider, enabled) and hands its protocol.
+  foundation::OptionalError start(const ProviderStartRequest& request);
+  void stop(const std::string& identifier);
+
+ private:
+  struct Runtime {
+    VPNStatus status = VPNStatus::disconnected;
+    std::shared_ptr<TunnelProviderSession> session;
+    std::shared_ptr<ProviderLauncher> launcher;  // while its provider runs
+  };
+
+  SystemVpnSessions() = default;
+  void rebindIfNeeded();
+  void setStatus(const std::string& identifier, VPNStatus status);
+  static void announceSession(std::shared_ptr<TunnelProviderSession> session);
+
+  std::uint64_t bootNumber_ = 0;
+  std::map<std::string, Runtime> known_;
+  std::map<std::string, std::shared_ptr<ProviderLauncher>> launchers_;
+};
+
+}  // namespace ne
