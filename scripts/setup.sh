@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   libplist-dev libfmt-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libc-ares-dev
   libcli11-dev libedit-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  openvpn iproute2
+  openvpn iproute2 clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
