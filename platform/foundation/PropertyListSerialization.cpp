@@ -1,41 +1,22 @@
 #include "PropertyListSerialization.h"
 
-#include <plist/plist.h>
-
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <set>
 
 namespace foundation {
 
 namespace {
 
-struct PlistFree {
-  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using Node = std::unique_ptr<void, PlistFree>;
+// Layout: "bplist00", the objects, a table of object offsets, and a 32-byte trailer. Containers
+// refer to their members by index into the offset table.
+constexpr std::uint8_t kMagic[] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+constexpr std::size_t kHeaderSize = sizeof kMagic, kTrailerSize = 32;
+constexpr int kMaxDepth = PropertyListSerialization::kMaxDepth;
 
-// libplist keeps a date as a double, but its API passes whole seconds since 2001 in 32 bits
-// (only 1932-2069 fit) and its getter drops the sign of a fraction before 2001.
-// Dates therefore cross libplist as placeholders, their index in a table, and the real values
-// are put into (or taken from) the binary form directly.
-constexpr std::uint8_t kDateMarker = 0x33;  // date object: marker, then a big-endian double
-
-double readBigEndianDouble(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = bits << 8 | p[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void writeBigEndianDouble(std::uint8_t* p, double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 7; i >= 0; --i, bits >>= 8) p[i] = static_cast<std::uint8_t>(bits & 0xff);
-}
+constexpr std::uint8_t kFalse = 0x08, kTrue = 0x09, kInteger = 0x10, kReal = 0x20, kDate = 0x33,
+                       kData = 0x40, kAsciiString = 0x50, kUtf16String = 0x60, kArray = 0xA0,
+                       kDictionary = 0xD0;
 
 std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t size) {
   std::uint64_t value = 0;
@@ -43,185 +24,522 @@ std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t size) {
   return value;
 }
 
-// Where the 8 value bytes of each date object of a binary property list start; nothing when the
-// trailer or offset table does not hold together (libplist then rejects the data itself).
-std::optional<std::set<std::size_t>> dateValueOffsets(const Data& bytes) {
-  constexpr std::size_t kHeader = 8, kTrailer = 32;
-  if (bytes.size() < kHeader + kTrailer) return std::nullopt;
-  const std::uint8_t* trailer = bytes.data() + bytes.size() - kTrailer;
-  const std::size_t offsetSize = trailer[6];
-  const std::uint64_t count = readBigEndian(trailer + 8, 8);
-  const std::uint64_t tableStart = readBigEndian(trailer + 24, 8);
-  const std::uint64_t objectsEnd = bytes.size() - kTrailer;
-  if (offsetSize < 1 || offsetSize > 8 || tableStart < kHeader || tableStart > objectsEnd ||
-      count > (objectsEnd - tableStart) / offsetSize)
-    return std::nullopt;
-  std::set<std::size_t> offsets;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t object =
-        readBigEndian(bytes.data() + tableStart + i * offsetSize, offsetSize);
-    if (object < kHeader || object >= tableStart) return std::nullopt;
-    if (bytes[object] != kDateMarker) continue;
-    if (tableStart - object < 9) return std::nullopt;
-    offsets.insert(object + 1);
-  }
-  return offsets;
+template <typename Float, typename Bits>
+Float floatFromBits(Bits bits) {
+  Float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
-plist_t toNode(const PlistValue& value, std::vector<double>& dates) {
-  return std::visit(
-      [&dates](const auto& v) -> plist_t {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) {
-          return plist_new_bool(v ? 1 : 0);
-        } else if constexpr (std::is_same_v<T, std::int64_t>) {
-          return plist_new_uint(static_cast<std::uint64_t>(v));
-        } else if constexpr (std::is_same_v<T, double>) {
-          return plist_new_real(v);
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          return plist_new_string(v.c_str());
-        } else if constexpr (std::is_same_v<T, Data>) {
-          return plist_new_data(reinterpret_cast<const char*>(v.data()), v.size());
-        } else if constexpr (std::is_same_v<T, Date>) {
-          dates.push_back(v.timeIntervalSinceReferenceDate());
-          return plist_new_date(static_cast<std::int32_t>(dates.size() - 1), 0);
-        } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
-          plist_t array = plist_new_array();
-          for (const auto& item : v) plist_array_append_item(array, toNode(item, dates));
-          return array;
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | c >> 18));
+    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool isAscii(const std::uint8_t* p, std::size_t n) {
+  return std::all_of(p, p + n, [](std::uint8_t c) { return c < 0x80; });
+}
+
+bool isAscii(const std::string& s) {
+  return isAscii(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+// Shortest forms only, no surrogates, nothing past U+10FFFF.
+bool isUtf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const std::uint8_t c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t length;
+    std::uint32_t code, minimum;
+    if ((c & 0xE0) == 0xC0) {
+      length = 2, code = c & 0x1F, minimum = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3, code = c & 0x0F, minimum = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4, code = c & 0x07, minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = code << 6 | (p[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    p += length;
+  }
+  return true;
+}
+
+// --- Reading ----------------------------------------------------------------------------------
+
+class Reader {
+ public:
+  explicit Reader(const Data& data) : bytes_(data.data()), size_(data.size()) {}
+
+  std::optional<PlistValue> read() {
+    if (!readTrailer()) return std::nullopt;
+    PlistValue root;
+    if (!readValue(top_, 0, root)) return std::nullopt;
+    return root;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+
+  // Checks the whole frame before any object is read, so later reads only need bounds against
+  // the object area.
+  bool readTrailer() {
+    if (size_ < kHeaderSize + kTrailerSize || std::memcmp(bytes_, kMagic, kHeaderSize) != 0)
+      return fail("not a binary property list");
+    const std::uint8_t* trailer = bytes_ + size_ - kTrailerSize;
+    offsetSize_ = trailer[6];
+    refSize_ = trailer[7];
+    const std::uint64_t count = readBigEndian(trailer + 8, 8);
+    const std::uint64_t top = readBigEndian(trailer + 16, 8);
+    const std::uint64_t table = readBigEndian(trailer + 24, 8);
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+      return fail("the trailer gives an offset or reference size outside 1...8");
+    if (count == 0 || top >= count) return fail("the top object is not in the object table");
+    const std::size_t tableLimit = size_ - kTrailerSize;
+    if (table < kHeaderSize || table > tableLimit || count > (tableLimit - table) / offsetSize_)
+      return fail("the offset table does not fit in the file");
+    objectsEnd_ = table;
+    offsets_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t offset = readBigEndian(bytes_ + table + i * offsetSize_, offsetSize_);
+      if (offset < kHeaderSize || offset >= objectsEnd_)
+        return fail("object " + std::to_string(i) + " lies outside the object area");
+      offsets_[i] = offset;
+    }
+    top_ = top;
+    onPath_.assign(count, false);
+    // Shared references may repeat an object, but never expand far beyond the file itself.
+    nodesLeft_ = 8 * count + 1024;
+    bytesLeft_ = 8 * std::uint64_t{size_} + (1u << 20);
+    return true;
+  }
+
+  bool has(std::size_t at, std::uint64_t size) const {
+    return at <= objectsEnd_ && size <= objectsEnd_ - at;
+  }
+
+  bool takeNode() {
+    if (nodesLeft_ == 0) return fail("shared references expand to too many values");
+    --nodesLeft_;
+    return true;
+  }
+
+  bool takeBytes(std::uint64_t size) {
+    if (size > bytesLeft_) return fail("shared references expand to too many bytes");
+    bytesLeft_ -= size;
+    return true;
+  }
+
+  bool readRef(std::size_t at, std::uint64_t& ref) {
+    ref = readBigEndian(bytes_ + at, refSize_);
+    if (ref >= offsets_.size()) return fail("a reference points past the object table");
+    return true;
+  }
+
+  // An integer object: 1, 2 or 4 bytes unsigned, 8 bytes signed, 16 bytes when it fits in 64.
+  bool readInteger(std::size_t at, std::int64_t& value) {
+    const unsigned power = bytes_[at] & 0x0F;
+    if (power > 4 || !has(at + 1, std::size_t{1} << power)) return fail("malformed integer");
+    const std::uint8_t* p = bytes_ + at + 1;
+    if (power < 4) {
+      value = static_cast<std::int64_t>(readBigEndian(p, std::size_t{1} << power));
+      return true;
+    }
+    const std::uint64_t high = readBigEndian(p, 8), low = readBigEndian(p + 8, 8);
+    const bool negative = low >> 63;
+    if (high != (negative ? ~std::uint64_t{0} : 0)) return fail("integer beyond 64 bits");
+    value = static_cast<std::int64_t>(low);
+    return true;
+  }
+
+  // The element count of a data, string or container object and where its payload starts.
+  bool readCount(std::size_t at, std::uint64_t unit, std::uint64_t& count, std::size_t& start) {
+    count = bytes_[at] & 0x0F;
+    start = at + 1;
+    if (count == 0x0F) {
+      std::int64_t length;
+      if (!has(start, 1) || (bytes_[start] & 0xF0) != kInteger || !readInteger(start, length) ||
+          length < 0)
+        return fail("malformed length");
+      count = static_cast<std::uint64_t>(length);
+      start += 1 + (std::size_t{1} << (bytes_[start] & 0x0F));
+    }
+    if (!has(start, 0) || count > (objectsEnd_ - start) / unit)
+      return fail("an object runs past the object area");
+    return true;
+  }
+
+  bool readString(std::size_t at, std::string& out) {
+    const bool utf16 = (bytes_[at] & 0xF0) == kUtf16String;
+    std::uint64_t count;
+    std::size_t start;
+    if (!readCount(at, utf16 ? 2 : 1, count, start) || !takeBytes(count)) return false;
+    const std::uint8_t* p = bytes_ + start;
+    if (!utf16) {
+      if (isAscii(p, count)) {
+        out.assign(reinterpret_cast<const char*>(p), count);
+        return true;
+      }
+      // Bytes above 0x7F in an ASCII string read as Latin-1, which maps every byte.
+      out.clear();
+      out.reserve(count * 2);
+      for (std::size_t i = 0; i < count; ++i) appendUtf8(out, p[i]);
+      return true;
+    }
+    out.clear();
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t c = p[2 * i] << 8 | p[2 * i + 1];
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        const std::uint32_t low = i + 1 < count ? (p[2 * i + 2] << 8 | p[2 * i + 3]) : 0;
+        if (c >= 0xDC00 || low < 0xDC00 || low > 0xDFFF)
+          return fail("a UTF-16 string holds an unpaired surrogate");
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+      appendUtf8(out, c);
+    }
+    return true;
+  }
+
+  bool enter(std::uint64_t ref, int depth) {
+    if (depth >= kMaxDepth) return fail("containers nest too deep");
+    if (onPath_[ref]) return fail("a container holds itself");
+    onPath_[ref] = true;
+    return true;
+  }
+
+  bool readValue(std::uint64_t ref, int depth, PlistValue& out) {
+    if (!takeNode()) return false;
+    const std::size_t at = offsets_[ref];
+    const std::uint8_t marker = bytes_[at];
+    switch (marker & 0xF0) {
+      case 0x00:
+        if (marker != kFalse && marker != kTrue) return fail("unsupported object type");
+        out = PlistValue(marker == kTrue);
+        return true;
+      case kInteger: {
+        std::int64_t value;
+        if (!readInteger(at, value)) return false;
+        out = PlistValue(value);
+        return true;
+      }
+      case kReal:
+        if (marker == (kReal | 2) && has(at + 1, 4)) {
+          out = PlistValue(static_cast<double>(
+              floatFromBits<float>(static_cast<std::uint32_t>(readBigEndian(bytes_ + at + 1, 4)))));
+        } else if (marker == (kReal | 3) && has(at + 1, 8)) {
+          out = PlistValue(floatFromBits<double>(readBigEndian(bytes_ + at + 1, 8)));
         } else {
-          plist_t dict = plist_new_dict();
-          for (const auto& [key, item] : v)
-            plist_dict_set_item(dict, key.c_str(), toNode(item, dates));
-          return dict;
+          return fail("malformed real");
         }
-      },
-      value.storage());
+        return true;
+      case kDate & 0xF0:
+        if (marker != kDate || !has(at + 1, 8)) return fail("malformed date");
+        out = PlistValue(Date{Date::kReferenceDateOffset +
+                              floatFromBits<double>(readBigEndian(bytes_ + at + 1, 8))});
+        return true;
+      case kData: {
+        std::uint64_t count;
+        std::size_t start;
+        if (!readCount(at, 1, count, start) || !takeBytes(count)) return false;
+        out = PlistValue(Data(bytes_ + start, bytes_ + start + count));
+        return true;
+      }
+      case kAsciiString:
+      case kUtf16String: {
+        std::string text;
+        if (!readString(at, text)) return false;
+        out = PlistValue(std::move(text));
+        return true;
+      }
+      case kArray:
+        return readArray(ref, depth, out);
+      case kDictionary:
+        return readDictionary(ref, depth, out);
+      case 0x80:
+        return fail("UID objects are not supported");
+      default:
+        return fail("unsupported object type");
+    }
+  }
+
+  bool readArray(std::uint64_t ref, int depth, PlistValue& out) {
+    std::uint64_t count;
+    std::size_t start;
+    if (!readCount(offsets_[ref], refSize_, count, start) || !enter(ref, depth)) return false;
+    if (count > nodesLeft_) return fail("shared references expand to too many values");
+    PlistValue::Array array(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t member;
+      if (!readRef(start + i * refSize_, member) || !readValue(member, depth + 1, array[i]))
+        return false;
+    }
+    onPath_[ref] = false;
+    out = PlistValue(std::move(array));
+    return true;
+  }
+
+  // Keys first, then values. A repeated key keeps the last value.
+  bool readDictionary(std::uint64_t ref, int depth, PlistValue& out) {
+    std::uint64_t count;
+    std::size_t start;
+    if (!readCount(offsets_[ref], 2 * refSize_, count, start) || !enter(ref, depth)) return false;
+    if (count > nodesLeft_ / 2) return fail("shared references expand to too many values");
+    PlistValue::Dictionary dictionary;
+    std::string key;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t keyRef, valueRef;
+      if (!readRef(start + i * refSize_, keyRef) ||
+          !readRef(start + (count + i) * refSize_, valueRef) || !takeNode())
+        return false;
+      const std::size_t keyAt = offsets_[keyRef];
+      const std::uint8_t kind = bytes_[keyAt] & 0xF0;
+      if (kind != kAsciiString && kind != kUtf16String)
+        return fail("a dictionary key is not a string");
+      if (!readString(keyAt, key)) return false;
+      // Keys usually come sorted, so the end is the right hint.
+      auto slot = dictionary.try_emplace(dictionary.end(), std::move(key));
+      if (!readValue(valueRef, depth + 1, slot->second)) return false;
+    }
+    onPath_[ref] = false;
+    out = PlistValue(std::move(dictionary));
+    return true;
+  }
+
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0;
+  std::uint64_t top_ = 0, nodesLeft_ = 0, bytesLeft_ = 0;
+  std::vector<std::size_t> offsets_;
+  std::vector<bool> onPath_;
+  std::string error_;
+};
+
+// --- Writing ----------------------------------------------------------------------------------
+
+// Bytes for an unsigned field that holds `value`: 1, 2, 4 or 8.
+std::size_t sizeFor(std::uint64_t value) {
+  if (value <= 0xFF) return 1;
+  if (value <= 0xFFFF) return 2;
+  if (value <= 0xFFFFFFFF) return 4;
+  return 8;
 }
 
-// `dates` holds the values of the placeholders of a binary input; XML input has none.
-std::optional<PlistValue> fromNode(plist_t node, int depth, const std::vector<double>* dates) {
-  if (!node || depth > 512) return std::nullopt;
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      std::uint8_t b = 0;
-      plist_get_bool_val(node, &b);
-      return PlistValue(b != 0);
+// Objects are written breadth first: a container hands out the next indices to its members and
+// queues them, so every reference is known when the container is written.
+class Writer {
+ public:
+  std::optional<Data> write(const PlistValue& root) {
+    if (!survey(root, 0)) return std::nullopt;
+    refSize_ = sizeFor(objectCount_ - 1);
+    out_.assign(std::begin(kMagic), std::end(kMagic));
+    out_.reserve(kHeaderSize + payloadEstimate_ + referenceCount_ * refSize_ + objectCount_ * 8 +
+                 kTrailerSize);
+    offsets_.reserve(objectCount_);
+    pending_.reserve(objectCount_);
+    pending_.push_back({&root, nullptr});
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      offsets_.push_back(out_.size());
+      const Pending item = pending_[i];
+      if (item.key)
+        writeString(*item.key);
+      else
+        writeValue(*item.value);
     }
-    case PLIST_UINT: {
-      std::uint64_t u = 0;
-      plist_get_uint_val(node, &u);
-      return PlistValue(static_cast<long long>(u));
-    }
-    case PLIST_REAL: {
-      double d = 0;
-      plist_get_real_val(node, &d);
-      return PlistValue(d);
-    }
-    case PLIST_STRING: {
-      std::uint64_t length = 0;
-      const char* s = plist_get_string_ptr(node, &length);
-      return PlistValue(std::string(s ? s : "", s ? length : 0));
-    }
-    case PLIST_DATA: {
-      std::uint64_t length = 0;
-      const char* p = plist_get_data_ptr(node, &length);
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
-      return PlistValue(Data(bytes, bytes + (p ? length : 0)));
-    }
-    case PLIST_DATE: {
-      std::int32_t sec = 0, usec = 0;
-      plist_get_date_val(node, &sec, &usec);
-      if (dates) {
-        if (sec < 0 || static_cast<std::size_t>(sec) >= dates->size()) return std::nullopt;
-        return PlistValue(Date{Date::kReferenceDateOffset + (*dates)[sec]});
-      }
-      // usec is the fraction's magnitude; it shares the sign of the whole seconds.
-      return PlistValue(Date{Date::kReferenceDateOffset + sec + (sec < 0 ? -usec : usec) / 1e6});
-    }
-    case PLIST_ARRAY: {
-      PlistValue::Array array;
-      std::uint32_t n = plist_array_get_size(node);
-      array.reserve(n);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        auto item = fromNode(plist_array_get_item(node, i), depth + 1, dates);
-        if (!item) return std::nullopt;
-        array.push_back(std::move(*item));
-      }
-      return PlistValue(std::move(array));
-    }
-    case PLIST_DICT: {
-      PlistValue::Dictionary dict;
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, it, &key, &item);
-        if (!item) {
-          free(key);
-          break;
-        }
-        auto value = fromNode(item, depth + 1, dates);
-        std::string k = key ? key : "";
-        free(key);
-        if (!value) {
-          free(it);
-          return std::nullopt;
-        }
-        dict.emplace(std::move(k), std::move(*value));
-      }
-      free(it);
-      return PlistValue(std::move(dict));
-    }
-    default:
-      return std::nullopt;  // keys and UIDs never stand as values in our files
+    const std::uint64_t table = out_.size();
+    const std::size_t offsetSize = sizeFor(offsets_.back());
+    for (std::uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
+    out_.insert(out_.end(), 6, 0);
+    out_.push_back(static_cast<std::uint8_t>(offsetSize));
+    out_.push_back(static_cast<std::uint8_t>(refSize_));
+    appendBigEndian(objectCount_, 8);
+    appendBigEndian(0, 8);  // the root is the first object
+    appendBigEndian(table, 8);
+    return std::move(out_);
   }
-}
+
+ private:
+  struct Pending {
+    const PlistValue* value;
+    const std::string* key;
+  };
+
+  // Counts the objects and refuses what the reader would not take back.
+  bool survey(const PlistValue& value, int depth) {
+    ++objectCount_;
+    payloadEstimate_ += 10;
+    if (auto* text = value.get<std::string>()) return surveyString(*text);
+    if (auto* data = value.get<Data>()) {
+      payloadEstimate_ += data->size();
+      return true;
+    }
+    auto* array = value.get<PlistValue::Array>();
+    auto* dictionary = value.get<PlistValue::Dictionary>();
+    if (!array && !dictionary) return true;
+    if (depth >= kMaxDepth) return false;
+    if (array) {
+      referenceCount_ += array->size();
+      for (const auto& member : *array)
+        if (!survey(member, depth + 1)) return false;
+      return true;
+    }
+    referenceCount_ += 2 * dictionary->size();
+    for (const auto& [key, member] : *dictionary) {
+      ++objectCount_;
+      payloadEstimate_ += 10;
+      if (!surveyString(key) || !survey(member, depth + 1)) return false;
+    }
+    return true;
+  }
+
+  bool surveyString(const std::string& text) {
+    payloadEstimate_ += text.size();
+    return isAscii(text) || isUtf8(text);
+  }
+
+  void appendBigEndian(std::uint64_t value, std::size_t size) {
+    for (std::size_t i = size; i-- > 0;) out_.push_back(static_cast<std::uint8_t>(value >> 8 * i));
+  }
+
+  void writeInteger(std::int64_t value) {
+    // Below zero takes all 8 bytes: the shorter forms are unsigned.
+    const std::size_t size = value < 0 ? 8 : sizeFor(static_cast<std::uint64_t>(value));
+    out_.push_back(static_cast<std::uint8_t>(kInteger | (size == 8 ? 3 : size / 2)));
+    appendBigEndian(static_cast<std::uint64_t>(value), size);
+  }
+
+  void writeHeader(std::uint8_t marker, std::size_t count) {
+    if (count < 0x0F) {
+      out_.push_back(static_cast<std::uint8_t>(marker | count));
+    } else {
+      out_.push_back(marker | 0x0F);
+      writeInteger(static_cast<std::int64_t>(count));
+    }
+  }
+
+  void writeDouble(std::uint8_t marker, double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    out_.push_back(marker);
+    appendBigEndian(bits, 8);
+  }
+
+  void writeString(const std::string& text) {
+    if (isAscii(text)) {
+      writeHeader(kAsciiString, text.size());
+      out_.insert(out_.end(), text.begin(), text.end());
+      return;
+    }
+    // UTF-8 checked by survey(): every lead byte is one UTF-16 unit, four-byte ones two.
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* end = p + text.size();
+    std::size_t units = 0;
+    for (const auto* q = p; q < end; ++q) units += (*q & 0xC0) != 0x80 ? 1 + (*q >= 0xF0) : 0;
+    writeHeader(kUtf16String, units);
+    while (p < end) {
+      std::uint32_t c = *p;
+      if (c < 0x80) {
+        p += 1;
+      } else if (c < 0xE0) {
+        c = (c & 0x1F) << 6 | (p[1] & 0x3F);
+        p += 2;
+      } else if (c < 0xF0) {
+        c = (c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        p += 3;
+      } else {
+        c = (c & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        p += 4;
+      }
+      if (c >= 0x10000) {
+        c -= 0x10000;
+        appendBigEndian(0xD800 | c >> 10, 2);
+        c = 0xDC00 | (c & 0x3FF);
+      }
+      appendBigEndian(c, 2);
+    }
+  }
+
+  void writeReference(const PlistValue* value, const std::string* key) {
+    appendBigEndian(pending_.size(), refSize_);
+    pending_.push_back({value, key});
+  }
+
+  void writeValue(const PlistValue& value) {
+    std::visit(
+        [this](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            out_.push_back(v ? kTrue : kFalse);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            writeInteger(v);
+          } else if constexpr (std::is_same_v<T, double>) {
+            writeDouble(kReal | 3, v);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            writeString(v);
+          } else if constexpr (std::is_same_v<T, Data>) {
+            writeHeader(kData, v.size());
+            out_.insert(out_.end(), v.begin(), v.end());
+          } else if constexpr (std::is_same_v<T, Date>) {
+            writeDouble(kDate, v.timeIntervalSinceReferenceDate());
+          } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
+            writeHeader(kArray, v.size());
+            for (const auto& member : v) writeReference(&member, nullptr);
+          } else {
+            writeHeader(kDictionary, v.size());
+            for (const auto& entry : v) writeReference(nullptr, &entry.first);
+            for (const auto& entry : v) writeReference(&entry.second, nullptr);
+          }
+        },
+        value.storage());
+  }
+
+  Data out_;
+  std::vector<std::uint64_t> offsets_;
+  std::vector<Pending> pending_;
+  std::size_t objectCount_ = 0, referenceCount_ = 0, payloadEstimate_ = 0, refSize_ = 1;
+};
 
 }  // namespace
 
 std::optional<Data> PropertyListSerialization::dataFromPropertyList(const PlistValue& value) {
-  std::vector<double> dates;
-  Node root(toNode(value, dates));
-  char* bytes = nullptr;
-  std::uint32_t length = 0;
-  plist_to_bin(static_cast<plist_t>(root.get()), &bytes, &length);
-  if (!bytes) return std::nullopt;
-  Data out(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
-  plist_to_bin_free(bytes);
-  if (!dates.empty()) {
-    auto offsets = dateValueOffsets(out);
-    if (!offsets) return std::nullopt;
-    for (std::size_t at : *offsets) {
-      const double placeholder = readBigEndianDouble(out.data() + at);
-      if (!(placeholder >= 0 && placeholder < dates.size())) return std::nullopt;
-      writeBigEndianDouble(out.data() + at, dates[static_cast<std::size_t>(placeholder)]);
-    }
-  }
-  return out;
+  return Writer().write(value);
 }
 
-std::optional<PlistValue> PropertyListSerialization::propertyListFromData(const Data& data) {
-  if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  plist_t raw = nullptr;
-  const char* bytes = reinterpret_cast<const char*>(data.data());
-  if (plist_is_binary(bytes, data.size())) {
-    auto offsets = dateValueOffsets(data);
-    if (!offsets) return std::nullopt;
-    Data patched = data;
-    std::vector<double> dates;
-    for (std::size_t at : *offsets) {
-      dates.push_back(readBigEndianDouble(patched.data() + at));
-      writeBigEndianDouble(patched.data() + at, static_cast<double>(dates.size() - 1));
-    }
-    plist_from_bin(reinterpret_cast<const char*>(patched.data()), patched.size(), &raw);
-    Node root(raw);
-    return fromNode(raw, 0, &dates);
-  }
-  plist_from_xml(bytes, data.size(), &raw);
-  Node root(raw);
-  return fromNode(raw, 0, nullptr);
+std::optional<PlistValue> PropertyListSerialization::propertyListFromData(const Data& data,
+                                                                          std::string* error) {
+  Reader reader(data);
+  auto value = reader.read();
+  if (!value && error) *error = reader.error();
+  return value;
 }
 
 }  // namespace foundation

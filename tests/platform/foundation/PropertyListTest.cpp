@@ -1,12 +1,97 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "PlistValuePrinter.h"
 #include "foundation/PropertyListSerialization.h"
+#include "fuzz/PlistRoundTrip.h"
+#include "testing/Python.h"
 
+using foundation::Data;
 using foundation::PlistValue;
 using foundation::PropertyListSerialization;
 
 namespace {
+
+namespace stdfs = std::filesystem;
+
+// A binary property list put together by hand from its encoded objects; the first is the root.
+Data assemble(const std::vector<std::string>& objects, std::size_t refSize = 1) {
+  std::string out = "bplist00";
+  std::vector<std::uint64_t> offsets;
+  for (const auto& object : objects) {
+    offsets.push_back(out.size());
+    out += object;
+  }
+  const std::uint64_t table = out.size();
+  const std::size_t offsetSize = out.size() < 0x100 ? 1 : out.size() < 0x10000 ? 2 : 4;
+  auto put = [&out](std::uint64_t value, std::size_t size) {
+    for (std::size_t i = size; i-- > 0;) out.push_back(static_cast<char>(value >> 8 * i));
+  };
+  for (auto offset : offsets) put(offset, offsetSize);
+  out += std::string(6, '\0');
+  put(offsetSize, 1);
+  put(refSize, 1);
+  put(objects.size(), 8);
+  put(0, 8);
+  put(table, 8);
+  return Data(out.begin(), out.end());
+}
+
+std::string ref(std::uint64_t index, std::size_t size) {
+  std::string out;
+  for (std::size_t i = size; i-- > 0;) out.push_back(static_cast<char>(index >> 8 * i));
+  return out;
+}
+
+// Containers nested `depth` deep around an empty array.
+Data nestedArrays(std::size_t depth) {
+  std::vector<std::string> objects;
+  for (std::size_t i = 0; i < depth; ++i) objects.push_back("\xA1" + ref(i + 1, 4));
+  objects.push_back("\xA0");
+  return assemble(objects, 4);
+}
+
+PlistValue nestedValue(int depth) {
+  PlistValue value = PlistValue::Array{};
+  for (int i = 0; i < depth; ++i) value = PlistValue::Array{std::move(value)};
+  return value;
+}
+
+std::optional<PlistValue> decode(const Data& bytes, std::string* error = nullptr) {
+  return PropertyListSerialization::propertyListFromData(bytes, error);
+}
+
+// A scratch directory for files exchanged with Python, removed afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (stdfs::temp_directory_path() / "plist-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~ScratchDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) stdfs::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const Data& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+Data readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Data(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(PropertyListTest, EveryKindRoundTripsThroughTheBinaryForm) {
   PlistValue::Dictionary dict{
@@ -30,8 +115,8 @@ TEST(PropertyListTest, EveryKindRoundTripsThroughTheBinaryForm) {
 
 TEST(PropertyListTest, GarbageDoesNotDecode) {
   for (std::string junk : {"", "bplist00", "<plist><dict><key>a</key>", "\x00\x01\x02"}) {
-    EXPECT_FALSE(PropertyListSerialization::propertyListFromData(
-        foundation::Data(junk.begin(), junk.end())))
+    EXPECT_FALSE(
+        PropertyListSerialization::propertyListFromData(foundation::Data(junk.begin(), junk.end())))
         << junk;
   }
 }
@@ -59,6 +144,185 @@ TEST(PropertyListTest, DatesKeepTheirValueFarFromTheFormatsEpoch) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, dict) << std::fixed << seconds;
   }
+}
+
+TEST(PropertyListTest, HandBuiltFilesDecodeToTheirValueOrAClearError) {
+  using namespace std::string_literals;
+  auto withByte = [](Data bytes, std::size_t fromEnd, std::uint8_t value) {
+    bytes[bytes.size() - fromEnd] = value;
+    return bytes;
+  };
+  const Data single = assemble({"\x09"});  // one object at offset 8, table at 9
+  std::vector<std::string> bomb;           // 30 arrays, each holding the next one twice
+  for (int i = 0; i < 30; ++i) bomb.push_back("\xA2" + ref(i + 1, 1) + ref(i + 1, 1));
+  bomb.push_back("\xA0");
+  struct Case {
+    const char* name;
+    Data bytes;
+    std::optional<PlistValue> value;
+    const char* error = "";
+  };
+  const Case cases[] = {
+      {"UTF-16 key holding U+0000",
+       assemble({"\xD1\x01\x02", "\x63\x00\x61\x00\x00\x00\x62"s, "\x09"}),
+       PlistValue::Dictionary{{"a\0b"s, true}}},
+      {"ASCII string holding U+0000", assemble({"\x53\x61\x00\x62"s}), PlistValue("a\0b"s)},
+      {"ASCII string with bytes above 0x7F reads as Latin-1", assemble({"\x52\xE9\xFF"}),
+       PlistValue("\xC3\xA9\xC3\xBF")},
+      {"UTF-16 surrogate pair", assemble({"\x62\xD8\x3D\xDE\x00"s}),
+       PlistValue("\xF0\x9F\x98\x80")},
+      {"16-byte integer within 64 bits",
+       assemble({"\x14"s + std::string(8, '\xFF') + "\x80" + std::string(7, '\0')}),
+       PlistValue(std::numeric_limits<std::int64_t>::min())},
+      {"length in a following integer", assemble({"\x4F\x10\x0F" + std::string(15, 'x')}),
+       PlistValue(Data(15, 'x'))},
+      {"repeated key keeps the last value",
+       assemble({"\xD2\x01\x01\x02\x03", "\x51k", "\x10\x01", "\x10\x02"}),
+       PlistValue::Dictionary{{"k", 2}}},
+      {"reference bomb", assemble(bomb), std::nullopt, "too many values"},
+      {"100,000 nested arrays", nestedArrays(100000), std::nullopt, "nest too deep"},
+      {"array holding itself", assemble({"\xA1\x00"s}), std::nullopt, "holds itself"},
+      {"lone high surrogate", assemble({"\x61\xD8\x00"s}), std::nullopt, "unpaired surrogate"},
+      {"lone low surrogate", assemble({"\x61\xDC\x00"s}), std::nullopt, "unpaired surrogate"},
+      {"16-byte integer beyond 64 bits",
+       assemble({"\x14"s + std::string(7, '\0') + "\x01" + std::string(8, '\0')}), std::nullopt,
+       "beyond 64 bits"},
+      {"UID", assemble({"\x80\x01"}), std::nullopt, "UID"},
+      {"null object", assemble({"\x00"s}), std::nullopt, "unsupported"},
+      {"key that is not a string", assemble({"\xD1\x01\x02", "\x10\x01", "\x09"}), std::nullopt,
+       "key is not a string"},
+      {"reference past the object table", assemble({"\xA1\x05"}), std::nullopt, "reference"},
+      {"string longer than the object area",
+       assemble({"\x5F\x10\xFF"
+                 "ab"}),
+       std::nullopt, "runs past"},
+      {"truncated real", assemble({"\x23\x00"s}), std::nullopt, "malformed real"},
+      {"other format version", withByte(single, single.size() - 7, '1'), std::nullopt,
+       "not a binary property list"},
+      {"offset size 0", withByte(single, 26, 0), std::nullopt, "offset or reference size"},
+      {"reference size 9", withByte(single, 25, 9), std::nullopt, "offset or reference size"},
+      {"top object past the count", withByte(single, 9, 1), std::nullopt, "top object"},
+      {"offset table past the trailer", withByte(single, 1, 200), std::nullopt, "offset table"},
+      {"offset into the offset table", withByte(single, 33, 9), std::nullopt, "outside the object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto value = decode(c.bytes, &error);
+    if (c.value) {
+      ASSERT_TRUE(value) << error;
+      EXPECT_EQ(*value, *c.value);
+      EXPECT_EQ(vfuzz::roundTripFault(c.bytes), std::nullopt);
+    } else {
+      EXPECT_FALSE(value);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(PropertyListTest, NestingLimitIsTheSameForReadingAndWriting) {
+  constexpr int kMax = PropertyListSerialization::kMaxDepth;
+  const auto deepest = PropertyListSerialization::dataFromPropertyList(nestedValue(kMax - 1));
+  ASSERT_TRUE(deepest);
+  EXPECT_EQ(decode(*deepest), nestedValue(kMax - 1));
+  EXPECT_FALSE(PropertyListSerialization::dataFromPropertyList(nestedValue(kMax)));
+  EXPECT_TRUE(decode(nestedArrays(kMax - 1)));
+  EXPECT_FALSE(decode(nestedArrays(kMax)));
+}
+
+TEST(PropertyListTest, EncoderRefusesTextThatIsNotUtf8) {
+  for (const std::string bad : {
+           "\xFF",              // never in UTF-8
+           "\xC0\x80",          // overlong U+0000
+           "\xE2\x82",          // cut short
+           "\xED\xA0\x80",      // a surrogate
+           "\xF4\x90\x80\x80",  // past U+10FFFF
+           "ok\x80",            // stray continuation byte
+       }) {
+    SCOPED_TRACE(testing::PrintToString(Data(bad.begin(), bad.end())));
+    EXPECT_FALSE(PropertyListSerialization::dataFromPropertyList(PlistValue(bad)));
+    EXPECT_FALSE(PropertyListSerialization::dataFromPropertyList(
+        PlistValue::Array{PlistValue::Dictionary{{bad, 1}}}));
+  }
+  EXPECT_TRUE(PropertyListSerialization::dataFromPropertyList(PlistValue("\xF4\x8F\xBF\xBF")));
+}
+
+// plistlib is the independent reader and writer: it reads our file and writes it back in its own
+// way (shared objects, its own sizes), and writes files of its own for us to read.
+TEST(PropertyListTest, PlistlibReadsWhatWeWriteAndWeReadWhatItWrites) {
+  using namespace std::string_literals;
+  PlistValue::Array many(300);  // more than 256 objects: 2-byte references
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<int>(i);
+  Data bytes256(512);
+  for (std::size_t i = 0; i < bytes256.size(); ++i) bytes256[i] = static_cast<std::uint8_t>(i);
+  const PlistValue ours = PlistValue::Dictionary{
+      {"nul\0key"s, "a\0b"s},
+      {"emoji \xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80"},
+      {"min", std::numeric_limits<std::int64_t>::min()},
+      {"max", std::numeric_limits<std::int64_t>::max()},
+      {"sizes", PlistValue::Array{255, 256, 65535, 65536, 4294967295LL, 4294967296LL, -1}},
+      {"bytes", bytes256},
+      {"many", many},
+      {"date", foundation::Date{1798761600.5}},
+      {"past", foundation::Date{900000000.25}},
+      {"real", 0.1},
+      {"nested", PlistValue::Dictionary{{"data", PlistValue::Array{Data{1, 2}, Data{}}}}},
+  };
+  ScratchDirectory scratch;
+  writeFile(scratch.file("ours"), *PropertyListSerialization::dataFromPropertyList(ours));
+  const std::string script = R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    root = plistlib.load(f, fmt=plistlib.FMT_BINARY)
+assert root['nul\x00key'] == 'a\x00b', root
+assert root['emoji \U0001F600'] == 'Grüße \U0001F600'
+assert (root['min'], root['max']) == (-2**63, 2**63 - 1)
+assert root['sizes'] == [255, 256, 65535, 65536, 2**32 - 1, 2**32, -1]
+assert root['bytes'] == bytes(range(256)) * 2 and root['many'] == list(range(300))
+with open(sys.argv[2], 'wb') as f:
+    plistlib.dump(root, f, fmt=plistlib.FMT_BINARY)
+shared = {'ключ': [b'\x00' * 1000, {'é': b'\xff' * 20}], 'z': 'é'}
+with open(sys.argv[3], 'wb') as f:
+    plistlib.dump({'a': shared, 'b': shared, 'long': 'x' * 70000}, f, fmt=plistlib.FMT_BINARY)
+with open(sys.argv[4], 'wb') as f:
+    plistlib.dump({'big': 2**64 - 1}, f, fmt=plistlib.FMT_BINARY)
+print('ok')
+)";
+  ASSERT_EQ(vtest::runPython(script, {scratch.file("ours"), scratch.file("back"),
+                                      scratch.file("theirs"), scratch.file("big")}),
+            "ok\n");
+
+  std::string error;
+  const auto back = decode(readFile(scratch.file("back")), &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(*back, ours);
+
+  const PlistValue shared = PlistValue::Dictionary{
+      {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87",
+       PlistValue::Array{Data(1000, 0), PlistValue::Dictionary{{"\xC3\xA9", Data(20, 0xFF)}}}},
+      {"z", "\xC3\xA9"}};
+  const auto theirs = decode(readFile(scratch.file("theirs")), &error);
+  ASSERT_TRUE(theirs) << error;
+  EXPECT_EQ(*theirs, PlistValue(PlistValue::Dictionary{
+                         {"a", shared}, {"b", shared}, {"long", std::string(70000, 'x')}}));
+
+  EXPECT_FALSE(decode(readFile(scratch.file("big")), &error));
+  EXPECT_NE(error.find("beyond 64 bits"), std::string::npos) << error;
+}
+
+// The seed corpus of the fuzzers holds valid files and past reproducers; the normal and the
+// sanitizer builds replay it under the fuzzers' property.
+TEST(PropertyListTest, FuzzCorpusKeepsTheRoundTripContract) {
+  std::size_t files = 0;
+  for (const auto& entry :
+       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(vfuzz::roundTripFault(readFile(entry.path().string())), std::nullopt) << entry.path();
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace
