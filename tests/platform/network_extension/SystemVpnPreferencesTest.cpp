@@ -196,7 +196,7 @@ TEST(SystemVpnPreferencesTest, APreferencesPathThatIsNoReadableRegularFileIsAnEr
 }
 
 // The bytes of a save are checked to read back as what was meant before they replace the file.
-TEST(SystemVpnPreferencesTest, ASaveWhoseBytesDoNotReadBackLeavesTheFileAsItWas) {
+TEST(SystemVpnPreferencesTest, ASaveThatCannotBeWrittenFaithfullyLeavesTheFileAsItWas) {
   vtest::TestDevice device;
   auto& store = SystemVpnPreferences::shared();
   auto kept = netest::dnsManager({"192.0.2.1", ""}, 3);
@@ -204,8 +204,8 @@ TEST(SystemVpnPreferencesTest, ASaveWhoseBytesDoNotReadBackLeavesTheFileAsItWas)
   const auto writes = store.counters().fileWrites;
   const ino_t inode = inodeOf(store.preferencesPath());
 
-  // The codec cannot carry a NUL inside a string: it would come back cut short.
-  auto cut = netest::providerManager(std::string("VPN\0hidden", 10));
+  // Text that is not UTF-8 cannot be written so that it reads back the same.
+  auto cut = netest::providerManager(std::string("VPN\xff\xfe", 5));
   auto error = save(device, cut);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->domain, "NEVPNErrorDomain");
