@@ -1,7 +1,6 @@
-#include "main_screen/Alerts.h"
-
 #include <gtest/gtest.h>
 
+#include "main_screen/Alerts.h"
 #include "testing/TestDevice.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"
@@ -46,7 +45,9 @@ TEST_F(AlertsTest, ShowAlertTitlesButtonsTintAndCorners) {
   const Case cases[] = {
       {std::nullopt, false, "Something Went Wrong", {{"OK", AlertActionStyle::cancel}}},
       {"Wrong DNS", false, "Wrong DNS", {{"OK", AlertActionStyle::cancel}}},
-      {"Permission Required", true, "Permission Required",
+      {"Permission Required",
+       true,
+       "Permission Required",
        {{"OK", AlertActionStyle::cancel}, {"SETTINGS", AlertActionStyle::defaultStyle}}},
   };
   for (const auto& c : cases) {
@@ -64,7 +65,7 @@ TEST_F(AlertsTest, ShowAlertTitlesButtonsTintAndCorners) {
     device.advance(0.3);
     EXPECT_FALSE(root->presentedViewController());
   }
-  EXPECT_TRUE(device.device().record().openedUrls.empty());
+  EXPECT_TRUE(ui::Application::shared().record().openedUrls.empty());
 }
 
 TEST_F(AlertsTest, SettingsButtonOpensTheAppsSettingsPage) {
@@ -73,7 +74,7 @@ TEST_F(AlertsTest, SettingsButtonOpensTheAppsSettingsPage) {
   ASSERT_TRUE(ui::Driver::tap("SETTINGS"));
   device.advance(1);
   EXPECT_FALSE(root->presentedViewController());
-  EXPECT_EQ(device.device().record().openedUrls,
+  EXPECT_EQ(ui::Application::shared().record().openedUrls,
             std::vector<std::string>{ui::Application::openSettingsURLString});
 }
 
@@ -87,9 +88,8 @@ TEST_F(AlertsTest, NoServersAlertIsPlainAndLogged) {
   EXPECT_EQ(alert->message(),
             "No servers found at current time. Cavernix  wouldn't be working properly at this "
             "time.Please try again later");
-  EXPECT_EQ(actionsOf(*alert),
-            (std::vector<std::pair<std::string, AlertActionStyle>>{
-                {"OK", AlertActionStyle::defaultStyle}}));
+  EXPECT_EQ(actionsOf(*alert), (std::vector<std::pair<std::string, AlertActionStyle>>{
+                                   {"OK", AlertActionStyle::defaultStyle}}));
   EXPECT_EQ(alert->view()->layer()->cornerRadius, 0);
   EXPECT_EQ(console.systemLog(), std::vector<std::string>{"No servers"});
 }
