@@ -31,17 +31,41 @@ std::string errorText(int error) {
 // owns.
 std::optional<std::string> refusalOf(const struct stat& st, const std::string& path) {
   if (S_ISLNK(st.st_mode))
-    return "the data directory " + path +
-           " is a symbolic link; give the directory itself (links can lead into another "
+    return path +
+           " is a symbolic link; give the directory itself (a link can lead into another "
            "user's files)";
-  if (!S_ISDIR(st.st_mode)) return "the data directory " + path + " is not a directory";
-  if (st.st_uid != ::geteuid())
-    return "the data directory " + path + " belongs to another user; give one of your own";
+  if (!S_ISDIR(st.st_mode)) return path + " is not a directory";
+  if (st.st_uid != ::geteuid()) return path + " belongs to another user; give one of your own";
   return std::nullopt;
 }
 
-// `name` inside the open directory `parent`, made 0700 when missing; returns its descriptor,
-// or -1 with the refusal set.
+// Opens the directory `name` in `parent` (AT_FDCWD: a path) without following a link, and
+// checks what was opened, so a link swapped in after a check is refused too. Returns the
+// descriptor, or -1 with the refusal set.
+int openPrivate(int parent, const std::string& name, const std::string& path,
+                std::string& refusal) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    const int error = errno;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (auto why = refusalOf(st, path)) {
+        refusal = *why;
+        return -1;
+      }
+    }
+    refusal = "cannot open " + path + ": " + errorText(error);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || refusalOf(st, path)) {
+    refusal = refusalOf(st, path).value_or("cannot read " + path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// `name` inside the open directory `parent`, made 0700 when missing.
 int privateSubdirectory(int parent, const std::string& name, const std::string& path,
                         std::string& refusal) {
   if (::mkdirat(parent, name.c_str(), 0700) == 0) {
@@ -50,18 +74,7 @@ int privateSubdirectory(int parent, const std::string& name, const std::string& 
     refusal = "cannot make " + path + ": " + errorText(errno);
     return -1;
   }
-  struct stat st {};
-  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    refusal = "cannot read " + path + ": " + errorText(errno);
-    return -1;
-  }
-  if (auto why = refusalOf(st, path)) {
-    refusal = *why;
-    return -1;
-  }
-  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) refusal = "cannot open " + path + ": " + errorText(errno);
-  return fd;
+  return openPrivate(parent, name, path, refusal);
 }
 
 }  // namespace
@@ -95,14 +108,10 @@ std::optional<std::string> Device::prepareDataDirectory(const std::string& path)
     else if (errno != EEXIST)
       return "cannot make " + walked.string() + ": " + errorText(errno);
   }
-  struct stat st {};
-  if (::lstat(full.c_str(), &st) != 0)
-    return "cannot read the data directory " + full.string() + ": " + errorText(errno);
-  if (auto why = refusalOf(st, full.string())) return why;
-  // Opened without following a link, so a link swapped in after the check is refused too.
-  const int root = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (root < 0) return "cannot open the data directory " + full.string() + ": " + errorText(errno);
   std::string refusal;
+  const int root =
+      openPrivate(AT_FDCWD, full.string(), "the data directory " + full.string(), refusal);
+  if (root < 0) return refusal;
   const int app = privateSubdirectory(root, "app", (full / "app").string(), refusal);
   if (app >= 0) {
     const int library =
