@@ -13,7 +13,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
     ninja -C build velquor | sed -u -e '/^ninja: Entering directory/d' -e '/^ninja: no work to do/d' \
       -e '/Re-checking globbed directories/d'
   else
-    echo "Building velquor (first time: about 2 minutes)…"
+    echo "Building velquor (first time: up to about 5 minutes)…"
     ninja -C build velquor
   fi
 ) >&2

@@ -7,12 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-asan
-if [ -x "$dir/Velquor/velquor" ]; then
-  echo "Building what changed in $dir/…"
+# Testing/ is there once the suite has run: built before, so only the steps that run show.
+if [ -d "$dir/Testing" ]; then
   ninja -C "$dir" | sed -u -e '/^ninja: Entering directory/d' -e '/^ninja: no work to do/d' \
     -e '/Re-checking globbed directories/d'
 else
-  echo "Building the app, the tests and the benchmarks in $dir/ (first time: about 6 minutes)…"
+  echo "Building the app and its tests in $dir/ (first time: up to about 12 minutes)…"
   ninja -C "$dir"
 fi
 echo "Running the tests…"
