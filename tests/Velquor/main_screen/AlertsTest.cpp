@@ -1,6 +1,7 @@
+#include "main_screen/Alerts.h"
+
 #include <gtest/gtest.h>
 
-#include "main_screen/Alerts.h"
 #include "testing/TestDevice.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"
@@ -45,9 +46,7 @@ TEST_F(AlertsTest, ShowAlertTitlesButtonsTintAndCorners) {
   const Case cases[] = {
       {std::nullopt, false, "Something Went Wrong", {{"OK", AlertActionStyle::cancel}}},
       {"Wrong DNS", false, "Wrong DNS", {{"OK", AlertActionStyle::cancel}}},
-      {"Permission Required",
-       true,
-       "Permission Required",
+      {"Permission Required", true, "Permission Required",
        {{"OK", AlertActionStyle::cancel}, {"SETTINGS", AlertActionStyle::defaultStyle}}},
   };
   for (const auto& c : cases) {
@@ -88,8 +87,9 @@ TEST_F(AlertsTest, NoServersAlertIsPlainAndLogged) {
   EXPECT_EQ(alert->message(),
             "No servers found at current time. Cavernix  wouldn't be working properly at this "
             "time.Please try again later");
-  EXPECT_EQ(actionsOf(*alert), (std::vector<std::pair<std::string, AlertActionStyle>>{
-                                   {"OK", AlertActionStyle::defaultStyle}}));
+  EXPECT_EQ(actionsOf(*alert),
+            (std::vector<std::pair<std::string, AlertActionStyle>>{
+                {"OK", AlertActionStyle::defaultStyle}}));
   EXPECT_EQ(alert->view()->layer()->cornerRadius, 0);
   EXPECT_EQ(console.systemLog(), std::vector<std::string>{"No servers"});
 }
