@@ -10,15 +10,16 @@
 #include <variant>
 
 #include "app/AppLaunch.h"
-#include "device/DeviceOptions.h"
-#include "device/shell/Shell.h"
+#include "device/Device.h"
 #include "foundation/Clock.h"
 #include "resources/Resources.h"
+#include "shell/ProgramOptions.h"
+#include "shell/Shell.h"
 
 int main(int argc, char** argv) {
-  auto parsed = device::parseDeviceOptions(argc, argv);
+  auto parsed = shell::parseProgramOptions(argc, argv);
   if (auto* code = std::get_if<int>(&parsed)) return *code;
-  auto& options = std::get<device::DeviceOptions>(parsed);
+  auto& options = std::get<shell::ProgramOptions>(parsed);
 
   std::ifstream script;
   if (options.scriptFile) {
@@ -30,14 +31,17 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto& phone = device::Device::boot(options.settings, std::make_shared<foundation::RealClock>());
-  const auto& s = phone.settings();
+  if (auto refusal = shell::bootDevice(options, std::make_shared<foundation::RealClock>())) {
+    std::fprintf(stderr, "velquor: %s\n", refusal->c_str());
+    return 1;
+  }
+  const auto& s = device::Device::current().settings();
   std::printf("device: data %s, screen %gx%g points, system %s\n", s.dataDirectory.c_str(),
               s.screenWidth, s.screenHeight, s.systemVersion.c_str());
   std::fflush(stdout);
 
   velquor::resources::registerAll();
-  device::Shell shell(std::cout);
+  shell::Shell shell(std::cout);
   const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
   shell.setEchoCommands(!terminal);
   // As the phone runs it: the system hands the launch to an `AppDelegate`, which names the scene

@@ -18,12 +18,16 @@ done
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
+  echo "Installing packages (first time only): ${missing[*]}…"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ "${1:-}" = "--sanitize" ]; then
+dir=build
+[ "${1:-}" = "--sanitize" ] && dir=build-asan
+# Quiet once configured; the first time says what takes the moment.
+[ -f "$dir/build.ninja" ] || echo "Configuring the build in $dir/…"
+if [ "$dir" = build-asan ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=ON \
     -DVELQUOR_BENCH=OFF >/dev/null
 else

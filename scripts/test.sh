@@ -7,7 +7,15 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-asan
-ninja -C "$dir"
+# Testing/ is there once the suite has run: built before, so only the steps that run show.
+if [ -d "$dir/Testing" ]; then
+  ninja -C "$dir" | sed -u -e '/^ninja: Entering directory/d' -e '/^ninja: no work to do/d' \
+    -e '/Re-checking globbed directories/d'
+else
+  echo "Building the app and its tests in $dir/ (first time: up to about 12 minutes)…"
+  ninja -C "$dir"
+fi
+echo "Running the tests…"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

@@ -1,10 +1,17 @@
 #include "device/Device.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/AppProcess.h"
+#include "foundation/Console.h"
 #include "foundation/Date.h"
-#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "net/Reachability.h"
 
@@ -16,10 +23,110 @@ std::unique_ptr<Device>& slot() {
   return device;
 }
 
-std::string defaultDataDirectory() {
-  return (std::filesystem::temp_directory_path() / "velquor-device").string();
+std::string errorText(int error) {
+  return std::strerror(error);
 }
+
+// A directory that only this user may use: a real directory (not a link to one) that the user
+// owns.
+std::optional<std::string> refusalOf(const struct stat& st, const std::string& path) {
+  if (S_ISLNK(st.st_mode))
+    return path +
+           " is a symbolic link; give the directory itself (a link can lead into another "
+           "user's files)";
+  if (!S_ISDIR(st.st_mode)) return path + " is not a directory";
+  if (st.st_uid != ::geteuid()) return path + " belongs to another user; give one of your own";
+  return std::nullopt;
+}
+
+// Opens the directory `name` in `parent` (AT_FDCWD: a path) without following a link, and
+// checks what was opened, so a link swapped in after a check is refused too. Returns the
+// descriptor, or -1 with the refusal set.
+int openPrivate(int parent, const std::string& name, const std::string& path,
+                std::string& refusal) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    const int error = errno;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (auto why = refusalOf(st, path)) {
+        refusal = *why;
+        return -1;
+      }
+    }
+    refusal = "cannot open " + path + ": " + errorText(error);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || refusalOf(st, path)) {
+    refusal = refusalOf(st, path).value_or("cannot read " + path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// `name` inside the open directory `parent`, made 0700 when missing.
+int privateSubdirectory(int parent, const std::string& name, const std::string& path,
+                        std::string& refusal) {
+  if (::mkdirat(parent, name.c_str(), 0700) == 0) {
+    ::fchmodat(parent, name.c_str(), 0700, 0);  // the umask may have taken bits away
+  } else if (errno != EEXIST) {
+    refusal = "cannot make " + path + ": " + errorText(errno);
+    return -1;
+  }
+  return openPrivate(parent, name, path, refusal);
+}
+
 }  // namespace
+
+std::string Device::defaultDataDirectory() {
+  namespace fs = std::filesystem;
+  // Relative values are ignored, as the data-home convention says.
+  const char* dataHome = ::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (dataHome && fs::path(dataHome).is_absolute()) {
+    base = dataHome;
+  } else {
+    const char* home = ::getenv("HOME");
+    base = fs::path(home && *home ? home : "/") / ".local" / "share";
+  }
+  return (base / "velquor" / "device").string();
+}
+
+std::optional<std::string> Device::prepareDataDirectory(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (path.empty()) return "the data directory is empty; give a directory";
+  std::error_code ec;
+  const fs::path full = fs::absolute(path, ec).lexically_normal();
+  if (ec) return "cannot resolve the data directory " + path + ": " + ec.message();
+  // Missing directories on the way are made private to this user.
+  fs::path walked;
+  for (const auto& part : full) {
+    walked /= part;
+    if (::mkdir(walked.c_str(), 0700) == 0)
+      ::chmod(walked.c_str(), 0700);
+    else if (errno != EEXIST)
+      return "cannot make " + walked.string() + ": " + errorText(errno);
+  }
+  std::string refusal;
+  const int root =
+      openPrivate(AT_FDCWD, full.string(), "the data directory " + full.string(), refusal);
+  if (root < 0) return refusal;
+  const int app = privateSubdirectory(root, "app", (full / "app").string(), refusal);
+  if (app >= 0) {
+    const int library =
+        privateSubdirectory(app, "Library", (full / "app" / "Library").string(), refusal);
+    if (library >= 0) ::close(library);
+    ::close(app);
+  }
+  if (refusal.empty()) {
+    const int system = privateSubdirectory(root, "system", (full / "system").string(), refusal);
+    if (system >= 0) ::close(system);
+  }
+  ::close(root);
+  if (!refusal.empty()) return refusal;
+  return std::nullopt;
+}
 
 Device& Device::current() {
   if (!slot()) boot(DeviceSettings{}, std::make_shared<foundation::RealClock>());
@@ -28,22 +135,32 @@ Device& Device::current() {
 
 Device& Device::boot(DeviceSettings settings, std::shared_ptr<foundation::Clock> clock) {
   if (settings.dataDirectory.empty()) settings.dataDirectory = defaultDataDirectory();
+  if (auto refusal = prepareDataDirectory(settings.dataDirectory)) {
+    // Never into a directory that is not safely ours: a fresh private one instead.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velquor-device-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) settings.dataDirectory = made;
+    foundation::NSLog("The device refused its data directory (" + *refusal + "); it uses " +
+                      settings.dataDirectory + " instead");
+    prepareDataDirectory(settings.dataDirectory);
+  }
   if (slot()) slot()->terminateApp();
   static std::uint64_t boots = 0;
   slot().reset(new Device(std::move(settings), ++boots));
   Device& device = *slot();
-  foundation::fs::createDirectories(device.appContainer(), 0700);
-  foundation::fs::createDirectories(device.systemArea(), 0700);
   foundation::AppProcess::setDirectories(device.appContainer(), device.systemArea());
   foundation::DateFormatter::setTimeZone(device.settings_.timeZone);
   foundation::RunLoop::setMain(std::make_shared<foundation::RunLoop>(std::move(clock)));
   net::Reachability::setFactory([]() -> std::shared_ptr<net::Reachability> {
     switch (Device::current().settings().network) {
-      case NetworkState::system: return net::Reachability::kernelRoute();
-      case NetworkState::wifi: return net::Reachability::fixed(net::ReachabilityStatus::wifi);
+      case NetworkState::system:
+        return net::Reachability::kernelRoute();
+      case NetworkState::wifi:
+        return net::Reachability::fixed(net::ReachabilityStatus::wifi);
       case NetworkState::cellular:
         return net::Reachability::fixed(net::ReachabilityStatus::cellular);
-      case NetworkState::down: return net::Reachability::fixed(net::ReachabilityStatus::unavailable);
+      case NetworkState::down:
+        return net::Reachability::fixed(net::ReachabilityStatus::unavailable);
     }
     return nullptr;
   });
@@ -68,6 +185,8 @@ int Device::systemMajorVersion() const {
   return major;
 }
 
-void Device::terminateApp() { foundation::AppProcess::terminate(); }
+void Device::terminateApp() {
+  foundation::AppProcess::terminate();
+}
 
 }  // namespace device

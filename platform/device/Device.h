@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
+#include <typeindex>
 
 #include "foundation/Clock.h"
 
@@ -15,41 +16,6 @@ enum class VpnPermission { allow, deny };
 
 // How the device's network looks to the app: the kernel's routing table, or a forced state.
 enum class NetworkState { system, wifi, cellular, down };
-
-// How the ad-mediation SDK answers: every load succeeds or fails, after a delay.
-enum class AdOutcome { load, fail };
-
-struct AdSettings {
-  AdOutcome outcome = AdOutcome::load;
-  // Seconds from a load request to its answer.
-  double answerDelay = 1.0;
-  // Seconds from the SDK's initialisation to its completion.
-  double initializationDelay = 0.5;
-};
-
-// Which consent-management request the device makes fail.
-enum class ConsentFailure { none, update, load };
-
-struct ConsentSettings {
-  bool required = false;
-  bool formAvailable = true;
-  ConsentFailure failure = ConsentFailure::none;
-  // Seconds from a request to its answer (0: the next turn of the main run loop).
-  double answerDelay = 0;
-};
-
-// The tracking-permission prompt's answer.
-enum class TrackingPermission { allow, deny };
-
-// Which links the link SDKs take as theirs.
-struct LinkSettings {
-  // The app-events service handles links of this scheme.
-  std::string appEventsScheme = "velquor-events";
-  // Custom-scheme links of this scheme may carry a dynamic link (in their "link" parameter).
-  std::string dynamicLinkScheme = "velquor";
-  // Universal links on this host are dynamic links.
-  std::string dynamicLinkDomain = "127.0.0.1";
-};
 
 struct DeviceSettings {
   // Holds app/ (the app's container) and system/ (the system's area).
@@ -61,26 +27,12 @@ struct DeviceSettings {
   // URL schemes of the other apps installed on the device.
   std::set<std::string> installedAppSchemes;
   std::string systemVersion = "17.0";
-  TrackingPermission tracking = TrackingPermission::allow;
-  LinkSettings links;
   std::string timeZone = "UTC";
-  AdSettings ads;
-  ConsentSettings consent;
-};
-
-// What the app asked of the system, for tests and the shell to read.
-struct DeviceRecord {
-  // Links the app opened, in order (web pages, the settings page, other apps).
-  std::vector<std::string> openedUrls;
-  // In-app store review prompts requested.
-  int reviewRequests = 0;
-  // Tracking-permission prompts shown, and the user's answer, which the system remembers.
-  int trackingPrompts = 0;
-  std::optional<bool> trackingAllowed;
 };
 
 // The simulated phone the app runs on. One device per process; `boot` installs it together
-// with the main run loop on the given clock.
+// with the main run loop on the given clock, on a data directory that `prepareDataDirectory`
+// accepted.
 class Device {
  public:
   static Device& current();
@@ -92,7 +44,23 @@ class Device {
   std::string systemArea() const;
   // The leading number of the system version ("14" of "14.2"); 0 when it has none.
   int systemMajorVersion() const;
-  DeviceRecord& record() { return record_; }
+
+  // The device's data directory when none is given: the user's own data home
+  // ($XDG_DATA_HOME, else ~/.local/share) + velquor/device.
+  static std::string defaultDataDirectory();
+  // Makes the data directory ready for `boot`: missing directories are made 0700 whatever the
+  // umask, and a directory reached through a symbolic link, owned by another user or not a
+  // directory is refused. Returns the refusal, said for a person; nullopt when ready.
+  static std::optional<std::string> prepareDataDirectory(const std::string& path);
+
+  // One instance per boot of the device, made on first use: what the phone keeps for as long
+  // as it runs, across launches of the app (the SDK stand-ins' answers, a remembered prompt).
+  template <typename T>
+  T& shared() {
+    auto& slot = shared_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *std::static_pointer_cast<T>(slot);
+  }
 
   // Ends the app's process state (flushes stores, drops shared instances); the device and its
   // files stay, so the next launch finds them.
@@ -107,7 +75,7 @@ class Device {
       : settings_(std::move(settings)), bootNumber_(bootNumber) {}
   DeviceSettings settings_;
   std::uint64_t bootNumber_;
-  DeviceRecord record_;
+  std::map<std::type_index, std::shared_ptr<void>> shared_;
 };
 
 }  // namespace device

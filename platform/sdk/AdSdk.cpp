@@ -12,6 +12,10 @@ AdSdk& AdSdk::shared() {
   return foundation::processShared<AdSdk>();
 }
 
+AdConfiguration& AdSdk::configuration() {
+  return device::Device::current().shared<AdConfiguration>();
+}
+
 AdSdk::AdSdk() : handle_(std::make_shared<AdSdk*>(this)) {}
 
 AdSdk::~AdSdk() = default;
@@ -24,7 +28,7 @@ void AdSdk::initialize(std::function<void()> completion) {
   }
   pendingStart_.push_back(std::move(completion));
   if (pendingStart_.size() > 1) return;  // already starting
-  const double delay = std::max(0.0, device::Device::current().settings().ads.initializationDelay);
+  const double delay = std::max(0.0, configuration().initializationDelay);
   std::weak_ptr<AdSdk*> handle = handle_;
   foundation::RunLoop::main().asyncAfter(delay, [handle] {
     auto self = handle.lock();

@@ -9,6 +9,18 @@
 
 namespace sdk {
 
+// How every ad load ends.
+enum class AdOutcome { load, fail };
+
+// How the stand-in answers; the device's owner (the program's options, a test) sets it.
+struct AdConfiguration {
+  AdOutcome outcome = AdOutcome::load;
+  // Seconds from a load request to its answer.
+  double answerDelay = 1.0;
+  // Seconds from the SDK's initialisation to its completion.
+  double initializationDelay = 0.5;
+};
+
 // One load request, as the SDK received it.
 struct AdRequest {
   AdFormat format = AdFormat::interstitial;
@@ -18,14 +30,16 @@ struct AdRequest {
 };
 
 // The ad-mediation SDK: started once per launch; it keeps every ad request the app made, in
-// order, so tests and the device shell can read them. The device's ad settings decide how long
-// the start takes and how requests are answered.
+// order, so tests and the device shell can read them. Its configuration decides how long the
+// start takes and how requests are answered.
 class AdSdk {
  public:
   static constexpr const char* errorDomain = "sdk.ads";
   enum ErrorCode : long { noFill = 204, noNetwork = -1009 };
 
   static AdSdk& shared();
+  // Kept by the device for as long as it runs, across launches of the app.
+  static AdConfiguration& configuration();
   AdSdk();
   ~AdSdk();
 

@@ -2,13 +2,15 @@
 
 #include <cctype>
 
-#include "device/Device.h"
 #include "foundation/AppProcess.h"
+#include "sdk/DynamicLinks.h"
 #include "sdk/LinkComponents.h"
 
 namespace sdk {
 
-Analytics& Analytics::shared() { return foundation::processShared<Analytics>(); }
+Analytics& Analytics::shared() {
+  return foundation::processShared<Analytics>();
+}
 
 void Analytics::logEvent(const std::string& name,
                          const std::optional<foundation::PlistValue::Dictionary>& parameters) {
@@ -16,9 +18,13 @@ void Analytics::logEvent(const std::string& name,
   recorder_.record({name, parameters});
 }
 
-AppEvents& AppEvents::shared() { return foundation::processShared<AppEvents>(); }
+AppEvents& AppEvents::shared() {
+  return foundation::processShared<AppEvents>();
+}
 
-void AppEvents::logEvent(const std::string& name) { recorder_.record({name, std::nullopt}); }
+void AppEvents::logEvent(const std::string& name) {
+  recorder_.record({name, std::nullopt});
+}
 
 void AppEvents::logEvent(const std::string& name,
                          const foundation::PlistValue::Dictionary& parameters) {
@@ -34,7 +40,7 @@ void AppEvents::applicationDidFinishLaunching(
 bool AppEvents::openURL(ui::Application&, const std::string& url,
                         const std::optional<std::string>& sourceApplication,
                         const std::optional<foundation::PlistValue>& annotation) {
-  std::string ownScheme = device::Device::current().settings().links.appEventsScheme;
+  std::string ownScheme = DynamicLinks::configuration().appEventsScheme;
   for (char& c : ownScheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const auto scheme = LinkComponents::parse(url).scheme;
   const bool handled = !scheme.empty() && scheme == ownScheme;

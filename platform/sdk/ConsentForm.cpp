@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "device/Device.h"
 #include "foundation/RunLoop.h"
 #include "sdk/ConsentFormViewController.h"
 #include "sdk/ConsentInformation.h"
@@ -20,10 +19,10 @@ foundation::Error consentError(long code, std::string text) {
 void ConsentForm::load(LoadCompletion completion) {
   auto& info = ConsentInformation::shared();
   info.noteFormLoad();
-  const auto settings = device::Device::current().settings().consent;
+  const auto settings = ConsentInformation::configuration();
   std::shared_ptr<ConsentForm> form;
   foundation::OptionalError error;
-  if (settings.failure == device::ConsentFailure::load) {
+  if (settings.failure == ConsentFailure::load) {
     error = consentError(ConsentInformation::formLoadFailed,
                          "The consent form could not be loaded: the device is set to fail "
                          "consent form loads.");

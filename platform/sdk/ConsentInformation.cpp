@@ -19,6 +19,10 @@ ConsentInformation& ConsentInformation::shared() {
   return foundation::processShared<ConsentInformation>();
 }
 
+ConsentConfiguration& ConsentInformation::configuration() {
+  return device::Device::current().shared<ConsentConfiguration>();
+}
+
 ConsentInformation::ConsentInformation() : handle_(std::make_shared<ConsentInformation*>(this)) {
   if (hasStoredConsent()) consentStatus_ = ConsentStatus::obtained;
 }
@@ -40,15 +44,15 @@ void ConsentInformation::requestConsentInfoUpdate(
     const RequestParameters& parameters,
     std::function<void(foundation::OptionalError error)> completion) {
   record_.updateRequests.push_back(parameters);
-  // The answer is the device's setting at the time of asking.
-  const auto settings = device::Device::current().settings().consent;
+  // The answer is the configured one at the time of asking.
+  const auto settings = configuration();
   std::weak_ptr<ConsentInformation*> handle = handle_;
   foundation::RunLoop::main().asyncAfter(
       std::max(0.0, settings.answerDelay), [handle, settings, completion = std::move(completion)] {
         auto self = handle.lock();
         if (!self) return;
         ConsentInformation& info = **self;
-        if (settings.failure == device::ConsentFailure::update) {
+        if (settings.failure == ConsentFailure::update) {
           if (completion)
             completion(foundation::Error{
                 errorDomain, updateFailed,

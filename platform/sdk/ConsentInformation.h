@@ -15,6 +15,18 @@ enum class FormStatus { unknown, available, unavailable };
 enum class ConsentStatus { unknown, required, notRequired, obtained };
 enum class PrivacyOptionsRequirementStatus { unknown, required, notRequired };
 
+// Which consent-management request fails.
+enum class ConsentFailure { none, update, load };
+
+// How the stand-in answers; the device's owner (the program's options, a test) sets it.
+struct ConsentConfiguration {
+  bool required = false;
+  bool formAvailable = true;
+  ConsentFailure failure = ConsentFailure::none;
+  // Seconds from a request to its answer (0: the next turn of the main run loop).
+  double answerDelay = 0;
+};
+
 // What the app asked of the consent SDK, for tests and the device shell to read.
 struct ConsentRecord {
   std::vector<RequestParameters> updateRequests;
@@ -25,10 +37,9 @@ struct ConsentRecord {
 };
 
 // The consent-management SDK's view of the user: whether consent is required, whether a form
-// can be shown, and whether consent was obtained. The device's consent settings decide the
-// answers; every completion runs later on the main run loop, never inside the call. Obtained
-// consent is kept in a file of the SDK's own in the app's container, so it survives relaunches
-// until `reset`.
+// can be shown, and whether consent was obtained. Its configuration decides the answers; every
+// completion runs later on the main run loop, never inside the call. Obtained consent is kept in a
+// file of the SDK's own in the app's container, so it survives relaunches until `reset`.
 class ConsentInformation {
  public:
   static constexpr const char* errorDomain = "sdk.consent";
@@ -42,6 +53,8 @@ class ConsentInformation {
   };
 
   static ConsentInformation& shared();
+  // Kept by the device for as long as it runs, across launches of the app.
+  static ConsentConfiguration& configuration();
   ConsentInformation();
   ~ConsentInformation();
 

@@ -29,13 +29,17 @@ DynamicLinks& DynamicLinks::shared() {
   return foundation::processShared<DynamicLinks>();
 }
 
+LinkConfiguration& DynamicLinks::configuration() {
+  return device::Device::current().shared<LinkConfiguration>();
+}
+
 DynamicLinks::DynamicLinks() : handle_(std::make_shared<DynamicLinks*>(this)) {}
 
 DynamicLinks::~DynamicLinks() = default;
 
 std::optional<DynamicLink> DynamicLinks::dynamicLinkFromCustomSchemeURL(const std::string& url) {
   customSchemeURLs_.push_back(url);
-  const auto& settings = device::Device::current().settings().links;
+  const auto& settings = configuration();
   const auto parts = LinkComponents::parse(url);
   if (parts.scheme.empty() || parts.scheme != lowered(settings.dynamicLinkScheme))
     return std::nullopt;
@@ -46,7 +50,7 @@ std::optional<DynamicLink> DynamicLinks::dynamicLinkFromCustomSchemeURL(const st
 
 bool DynamicLinks::handleUniversalLink(const std::string& url, Completion completion) {
   universalLinks_.push_back(url);
-  const auto& settings = device::Device::current().settings().links;
+  const auto& settings = configuration();
   const auto parts = LinkComponents::parse(url);
   if (!parts.isWeb() || parts.host.empty() || parts.host != lowered(settings.dynamicLinkDomain))
     return false;

@@ -10,6 +10,17 @@
 
 namespace sdk {
 
+// Which links the link SDKs take as theirs; the device's owner (the program's options, a test)
+// sets it.
+struct LinkConfiguration {
+  // The app-events service handles links of this scheme.
+  std::string appEventsScheme = "velquor-events";
+  // Custom-scheme links of this scheme may carry a dynamic link (in their "link" parameter).
+  std::string dynamicLinkScheme = "velquor";
+  // Universal links on this host are dynamic links.
+  std::string dynamicLinkDomain = "127.0.0.1";
+};
+
 // A deep link that a dynamic link led to.
 struct DynamicLink {
   enum class MatchType { none, weak, defaultMatch, unique };
@@ -17,7 +28,7 @@ struct DynamicLink {
   MatchType matchType = MatchType::unique;
 };
 
-// The deep-link SDK. Which links are its own is the device's link settings: custom-scheme links
+// The deep-link SDK. Which links are its own is the link configuration: custom-scheme links
 // of its scheme and universal links on its domain, each carrying the deep link as its "link"
 // parameter (a web address). Every question is recorded, in order, for tests and the shell.
 class DynamicLinks {
@@ -28,6 +39,8 @@ class DynamicLinks {
       std::function<void(std::optional<DynamicLink> link, foundation::OptionalError error)>;
 
   static DynamicLinks& shared();
+  // Kept by the device for as long as it runs, across launches of the app.
+  static LinkConfiguration& configuration();
   DynamicLinks();
   ~DynamicLinks();
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
 #include "net/Reachability.h"
@@ -27,14 +26,14 @@ void FullscreenAd::loadAd() {
   loading_ = true;
   ready_ = false;
 
-  // The outcome is the device's answer at the time of asking.
-  const auto settings = device::Device::current().settings().ads;
+  // The outcome is the configured answer at the time of asking.
+  const auto settings = AdSdk::configuration();
   foundation::OptionalError error;
   auto reachability = net::Reachability::forDefaultRoute();
   if (!reachability || reachability->currentStatus() == net::ReachabilityStatus::unavailable) {
     error = foundation::Error{AdSdk::errorDomain, AdSdk::noNetwork,
                               "The ad could not be requested: there is no network connection."};
-  } else if (settings.outcome == device::AdOutcome::fail) {
+  } else if (settings.outcome == AdOutcome::fail) {
     error = foundation::Error{
         AdSdk::errorDomain, AdSdk::noFill,
         "No ad to show for unit " + adUnitIdentifier_ + ": the device is set to fail ad loads."};

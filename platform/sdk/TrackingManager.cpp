@@ -26,10 +26,10 @@ void TrackingManager::requestTrackingAuthorization(
     foundation::NSLog("Tracking authorization is not available before system 14");
     return;
   }
-  auto& record = phone.record();
-  if (!record.trackingAllowed) {
-    ++record.trackingPrompts;
-    record.trackingAllowed = phone.settings().tracking == device::TrackingPermission::allow;
+  auto& shown = record();
+  if (!shown.allowed) {
+    ++shown.prompts;
+    shown.allowed = configuration().answer == TrackingPermission::allow;
   }
   const auto status = trackingAuthorizationStatus();
   if (!completion) return;
@@ -40,9 +40,17 @@ void TrackingManager::requestTrackingAuthorization(
 }
 
 TrackingAuthorizationStatus TrackingManager::trackingAuthorizationStatus() {
-  const auto& answer = device::Device::current().record().trackingAllowed;
+  const auto& answer = record().allowed;
   if (!answer) return TrackingAuthorizationStatus::notDetermined;
   return *answer ? TrackingAuthorizationStatus::authorized : TrackingAuthorizationStatus::denied;
+}
+
+TrackingConfiguration& TrackingManager::configuration() {
+  return device::Device::current().shared<TrackingConfiguration>();
+}
+
+TrackingRecord& TrackingManager::record() {
+  return device::Device::current().shared<TrackingRecord>();
 }
 
 int TrackingManager::requestCount() {

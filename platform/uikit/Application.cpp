@@ -26,7 +26,30 @@ std::string schemeOf(const std::string& url) {
   return scheme;
 }
 
+std::vector<std::weak_ptr<ApplicationObserver>>& observers() {
+  static std::vector<std::weak_ptr<ApplicationObserver>> list;
+  return list;
+}
+
+template <typename Call>
+void notifyObservers(Call call) {
+  auto& list = observers();
+  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return o.expired(); }),
+             list.end());
+  // A copy: an observer may add another while it is told.
+  for (const auto& weak : std::vector<std::weak_ptr<ApplicationObserver>>(list))
+    if (auto observer = weak.lock()) call(*observer);
+}
+
 }  // namespace
+
+void Application::addObserver(std::weak_ptr<ApplicationObserver> observer) {
+  observers().push_back(std::move(observer));
+}
+
+void Application::notePresented(const std::shared_ptr<ViewController>& controller) {
+  notifyObservers([&](ApplicationObserver& o) { o.didPresent(controller); });
+}
 
 Application& Application::shared() {
   return foundation::processShared<Application>();
@@ -60,14 +83,18 @@ bool Application::canOpenURL(const std::string& url) const {
 void Application::openURL(const std::string& url, const foundation::PlistValue::Dictionary&,
                           std::function<void(bool)> completion) {
   const bool opened = canOpenURL(url);
-  if (opened) device::Device::current().record().openedUrls.push_back(url);
+  if (opened) {
+    record_.openedUrls.push_back(url);
+    notifyObservers([&](ApplicationObserver& o) { o.didOpenURL(url); });
+  }
   if (!completion) return;
   foundation::RunLoop::main().async(
       [completion = std::move(completion), opened] { completion(opened); });
 }
 
 void Application::requestReview() {
-  device::Device::current().record().reviewRequests += 1;
+  record_.reviewRequests += 1;
+  notifyObservers([](ApplicationObserver& o) { o.didRequestReview(); });
 }
 
 void Application::enterBackground() {

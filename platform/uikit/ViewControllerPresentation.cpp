@@ -2,6 +2,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
+#include "uikit/Application.h"
 #include "uikit/ViewController.h"
 #include "uikit/Window.h"
 
@@ -70,6 +71,7 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   if (covers) presenter->beginAppearanceTransition(false, animated);
   window->addSubview(view);
   controller->beginAppearanceTransition(true, animated);
+  Application::notePresented(controller);
   std::weak_ptr<ViewController> weakPresenter = presenter, weakPresented = controller;
   afterTransition(animated,
                   [weakPresenter, weakPresented, covers, completion = std::move(completion)] {

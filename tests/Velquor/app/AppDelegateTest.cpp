@@ -48,7 +48,7 @@ TEST_P(TrackingRequestTest, AsksOneSecondAfterLaunchOnlyOnSystem14OrLater) {
   EXPECT_EQ(sdk::TrackingManager::requestCount(), 0);
   device.advance(0.2);
   EXPECT_EQ(sdk::TrackingManager::requestCount(), GetParam().requests);
-  EXPECT_EQ(device.device().record().trackingPrompts, GetParam().requests);
+  EXPECT_EQ(sdk::TrackingManager::record().prompts, GetParam().requests);
   device.advance(5);
   EXPECT_EQ(sdk::TrackingManager::requestCount(), GetParam().requests);
 }

@@ -6,6 +6,7 @@
 #include "LaunchFixture.h"
 #include "app/ConsentViewController.h"
 #include "sdk/ConsentInformation.h"
+#include "uikit/Application.h"
 #include "velquor/BuildSettings.h"
 
 namespace {
@@ -14,7 +15,7 @@ using launchtest::LaunchTest;
 
 struct ConsentCase {
   const char* name;
-  std::function<void(device::ConsentSettings&)> set;
+  std::function<void(sdk::ConsentConfiguration&)> set;
   double screenHeight;
   // The SDK's form is shown (else the screen's own consent view).
   bool form;
@@ -26,10 +27,11 @@ class ConsentOutcomeTest : public LaunchTest, public ::testing::WithParamInterfa
   static device::DeviceSettings settingsFor(const ConsentCase& c) {
     auto settings = vtest::TestDevice::defaultSettings();
     settings.screenHeight = c.screenHeight;
-    c.set(settings.consent);
     return settings;
   }
-  ConsentOutcomeTest() : LaunchTest(settingsFor(GetParam())) {}
+  ConsentOutcomeTest() : LaunchTest(settingsFor(GetParam())) {
+    GetParam().set(sdk::ConsentInformation::configuration());
+  }
 };
 
 TEST_P(ConsentOutcomeTest, EndsOnTheMainScreenWithTheAppMarkedSetUp) {
@@ -79,14 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The dead ends the screen would otherwise leave: its own view takes over.
         ConsentCase{"formButConsentNotRequired", [](auto& s) { s.formAvailable = true; }, 812,
                     false, "No consent required"},
-        ConsentCase{"updateFails", [](auto& s) { s.failure = device::ConsentFailure::update; }, 812,
+        ConsentCase{"updateFails", [](auto& s) { s.failure = sdk::ConsentFailure::update; }, 812,
                     false,
                     "Consent information update failed: The consent information could not be "
                     "updated: the device is set to fail consent updates."},
         ConsentCase{"formLoadFails",
                     [](auto& s) {
                       s.required = true;
-                      s.failure = device::ConsentFailure::load;
+                      s.failure = sdk::ConsentFailure::load;
                     },
                     812, false,
                     "Consent form could not be loaded: The consent form could not be loaded: the "
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LaunchTest, AFormClosedWithoutConsentFallsBackToTheOwnConsentView) {
-  device.settings().consent.required = true;
+  sdk::ConsentInformation::configuration().required = true;
   launch();
   device.advance(0.5);
   auto consent = std::dynamic_pointer_cast<velquor::ConsentViewController>(root());
@@ -109,12 +111,12 @@ TEST_F(LaunchTest, AFormClosedWithoutConsentFallsBackToTheOwnConsentView) {
 }
 
 TEST_F(LaunchTest, TermsAndPrivacyOpenTheMakersPagesOnlyWhenTheyCanBeOpened) {
-  device.settings().consent.formAvailable = false;
+  sdk::ConsentInformation::configuration().formAvailable = false;
   launch();
   device.advance(0.5);
   tap("termsOfUseButton");
   tap("privacyButton");
-  const auto& opened = device.device().record().openedUrls;
+  const auto& opened = ui::Application::shared().record().openedUrls;
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], std::string(velquor::build::kMakerSite) + "/terms/");
   EXPECT_EQ(opened[1], std::string(velquor::build::kMakerSite) + "/privacy/");

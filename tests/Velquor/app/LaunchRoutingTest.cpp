@@ -3,6 +3,7 @@
 
 #include "LaunchFixture.h"
 #include "sdk/AdSdk.h"
+#include "sdk/ConsentInformation.h"
 #include "uikit/Application.h"
 #include "uikit/ImageView.h"
 #include "velquor/BuildSettings.h"
@@ -30,7 +31,7 @@ TEST_F(LaunchTest, FirstRunShowsConsentAtOnceMakesNoAdRequestAndNeverCovers) {
 // Later runs: the launch screen stays until the app-open request is answered, either way.
 struct AnswerCase {
   const char* name;
-  device::AdOutcome outcome;
+  sdk::AdOutcome outcome;
   device::NetworkState network;
   const char* line;
 };
@@ -39,7 +40,7 @@ class LaterRunTest : public LaunchTest, public ::testing::WithParamInterface<Ans
 
 TEST_P(LaterRunTest, KeepsTheLaunchScreenUntilTheAnswerThenShowsTheMainScreen) {
   markSetUp();
-  auto& ads = device.settings().ads;
+  auto& ads = sdk::AdSdk::configuration();
   ads.outcome = GetParam().outcome;
   ads.initializationDelay = 0.5;
   ads.answerDelay = 2;
@@ -67,11 +68,11 @@ TEST_P(LaterRunTest, KeepsTheLaunchScreenUntilTheAnswerThenShowsTheMainScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LaterRunTest,
-    ::testing::Values(AnswerCase{"loaded", device::AdOutcome::load, device::NetworkState::wifi,
+    ::testing::Values(AnswerCase{"loaded", sdk::AdOutcome::load, device::NetworkState::wifi,
                                  "Brix didLoad"},
-                      AnswerCase{"failed", device::AdOutcome::fail, device::NetworkState::wifi,
+                      AnswerCase{"failed", sdk::AdOutcome::fail, device::NetworkState::wifi,
                                  "Brix didFailToLoad"},
-                      AnswerCase{"offline", device::AdOutcome::load, device::NetworkState::down,
+                      AnswerCase{"offline", sdk::AdOutcome::load, device::NetworkState::down,
                                  "Brix didFailToLoad"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -120,7 +121,7 @@ TEST_F(LaunchTest, BackgroundCoversTheWindowOnWhiteAndForegroundRemovesIt) {
 
 TEST_F(LaunchTest, TheAnswerRemovesACoverLaidWhileWaitingAndStillRoutes) {
   markSetUp();
-  device.settings().ads.answerDelay = 2;
+  sdk::AdSdk::configuration().answerDelay = 2;
   launch();
   device.advance(1);
   ui::Application::shared().enterBackground();
@@ -131,8 +132,8 @@ TEST_F(LaunchTest, TheAnswerRemovesACoverLaidWhileWaitingAndStillRoutes) {
 }
 
 TEST_F(LaunchTest, ConsentAcceptedBeforeTheAdSdkStartsLeadsToOneRequestThatOnlyRemovesTheCover) {
-  device.settings().consent.formAvailable = false;
-  auto& ads = device.settings().ads;
+  sdk::ConsentInformation::configuration().formAvailable = false;
+  auto& ads = sdk::AdSdk::configuration();
   ads.initializationDelay = 3;
   ads.answerDelay = 1;
   vtest::CapturedConsole console;

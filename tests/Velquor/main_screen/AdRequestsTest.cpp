@@ -9,7 +9,7 @@ namespace {
 class AdRequestsTest : public mainscreen::MainScreenTest {
  protected:
   void SetUp() override {
-    device.settings().ads.answerDelay = 1;
+    sdk::AdSdk::configuration().answerDelay = 1;
     launch();
     first = sdk::AdSdk::shared().requests().size();
   }
@@ -18,14 +18,15 @@ class AdRequestsTest : public mainscreen::MainScreenTest {
     const auto& requests = sdk::AdSdk::shared().requests();
     std::vector<double> delays;
     for (std::size_t i = first + 1; i < requests.size(); ++i)
-      delays.push_back(requests[i].time - requests[i - 1].time - device.settings().ads.answerDelay);
+      delays.push_back(requests[i].time - requests[i - 1].time -
+                       sdk::AdSdk::configuration().answerDelay);
     return delays;
   }
   std::size_t first = 0;
 };
 
 TEST_F(AdRequestsTest, FailedLoadsAreRetriedWithBackOffThatRestartsAfterASuccess) {
-  device.settings().ads.outcome = device::AdOutcome::fail;
+  sdk::AdSdk::configuration().outcome = sdk::AdOutcome::fail;
   vtest::CapturedConsole console;
   screen->loadInterstitialAd();
   // Seven failures in a row, each answered a second after its request.
@@ -42,10 +43,10 @@ TEST_F(AdRequestsTest, FailedLoadsAreRetriedWithBackOffThatRestartsAfterASuccess
 
   // The eighth request still fails (its answer was decided when it was made); the retry after it
   // loads, which resets the count, and the next failure waits 2 s again.
-  device.settings().ads.outcome = device::AdOutcome::load;
+  sdk::AdSdk::configuration().outcome = sdk::AdOutcome::load;
   device.advance(1 + 64 + 1);
   EXPECT_EQ(screen->retryInterstitialAttempt, 0);
-  device.settings().ads.outcome = device::AdOutcome::fail;
+  sdk::AdSdk::configuration().outcome = sdk::AdOutcome::fail;
   first = sdk::AdSdk::shared().requests().size();
   screen->loadInterstitialAd();
   device.advance(1 + 2 + 0.5);

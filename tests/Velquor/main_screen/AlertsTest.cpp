@@ -64,7 +64,7 @@ TEST_F(AlertsTest, ShowAlertTitlesButtonsTintAndCorners) {
     device.advance(0.3);
     EXPECT_FALSE(root->presentedViewController());
   }
-  EXPECT_TRUE(device.device().record().openedUrls.empty());
+  EXPECT_TRUE(ui::Application::shared().record().openedUrls.empty());
 }
 
 TEST_F(AlertsTest, SettingsButtonOpensTheAppsSettingsPage) {
@@ -73,7 +73,7 @@ TEST_F(AlertsTest, SettingsButtonOpensTheAppsSettingsPage) {
   ASSERT_TRUE(ui::Driver::tap("SETTINGS"));
   device.advance(1);
   EXPECT_FALSE(root->presentedViewController());
-  EXPECT_EQ(device.device().record().openedUrls,
+  EXPECT_EQ(ui::Application::shared().record().openedUrls,
             std::vector<std::string>{ui::Application::openSettingsURLString});
 }
 

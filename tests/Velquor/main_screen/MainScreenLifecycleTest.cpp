@@ -132,20 +132,20 @@ TEST_F(MainScreenLifecycleTest, TheNewVpnFeaturePopupComesUntilItHasBeenSeen) {
 }
 
 TEST_F(MainScreenLifecycleTest, TheConsentFormShowsOnlyWhenConsentIsRequired) {
-  device.settings().consent.required = false;
+  sdk::ConsentInformation::configuration().required = false;
   defaults().set("didUserSeeVpnPopup", true);
   launch();
   device.advance(1);
   EXPECT_EQ(window->topViewController(), screen);
 
-  device.settings().consent.required = true;
-  device.settings().consent.formAvailable = false;
+  sdk::ConsentInformation::configuration().required = true;
+  sdk::ConsentInformation::configuration().formAvailable = false;
   ui::Application::shared().enterBackground();
   ui::Application::shared().enterForeground();
   device.advance(1);
   EXPECT_EQ(window->topViewController(), screen) << "no form available";
 
-  device.settings().consent.formAvailable = true;
+  sdk::ConsentInformation::configuration().formAvailable = true;
   ui::Application::shared().enterBackground();
   ui::Application::shared().enterForeground();
   device.advance(1);

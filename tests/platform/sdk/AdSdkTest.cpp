@@ -31,7 +31,7 @@ class JournalDelegate : public AdDelegate {
 
 class AdSdkTest : public ::testing::Test {
  protected:
-  device::AdSettings& settings() { return device.settings().ads; }
+  sdk::AdConfiguration& settings() { return sdk::AdSdk::configuration(); }
 
   vtest::TestDevice device;
   std::shared_ptr<JournalDelegate> delegate = std::make_shared<JournalDelegate>();
@@ -62,15 +62,15 @@ TEST_F(AdSdkTest, InitializationCompletesAfterTheDevicesDelayOnce) {
 TEST_F(AdSdkTest, EachLoadIsAnsweredOnceAfterTheDelayAsTheDeviceSays) {
   struct Case {
     const char* name;
-    device::AdOutcome outcome;
+    sdk::AdOutcome outcome;
     device::NetworkState network;
     double delay;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"loads", device::AdOutcome::load, device::NetworkState::wifi, 1, "load unit-1 interstitial"},
-      {"set to fail", device::AdOutcome::fail, device::NetworkState::wifi, 1, "fail unit-1 204"},
-      {"no network", device::AdOutcome::load, device::NetworkState::down, 2.5, "fail unit-1 -1009"},
+      {"loads", sdk::AdOutcome::load, device::NetworkState::wifi, 1, "load unit-1 interstitial"},
+      {"set to fail", sdk::AdOutcome::fail, device::NetworkState::wifi, 1, "fail unit-1 204"},
+      {"no network", sdk::AdOutcome::load, device::NetworkState::down, 2.5, "fail unit-1 -1009"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@ namespace {
 class ConsentTest : public sdktest::WindowTest {
  protected:
   ConsentInformation& info() { return ConsentInformation::shared(); }
-  device::ConsentSettings& settings() { return device.settings().consent; }
+  sdk::ConsentConfiguration& settings() { return sdk::ConsentInformation::configuration(); }
 
   // Runs an update to its answer; the answer must not come inside the call.
   foundation::OptionalError update() {
@@ -97,7 +97,7 @@ TEST_F(ConsentTest, UpdateAnswersLaterWithTheDevicesConsentSettings) {
 }
 
 TEST_F(ConsentTest, FailuresAndMissingFormsAreReportedAsClearErrors) {
-  settings().failure = device::ConsentFailure::update;
+  settings().failure = sdk::ConsentFailure::update;
   auto updateError = update();
   ASSERT_TRUE(updateError);
   EXPECT_EQ(updateError->domain, ConsentInformation::errorDomain);
@@ -106,7 +106,7 @@ TEST_F(ConsentTest, FailuresAndMissingFormsAreReportedAsClearErrors) {
   EXPECT_EQ(info().formStatus(), FormStatus::unknown);
 
   // A load before any successful update has nothing to load.
-  settings().failure = device::ConsentFailure::none;
+  settings().failure = sdk::ConsentFailure::none;
   auto [early, earlyError] = load();
   EXPECT_FALSE(early);
   ASSERT_TRUE(earlyError);
@@ -120,7 +120,7 @@ TEST_F(ConsentTest, FailuresAndMissingFormsAreReportedAsClearErrors) {
   EXPECT_EQ(unavailable->code, ConsentInformation::formUnavailable);
 
   settings().formAvailable = true;
-  settings().failure = device::ConsentFailure::load;
+  settings().failure = sdk::ConsentFailure::load;
   EXPECT_FALSE(update());  // only loads fail
   auto [failed, loadError] = load();
   EXPECT_FALSE(failed);

@@ -58,7 +58,7 @@ TEST(DynamicLinksTest, CustomSchemeLinksCarryADeepLinkOnlyInTheDevicesScheme) {
     auto link = links.dynamicLinkFromCustomSchemeURL(c.url);
     EXPECT_EQ(link ? link->url : std::nullopt, c.deepLink) << c.url;
   }
-  device.settings().links.dynamicLinkScheme = "other";
+  sdk::DynamicLinks::configuration().dynamicLinkScheme = "other";
   EXPECT_TRUE(links.dynamicLinkFromCustomSchemeURL("other://open?link=https://127.0.0.1/a"));
   EXPECT_EQ(links.customSchemeURLs().size(), 5u);
 }
@@ -120,7 +120,7 @@ TEST(AppEventsTest, RecordsTheLaunchAndAnswersForLinksOfItsScheme) {
 
 TEST(TrackingManagerTest, PromptsOnceWithTheDevicesAnswerAndRemembersIt) {
   vtest::TestDevice device;
-  device.settings().tracking = device::TrackingPermission::deny;
+  sdk::TrackingManager::configuration().answer = sdk::TrackingPermission::deny;
   std::vector<sdk::TrackingAuthorizationStatus> answers;
   auto record = [&](sdk::TrackingAuthorizationStatus s) { answers.push_back(s); };
   EXPECT_EQ(sdk::TrackingManager::trackingAuthorizationStatus(),
@@ -128,13 +128,14 @@ TEST(TrackingManagerTest, PromptsOnceWithTheDevicesAnswerAndRemembersIt) {
   sdk::TrackingManager::requestTrackingAuthorization(record);
   EXPECT_TRUE(answers.empty());
   device.advance(0);
-  device.settings().tracking = device::TrackingPermission::allow;  // too late: already answered
+  sdk::TrackingManager::configuration().answer =
+      sdk::TrackingPermission::allow;  // too late: already answered
   device.terminateApp();
   sdk::TrackingManager::requestTrackingAuthorization(record);
   device.advance(0);
   EXPECT_EQ(answers, (std::vector{sdk::TrackingAuthorizationStatus::denied,
                                   sdk::TrackingAuthorizationStatus::denied}));
-  EXPECT_EQ(device.device().record().trackingPrompts, 1);
+  EXPECT_EQ(sdk::TrackingManager::record().prompts, 1);
   EXPECT_EQ(sdk::TrackingManager::requestCount(), 1);  // counted per process
 }
 
@@ -145,7 +146,7 @@ TEST(TrackingManagerTest, BeforeSystem14ThereIsNoPromptAndNoAnswer) {
   sdk::TrackingManager::requestTrackingAuthorization([&](auto) { answered = true; });
   device.advance(1);
   EXPECT_FALSE(answered);
-  EXPECT_EQ(device.device().record().trackingPrompts, 0);
+  EXPECT_EQ(sdk::TrackingManager::record().prompts, 0);
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ TEST_F(ApplicationTest, OpeningRecordsTheLinkAndCompletesOnTheNextTurn) {
   EXPECT_TRUE(results.empty());
   device.advance(0);
   EXPECT_EQ(results, (std::vector<bool>{true, false}));
-  EXPECT_EQ(device.device().record().openedUrls,
+  EXPECT_EQ(ui::Application::shared().record().openedUrls,
             (std::vector<std::string>{"app-settings:", "https://example.com/follow"}));
   app.requestReview();
-  EXPECT_EQ(device.device().record().reviewRequests, 1);
+  EXPECT_EQ(ui::Application::shared().record().reviewRequests, 1);
 }
 
 TEST_F(ApplicationTest, KeyWindowScreenAndForegroundNotifications) {

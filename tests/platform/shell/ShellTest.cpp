@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "device/shell/Shell.h"
 #include "foundation/AppProcess.h"
+#include "shell/Shell.h"
 #include "testing/TestDevice.h"
+#include "uikit/ActivityViewController.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"
 #include "uikit/Button.h"
@@ -82,13 +83,13 @@ class ShellTest : public ::testing::Test {
   int taps = 0;
   int resets = 0;
   std::ostringstream out;
-  device::Shell shell{out};
+  shell::Shell shell{out};
 };
 
 TEST_F(ShellTest, AScriptActsAsAUserAndReportsRefusalsAndBadCommandsThenGoesOn) {
   bool terminated = false;
   foundation::AppProcess::atExit([&] { terminated = true; });
-  shell.registerCommand("text", "text NAME", [this](device::ShellArguments& args) {
+  shell.registerCommand("text", "text NAME", [this](shell::ShellArguments& args) {
     auto name = args.rest();
     if (!name) return false;
     out << "text of " << *name << ": \"" << field->text() << "\"\n";
@@ -116,6 +117,10 @@ type nameField
 wait soon
 wait -1
 wait 1 2
+wait 3601
+wait 1e308
+wait nan
+wait inf
 show extra
 quit
 tap startButton
@@ -150,11 +155,19 @@ usage: tap NAME
 > type nameField
 usage: type NAME TEXT
 > wait soon
-usage: wait SECONDS
+usage: wait SECONDS (0 to 3600)
 > wait -1
-usage: wait SECONDS
+usage: wait SECONDS (0 to 3600)
 > wait 1 2
-usage: wait SECONDS
+usage: wait SECONDS (0 to 3600)
+> wait 3601
+usage: wait SECONDS (0 to 3600)
+> wait 1e308
+usage: wait SECONDS (0 to 3600)
+> wait nan
+usage: wait SECONDS (0 to 3600)
+> wait inf
+usage: wait SECONDS (0 to 3600)
 > show extra
 usage: show
 > quit
@@ -193,6 +206,33 @@ wait 0.2
   EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+TEST_F(ShellTest, WhatThePhoneDoesOutsideTheAppIsPrintedAsItHappens) {
+  shell.registerCommand("act", "act", [this](shell::ShellArguments&) {
+    auto& app = ui::Application::shared();
+    app.openURL("https://127.0.0.1/help");
+    app.openURL("no-such-app://x");  // nothing opens, nothing shows
+    app.requestReview();
+    root->present(
+        std::make_shared<ui::ActivityViewController>(std::vector<ui::ActivityItem>{
+            ui::ActivityItem::text("Try it"), ui::ActivityItem::url("https://127.0.0.1")}),
+        false);
+    return true;
+  });
+  runScript("act\nwait 0.5\ntap Cancel\nwait 0.5\ntap askButton\n");
+  EXPECT_EQ(out.str(), R"(> act
+phone: opened https://127.0.0.1/help
+phone: asks for a store review
+phone: share sheet with "Try it" "https://127.0.0.1"
+> wait 0.5
+> tap Cancel
+tapped Cancel
+> wait 0.5
+> tap askButton
+phone: alert "Reset?" "All servers go back to the defaults." [Reset]
+tapped askButton
+)");
+}
+
 TEST_F(ShellTest, ShowPrintsTheKeyWindowAsTheDriverDescribesIt) {
   const std::string expected = ui::Driver::describe();
   runScript("show\n");
@@ -211,7 +251,7 @@ TEST_F(ShellTest, BackgroundAndForegroundMoveTheAppThenRunTheAppsHooks) {
     seen.push_back(state() == ui::ApplicationState::active ? "hook: active" : "hook: ?");
   });
   // An app may replace a built-in command.
-  shell.registerCommand("show", "show", [&](device::ShellArguments&) {
+  shell.registerCommand("show", "show", [&](shell::ShellArguments&) {
     seen.push_back("app's show");
     return true;
   });

@@ -1,4 +1,4 @@
-#include "device/shell/Shell.h"
+#include "shell/Shell.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -13,11 +13,13 @@
 
 #include "device/Device.h"
 #include "foundation/RunLoop.h"
+#include "uikit/ActivityViewController.h"
+#include "uikit/AlertController.h"
 #include "uikit/Application.h"
 #include "uikit/ApplicationHost.h"
 #include "uikit/Driver.h"
 
-namespace device {
+namespace shell {
 
 namespace {
 
@@ -33,21 +35,52 @@ std::string trimmed(const std::string& line) {
   return line.substr(first, last - first + 1);
 }
 
-// A number of seconds as a person writes it: finite and not negative.
+// A number of seconds to wait as a person writes it: finite, not negative, and at most the
+// shell's longest wait, so no wait outlasts `quit`.
 std::optional<double> parseSeconds(const std::string& text) {
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0)
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(value) ||
+      value < 0 || value > Shell::kMaxWaitSeconds)
     return std::nullopt;
   return value;
 }
 
+// Prints what the phone shows or does outside the app's own screen, as it happens.
+class PhoneObserver : public ui::ApplicationObserver {
+ public:
+  explicit PhoneObserver(std::ostream& out) : out_(out) {}
+
+  void didOpenURL(const std::string& url) override { out_ << "phone: opened " << url << "\n"; }
+  void didRequestReview() override { out_ << "phone: asks for a store review\n"; }
+  void didPresent(const std::shared_ptr<ui::ViewController>& controller) override {
+    if (auto alert = std::dynamic_pointer_cast<ui::AlertController>(controller)) {
+      out_ << "phone: alert";
+      if (alert->title()) out_ << " " << quoted(*alert->title());
+      if (alert->message()) out_ << " " << quoted(*alert->message());
+      for (const auto& action : alert->actions()) out_ << " [" << action->title() << "]";
+      out_ << "\n";
+    } else if (auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(controller)) {
+      out_ << "phone: share sheet with";
+      for (const auto& item : sheet->activityItems()) out_ << " " << quoted(item.value);
+      out_ << "\n";
+    }
+  }
+
+ private:
+  static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+  std::ostream& out_;
+};
+
 }  // namespace
 
-Shell::Shell(std::ostream& out) : out_(out) {
+Shell::Shell(std::ostream& out) : out_(out), observer_(std::make_shared<PhoneObserver>(out)) {
+  ui::Application::addObserver(observer_);
   registerBuiltins();
 }
+
+Shell::~Shell() = default;
 
 void Shell::registerCommand(const std::string& name, const std::string& usage, Handler handler) {
   if (!commands_.count(name)) order_.push_back(name);
@@ -95,7 +128,7 @@ void Shell::registerBuiltins() {
       out_ << "refused: " << result.refusal << "\n";
     return true;
   });
-  registerCommand("wait", "wait SECONDS", [this](ShellArguments& args) {
+  registerCommand("wait", "wait SECONDS (0 to 3600)", [this](ShellArguments& args) {
     auto word = args.word();
     auto seconds = word ? parseSeconds(*word) : std::nullopt;
     if (!seconds || !args.empty()) return false;
@@ -120,7 +153,7 @@ void Shell::registerBuiltins() {
     out_ << "the app is in the foreground\n";
     return true;
   });
-  registerCommand("wait-for", "wait-for NAME SECONDS", [this](ShellArguments& args) {
+  registerCommand("wait-for", "wait-for NAME SECONDS (0 to 3600)", [this](ShellArguments& args) {
     auto name = args.word();
     auto word = args.word();
     auto seconds = word ? parseSeconds(*word) : std::nullopt;
@@ -212,7 +245,7 @@ void Shell::runDue() {
 
 int Shell::finish() {
   out_.flush();
-  Device::current().terminateApp();
+  device::Device::current().terminateApp();
   return 0;
 }
 
@@ -268,4 +301,4 @@ int Shell::runTerminal(int fd) {
   return finish();
 }
 
-}  // namespace device
+}  // namespace shell

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/shell/Shell.h"
+#include "shell/Shell.h"
 #include "testing/TestDevice.h"
 #include "uikit/ApplicationHost.h"
 #include "uikit/Nib.h"
@@ -65,7 +65,7 @@ class ShellAppCommandsTest : public ::testing::Test {
   vtest::TestDevice device;
   std::vector<std::string> links;
   std::ostringstream out;
-  device::Shell shell{out};
+  shell::Shell shell{out};
 };
 
 TEST_F(ShellAppCommandsTest, OpenUrlHandsTheLinksToTheRunningApp) {
@@ -92,10 +92,11 @@ TEST_F(ShellAppCommandsTest, OpenUrlIsRefusedWithoutARunningApp) {
 TEST_F(ShellAppCommandsTest, WaitForRunsTheClockUntilTheViewShowsOrTheTimeIsUp) {
   launch();
   const double start = device.loop().now();
-  EXPECT_EQ(run("wait-for ready 1\nwait-for ready 5\nwait-for ready x\n"),
+  EXPECT_EQ(run("wait-for ready 1\nwait-for ready 5\nwait-for ready x\nwait-for ready 1e308\n"),
             "ready did not show within 1 seconds\n"
             "ready is on screen\n"
-            "usage: wait-for NAME SECONDS\n");
+            "usage: wait-for NAME SECONDS (0 to 3600)\n"
+            "usage: wait-for NAME SECONDS (0 to 3600)\n");
   // Stopped soon after the view appeared at two seconds, not at the limit.
   EXPECT_LT(device.loop().now() - start, 2.2);
 }

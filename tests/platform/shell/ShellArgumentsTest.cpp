@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/shell/ShellArguments.h"
+#include "shell/ShellArguments.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(ShellArgumentsTest, WordsThenRestAsAPersonWritesThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    device::ShellArguments arguments(c.text);
+    shell::ShellArguments arguments(c.text);
     Words got;
     for (int i = 0; i < c.words; ++i) got.push_back(arguments.word());
     got.push_back(arguments.rest());

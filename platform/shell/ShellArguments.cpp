@@ -1,6 +1,6 @@
-#include "device/shell/ShellArguments.h"
+#include "shell/ShellArguments.h"
 
-namespace device {
+namespace shell {
 
 namespace {
 bool isSpace(char c) {
@@ -66,4 +66,4 @@ std::optional<std::string> ShellArguments::rest() {
   return out;
 }
 
-}  // namespace device
+}  // namespace shell

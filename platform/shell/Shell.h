@@ -3,24 +3,34 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "device/shell/ShellArguments.h"
+#include "shell/ShellArguments.h"
 
-namespace device {
+namespace ui {
+class ApplicationObserver;
+}
+
+namespace shell {
 
 // The device's command shell: a person, or a script, acting on the app one command a line.
 // User actions go through the toolkit's driver, as tests do; everything runs on the main run
 // loop's thread. The app adds its own commands and lifecycle behaviour through
-// `registerCommand` and the hooks.
+// `registerCommand` and the hooks. What the phone visibly does for the app (a link opened in
+// another app, a review prompt, an alert, the share sheet) is printed as it happens.
 class Shell {
  public:
+  // The longest `wait` or `wait-for`: the shell runs on the real clock.
+  static constexpr double kMaxWaitSeconds = 3600;
+
   // Returns false when the arguments do not fit the command; the shell then prints its usage.
   using Handler = std::function<bool(ShellArguments& arguments)>;
   using Hook = std::function<void()>;
 
   explicit Shell(std::ostream& out);
+  ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
@@ -65,8 +75,9 @@ class Shell {
   std::vector<std::string> order_;  // for help, in the order registered
   std::vector<Hook> backgroundHooks_;
   std::vector<Hook> foregroundHooks_;
+  std::shared_ptr<ui::ApplicationObserver> observer_;
   bool echo_ = false;
   bool quit_ = false;
 };
 
-}  // namespace device
+}  // namespace shell

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace device {
+namespace shell {
 
 // The text after a shell command's name, read left to right as a person wrote it. Words are
 // separated by spaces; a "quoted text" keeps its spaces (\" and \\ stand for " and \).
@@ -29,4 +29,4 @@ class ShellArguments {
   std::size_t pos_ = 0;
 };
 
-}  // namespace device
+}  // namespace shell

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/ProgramOptions.h"
+
+namespace {
+
+std::variant<shell::ProgramOptions, int> parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "velquor");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return shell::parseProgramOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ProgramOptionsTest, OptionsSetUpTheDevice) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<void(const shell::ProgramOptions&)> check;
+  };
+  using device::NetworkState;
+  const std::vector<Case> cases = {
+      {{"--data-dir", "/tmp/d", "--screen-height", "667"},
+       [](const auto& o) {
+         EXPECT_EQ(o.device.dataDirectory, "/tmp/d");
+         EXPECT_EQ(o.device.screenHeight, 667);
+         EXPECT_FALSE(o.scriptFile);
+       }},
+      {{"--network", "up"}, [](const auto& o) { EXPECT_EQ(o.device.network, NetworkState::wifi); }},
+      {{"--network", "DOWN"},
+       [](const auto& o) { EXPECT_EQ(o.device.network, NetworkState::down); }},
+      {{"--network", "cellular"},
+       [](const auto& o) { EXPECT_EQ(o.device.network, NetworkState::cellular); }},
+      {{"--vpn-permission", "deny"},
+       [](const auto& o) { EXPECT_EQ(o.device.vpnPermission, device::VpnPermission::deny); }},
+      {{"--tracking", "deny"},
+       [](const auto& o) { EXPECT_EQ(o.tracking.answer, sdk::TrackingPermission::deny); }},
+      {{"--installed-app", "fb", "--installed-app", "tg", "--script", "s.txt"},
+       [](const auto& o) {
+         EXPECT_EQ(o.device.installedAppSchemes, (std::set<std::string>{"fb", "tg"}));
+         EXPECT_EQ(o.scriptFile, "s.txt");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.at(1));
+    auto parsed = parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(parsed));
+    c.check(std::get<shell::ProgramOptions>(parsed));
+  }
+}
+
+TEST(ProgramOptionsTest, HelpAndBadOptionsEndWithAnExitCode) {
+  auto help = parse({"--help"});
+  ASSERT_TRUE(std::holds_alternative<int>(help));
+  EXPECT_EQ(std::get<int>(help), 0);
+  for (const auto& bad : std::vector<std::vector<std::string>>{
+           {"--network", "sideways"}, {"--screen-height", "tall"}, {"--frobnicate"}}) {
+    auto parsed = parse(bad);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed)) << bad.front();
+    EXPECT_NE(std::get<int>(parsed), 0) << bad.front();
+  }
+}
+
+TEST(ProgramOptionsTest, SdkDefaultsMakeANormalRunAndOptionsChooseTheSdkAnswers) {
+  auto defaults = parse({});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(defaults));
+  const auto& plain = std::get<shell::ProgramOptions>(defaults);
+  EXPECT_EQ(plain.ads.outcome, sdk::AdOutcome::load);
+  EXPECT_EQ(plain.ads.answerDelay, 1.0);
+  EXPECT_EQ(plain.ads.initializationDelay, 0.5);
+  EXPECT_FALSE(plain.consent.required);
+  EXPECT_TRUE(plain.consent.formAvailable);
+  EXPECT_EQ(plain.consent.failure, sdk::ConsentFailure::none);
+
+  auto chosen = parse({"--ads", "fail", "--ad-delay", "2.5", "--ad-init-delay", "0", "--consent",
+                       "required", "--consent-form", "unavailable", "--consent-fails", "load"});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(chosen));
+  const auto& s = std::get<shell::ProgramOptions>(chosen);
+  EXPECT_EQ(s.ads.outcome, sdk::AdOutcome::fail);
+  EXPECT_EQ(s.ads.answerDelay, 2.5);
+  EXPECT_EQ(s.ads.initializationDelay, 0);
+  EXPECT_TRUE(s.consent.required);
+  EXPECT_FALSE(s.consent.formAvailable);
+  EXPECT_EQ(s.consent.failure, sdk::ConsentFailure::load);
+
+  auto notRequired = parse({"--consent", "not-required", "--consent-fails", "update"});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(notRequired));
+  EXPECT_FALSE(std::get<shell::ProgramOptions>(notRequired).consent.required);
+  EXPECT_EQ(std::get<shell::ProgramOptions>(notRequired).consent.failure,
+            sdk::ConsentFailure::update);
+}
+
+TEST(ProgramOptionsTest, UnknownSdkAnswersAndNegativeDelaysAreRefused) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--ads", "maybe"},
+                                       {"--ad-delay", "-1"},
+                                       {"--consent", "yes"},
+                                       {"--consent-fails", "present"}}) {
+    SCOPED_TRACE(bad[0] + " " + bad[1]);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    auto result = parse(bad);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(std::holds_alternative<int>(result));
+    EXPECT_NE(std::get<int>(result), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramOptionsTest, DataDirectoryIsTheUsersOwnOrAPathFromTheCallersDirectory) {
+  auto defaults = parse({});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(defaults));
+  EXPECT_EQ(std::get<shell::ProgramOptions>(defaults).device.dataDirectory,
+            device::Device::defaultDataDirectory());
+
+  auto relative = parse({"--data-dir", "phone/../here"});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(relative));
+  EXPECT_EQ(std::get<shell::ProgramOptions>(relative).device.dataDirectory,
+            (std::filesystem::current_path() / "here").string());
+
+  testing::internal::CaptureStderr();
+  auto empty = parse({"--data-dir", ""});
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(std::holds_alternative<int>(empty));
+  EXPECT_NE(std::get<int>(empty), 0);
+  EXPECT_NE(said.find("cannot be empty"), std::string::npos) << said;
+}
+
+}  // namespace
