@@ -3,6 +3,7 @@
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "main_screen/MainViewController.h"
 #include "sdk/Analytics.h"
 #include "sdk/DropDown.h"
@@ -27,16 +28,12 @@ bool AppDelegate::applicationDidFinishLaunching(ui::Application& application,
   sdk::AppEvents::shared().applicationDidFinishLaunching(application, options);
   sdk::DropDown::startListeningToKeyboard();
 
-  std::weak_ptr<ui::Responder> weakSelf = weak_from_this();
-  foundation::RunLoop::main().asyncAfter(kTrackingRequestDelay, [weakSelf] {
-    if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
-      self->requestTrackingPermission();
-  });
+  // Empty when the delegate is not shared: then the callbacks do nothing.
+  const auto self = std::dynamic_pointer_cast<AppDelegate>(weak_from_this().lock());
+  foundation::RunLoop::main().asyncAfter(
+      kTrackingRequestDelay, foundation::weakly(self, &AppDelegate::requestTrackingPermission));
   ne::TunnelProviderManager::loadAllFromPreferences(
-      [weakSelf](ne::TunnelProviderManager::Managers managers, foundation::OptionalError error) {
-        if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
-          self->dnsManagersLoaded(managers, error);
-      });
+      foundation::weakly(self, &AppDelegate::dnsManagersLoaded));
   return true;
 }
 

@@ -11,16 +11,12 @@
 #include "foundation/Console.h"
 #include "foundation/Date.h"
 #include "foundation/TextForm.h"
+#include "foundation/Weakly.h"
 #include "uikit/Storyboard.h"
 
 namespace velquor {
 
 namespace {
-
-constexpr const char* kNoNetworkTitle = "No Network Connection";
-constexpr const char* kNoNetworkMessage =
-    "No network connection at current time.\nVelquor wouldn't be working properly at this "
-    "time.Please check your Network Connection";
 
 std::string optionalText(const foundation::OptionalError& error) {
   return error ? foundation::text::optional(std::optional<std::string>(error->localizedDescription))
@@ -50,7 +46,7 @@ std::shared_ptr<Screen> makeResultScreen(const char* identifier,
 void MainViewController::startButtonPressed() {
   lastPressedButton = "dns";
   if (!ConnectionManager::shared().isConnectedToNetwork()) {
-    showAlert(*this, std::string(kNoNetworkTitle), kNoNetworkMessage);
+    showNoNetworkAlert(*this, AlertLook::styled);
     return;
   }
   loadInterstitialAd();
@@ -117,17 +113,12 @@ void MainViewController::configureDnsManager() {
 
 void MainViewController::saveDnsManager(
     void (MainViewController::*completion)(const foundation::OptionalError&)) {
-  std::weak_ptr<MainViewController> weak = self();
-  dnsManager()->saveToPreferences([weak, completion](foundation::OptionalError error) {
-    if (auto screen = weak.lock()) (screen.get()->*completion)(error);
-  });
+  dnsManager()->saveToPreferences(foundation::weakly(self(), completion));
 }
 
 void MainViewController::reloadDnsManager() {
-  std::weak_ptr<MainViewController> weak = self();
-  dnsManager()->loadFromPreferences([weak](foundation::OptionalError error) {
-    if (auto screen = weak.lock()) screen->logDnsLoadError(error);
-  });
+  dnsManager()->loadFromPreferences(
+      foundation::weakly(self(), &MainViewController::logDnsLoadError));
 }
 
 void MainViewController::stopDnsTunnel() {
@@ -242,9 +233,13 @@ void MainViewController::makeDnsDisconnectedViewController() {
   disconnectedVC = makeResultScreen<DisconnectedViewController>("DisconnectedVC", selectedDns);
 }
 
-void MainViewController::presentConnectedScreen() { presentResultScreen(connectedVC); }
+void MainViewController::presentConnectedScreen() {
+  presentResultScreen(connectedVC);
+}
 
-void MainViewController::presentDisconnectedScreen() { presentResultScreen(disconnectedVC); }
+void MainViewController::presentDisconnectedScreen() {
+  presentResultScreen(disconnectedVC);
+}
 
 template <typename Screen>
 void MainViewController::presentResultScreen(const std::shared_ptr<Screen>& screen) {

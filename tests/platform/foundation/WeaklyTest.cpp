@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "foundation/Weakly.h"
 
@@ -22,6 +23,10 @@ TEST(WeaklyTest, RunsWithTheOwnerOnlyWhileItLivesPassingTheArgumentsOn) {
   byMethod("ab", 2);
   byLambda(std::string("!"));
   EXPECT_EQ(owner->got, "abab!");
+
+  // Callers that accept several shapes of callback can ask which one it is.
+  static_assert(std::is_invocable_v<decltype(byMethod), const char*, int>);
+  static_assert(!std::is_invocable_v<decltype(byMethod)>);
 
   owner.reset();
   byMethod("lost", 1);  // no owner: nothing runs, nothing crashes
