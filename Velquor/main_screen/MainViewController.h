@@ -258,6 +258,9 @@ class MainViewController : public ui::ViewController,
   void updateVpnStatusUI();
 
  private:
+  enum class DnsApply { start, reapply };
+  // The one body of `dnsSaveCompleted` and `dnsReconfigureCompleted`.
+  void dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind);
   std::shared_ptr<MainViewController> self();
   // Binds a method as an action; it runs only while the screen exists. Needs the screen shared.
   std::function<void()> action(void (MainViewController::*method)());

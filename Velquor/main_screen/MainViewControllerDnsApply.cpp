@@ -4,12 +4,12 @@
 #include "MainScreenColors.h"
 #include "MainViewController.h"
 #include "core/ConnectionManager.h"
+#include "core/DnsAppliedState.h"
 #include "core/DnsOnDemandRule.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
 #include "core/VelquorSingleton.h"
 #include "foundation/Console.h"
-#include "foundation/Date.h"
 #include "foundation/TextForm.h"
 #include "foundation/Weakly.h"
 #include "uikit/Storyboard.h"
@@ -23,12 +23,6 @@ std::string optionalText(const foundation::OptionalError& error) {
                : "nil";
 }
 
-// The name the result screens show: the manual entry reads as plain "Custom DNS".
-std::string resultName(const std::optional<DnsServer>& entry) {
-  if (!entry) return {};
-  return entry->name == DnsServer::kManualEntryName ? "Custom DNS" : entry->name;
-}
-
 // A result screen from the storyboard, full screen, naming the resolver it reports on.
 template <typename Screen>
 std::shared_ptr<Screen> makeResultScreen(const char* identifier,
@@ -37,7 +31,7 @@ std::shared_ptr<Screen> makeResultScreen(const char* identifier,
   auto screen = storyboard ? storyboard->instantiate<Screen>(identifier) : nullptr;
   if (!screen) return nullptr;
   screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  screen->selectedDns = resultName(entry);
+  screen->selectedDns = entry ? entry->resultName() : std::string();
   return screen;
 }
 
@@ -136,30 +130,42 @@ void MainViewController::connectDns() {
 }
 
 void MainViewController::dnsSaveCompleted(const foundation::OptionalError& error) {
+  dnsApplyCompleted(error, DnsApply::start);
+}
+
+void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
+  dnsApplyCompleted(error, DnsApply::reapply);
+}
+
+// START shows its outcome (the busy look, the result screen, a refused look); a re-apply of a
+// changed choice only records it.
+void MainViewController::dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind) {
+  const bool start = kind == DnsApply::start;
   if (error) {
     VelquorSingleton::shared().appState = appStates::idle;
     showAlert(*this, std::string("Permision Denied"), "Please allow permison");
     foundation::print("[Velquor]: Save Error: " + optionalText(error));
-    connectionLabel->setText("NOT CONNECTED");
-    startButton->setBackgroundColor(colors::refused());
-    if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
+    if (start) {
+      connectionLabel->setText("NOT CONNECTED");
+      startButton->setBackgroundColor(colors::refused());
+      if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
+    }
     return;
   }
   VelquorSingleton::shared().appState = appStates::inProcess;
-  showDnsConnecting();
+  if (start) showDnsConnecting();
   isConnected = true;
-  makeDnsConnectedViewController();
-  presentConnectedScreen();
-  DnsServerPlist::setStoredDnsServers(dnsServersArray());
-  userDefaults->set(Constants::isConnected, true);
-  userDefaults->set(Constants::isDnsV6Enabled, ipv6Enabled());
-  userDefaults->synchronize();
-  userDefaults->set(Constants::time, foundation::Date::now());
-  userDefaults->synchronize();
+  if (start) {
+    makeDnsConnectedViewController();
+    presentConnectedScreen();
+    DnsAppliedState::recordApplied(dnsServersArray(), ipv6Enabled());
+  } else {
+    DnsAppliedState::recordReapplied(selectedDns, dnsServersArray());
+  }
   reloadDnsManager();
   logDnsState();
   stopDnsTunnel();
-  resetVpnTab();
+  if (start) resetVpnTab();
 }
 
 void MainViewController::disconnectDns() {
@@ -182,28 +188,7 @@ void MainViewController::dnsDisableCompleted(const foundation::OptionalError& er
   isConnected = false;
   makeDnsDisconnectedViewController();
   presentDisconnectedScreen();
-  userDefaults->set(Constants::isConnected, false);
-  userDefaults->synchronize();
-  reloadDnsManager();
-  logDnsState();
-  stopDnsTunnel();
-}
-
-void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
-  if (error) {
-    VelquorSingleton::shared().appState = appStates::idle;
-    showAlert(*this, std::string("Permision Denied"), "Please allow permison");
-    foundation::print("[Velquor]: Save Error: " + optionalText(error));
-    return;
-  }
-  VelquorSingleton::shared().appState = appStates::inProcess;
-  isConnected = true;
-  DnsServerPlist::setStoredSelectedCustomDns(selectedDns);
-  DnsServerPlist::setStoredDnsServers(dnsServersArray());
-  userDefaults->set(Constants::isConnected, true);
-  userDefaults->synchronize();
-  userDefaults->set(Constants::time, foundation::Date::now());
-  userDefaults->synchronize();
+  DnsAppliedState::recordRemoved();
   reloadDnsManager();
   logDnsState();
   stopDnsTunnel();
