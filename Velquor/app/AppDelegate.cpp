@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "core/DnsAppliedState.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
@@ -73,15 +74,22 @@ void AppDelegate::requestTrackingPermission() {
 }
 
 void AppDelegate::dnsManagersLoaded(const ne::TunnelProviderManager::Managers& managers,
-                                    const foundation::OptionalError&) {
-  auto& manager = dnsManager();
+                                    const foundation::OptionalError& error) {
+  std::shared_ptr<ne::TunnelProviderManager> saved;
   for (const auto& candidate : managers) {
     if (!candidate || candidate->localizedDescription != build::kVpnDescription) continue;
-    manager = candidate;
+    saved = candidate;
     foundation::print(std::string("[Velquor]: Loaded DNS Is Connected: ") +
                       (candidate->isOnDemandEnabled ? "true" : "false"));
   }
+  auto& manager = dnsManager();
+  if (saved) manager = saved;
   if (!manager) manager = ne::TunnelProviderManager::create();
+  // A process killed between a save and its stored flags leaves the two apart; the system's
+  // saved configuration is what the device does, so the flag follows it, before the main screen
+  // comes and reads it. An unreadable preferences file tells nothing.
+  if (!error)
+    DnsAppliedState::followSystem(saved ? std::optional(saved->isOnDemandEnabled) : std::nullopt);
 }
 
 }  // namespace velquor
