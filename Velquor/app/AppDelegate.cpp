@@ -1,8 +1,10 @@
 #include "app/AppDelegate.h"
 
+#include "core/DnsAppliedState.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "main_screen/MainViewController.h"
 #include "sdk/Analytics.h"
 #include "sdk/DropDown.h"
@@ -27,16 +29,12 @@ bool AppDelegate::applicationDidFinishLaunching(ui::Application& application,
   sdk::AppEvents::shared().applicationDidFinishLaunching(application, options);
   sdk::DropDown::startListeningToKeyboard();
 
-  std::weak_ptr<ui::Responder> weakSelf = weak_from_this();
-  foundation::RunLoop::main().asyncAfter(kTrackingRequestDelay, [weakSelf] {
-    if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
-      self->requestTrackingPermission();
-  });
+  // Empty when the delegate is not shared: then the callbacks do nothing.
+  const auto self = std::dynamic_pointer_cast<AppDelegate>(weak_from_this().lock());
+  foundation::RunLoop::main().asyncAfter(
+      kTrackingRequestDelay, foundation::weakly(self, &AppDelegate::requestTrackingPermission));
   ne::TunnelProviderManager::loadAllFromPreferences(
-      [weakSelf](ne::TunnelProviderManager::Managers managers, foundation::OptionalError error) {
-        if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
-          self->dnsManagersLoaded(managers, error);
-      });
+      foundation::weakly(self, &AppDelegate::dnsManagersLoaded));
   return true;
 }
 
@@ -76,15 +74,22 @@ void AppDelegate::requestTrackingPermission() {
 }
 
 void AppDelegate::dnsManagersLoaded(const ne::TunnelProviderManager::Managers& managers,
-                                    const foundation::OptionalError&) {
-  auto& manager = dnsManager();
+                                    const foundation::OptionalError& error) {
+  std::shared_ptr<ne::TunnelProviderManager> saved;
   for (const auto& candidate : managers) {
     if (!candidate || candidate->localizedDescription != build::kVpnDescription) continue;
-    manager = candidate;
+    saved = candidate;
     foundation::print(std::string("[Velquor]: Loaded DNS Is Connected: ") +
                       (candidate->isOnDemandEnabled ? "true" : "false"));
   }
+  auto& manager = dnsManager();
+  if (saved) manager = saved;
   if (!manager) manager = ne::TunnelProviderManager::create();
+  // A process killed between a save and its stored flags leaves the two apart; the system's
+  // saved configuration is what the device does, so the flag follows it, before the main screen
+  // comes and reads it. An unreadable preferences file tells nothing.
+  if (!error)
+    DnsAppliedState::followSystem(saved ? std::optional(saved->isOnDemandEnabled) : std::nullopt);
 }
 
 }  // namespace velquor

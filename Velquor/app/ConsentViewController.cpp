@@ -3,6 +3,7 @@
 #include "core/DeviceCategory.h"
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
+#include "foundation/Weakly.h"
 #include "sdk/ConsentInformation.h"
 #include "sdk/RequestParameters.h"
 #include "uikit/Application.h"
@@ -53,12 +54,8 @@ void ConsentViewController::viewDidLoad() {
   std::weak_ptr<ConsentViewController> weak = self();
   auto wire = [&weak](const std::shared_ptr<ui::Button>& button,
                       void (ConsentViewController::*action)()) {
-    if (!button) return;
-    button->addTarget(
-        [weak, action] {
-          if (auto screen = weak.lock()) ((*screen).*action)();
-        },
-        ui::ControlEvents::touchUpInside);
+    if (button)
+      button->addTarget(foundation::weakly(weak, action), ui::ControlEvents::touchUpInside);
   };
   wire(termsOfUseButton, &ConsentViewController::termsButtonPressed);
   wire(privacyButton, &ConsentViewController::privacyButtonPressed);

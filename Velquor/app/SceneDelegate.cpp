@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "sdk/AdSdk.h"
 #include "sdk/Analytics.h"
 #include "uikit/Application.h"
@@ -30,11 +31,9 @@ void SceneDelegate::sceneWillConnectToSession(ui::Scene& scene, ui::SceneSession
 
   auto& ads = sdk::AdSdk::shared();
   ads.mediationProvider = build::kMediationProvider;
-  std::weak_ptr<ui::Responder> weakSelf = weak_from_this();
-  ads.initialize([weakSelf] {
-    if (auto self = std::dynamic_pointer_cast<SceneDelegate>(weakSelf.lock()))
-      self->adSdkInitialized();
-  });
+  ads.initialize(
+      foundation::weakly(std::dynamic_pointer_cast<SceneDelegate>(weak_from_this().lock()),
+                         &SceneDelegate::adSdkInitialized));
 
   window = std::make_shared<ui::Window>();
   if (auto launch = ui::Storyboard::named("LaunchScreen"))

@@ -19,6 +19,9 @@ struct DnsServer {
 
   static constexpr const char* kManualEntryName = "Custom DNS (Enter manually)";
 
+  // The name people see for an applied entry: the manual entry reads as plain "Custom DNS".
+  std::string resultName() const { return name == kManualEntryName ? "Custom DNS" : name; }
+
   // Keyed form: the five texts always, "latency" only when present.
   foundation::PlistValue encode() const;
   // Needs all five texts; takes "latency" when it is a number.

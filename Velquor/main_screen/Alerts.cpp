@@ -10,19 +10,41 @@
 
 namespace velquor {
 
+namespace {
+
+// An alert with one "OK" that only closes it.
+std::shared_ptr<ui::AlertController> okAlert(const std::string& title, const std::string& message) {
+  auto alert = ui::AlertController::make(title, message, ui::AlertControllerStyle::alert);
+  alert->addAction(ui::AlertAction::make("OK", ui::AlertActionStyle::cancel));
+  return alert;
+}
+
+}  // namespace
+
 void showAlert(ui::ViewController& presenter, const std::optional<std::string>& title,
                const std::string& message, bool settingsButton) {
-  auto alert = ui::AlertController::make(title.value_or("Something Went Wrong"), message,
-                                         ui::AlertControllerStyle::alert);
-  alert->addAction(ui::AlertAction::make("OK", ui::AlertActionStyle::cancel));
+  auto alert = okAlert(title.value_or("Something Went Wrong"), message);
   if (settingsButton) {
-    alert->addAction(ui::AlertAction::make("SETTINGS", ui::AlertActionStyle::defaultStyle, [](ui::AlertAction&) {
-      ui::Application::shared().openURL(ui::Application::openSettingsURLString);
-    }));
+    alert->addAction(
+        ui::AlertAction::make("SETTINGS", ui::AlertActionStyle::defaultStyle, [](ui::AlertAction&) {
+          ui::Application::shared().openURL(ui::Application::openSettingsURLString);
+        }));
   }
   alert->view()->setTintColor(ui::Color::rgb(3 / 255.0, 154 / 255.0, 227 / 255.0, 1));
   alert->view()->layer()->cornerRadius = 13;
   presenter.present(alert, true);
+}
+
+void showNoNetworkAlert(ui::ViewController& presenter, AlertLook look) {
+  const std::string title = "No Network Connection";
+  const std::string message =
+      "No network connection at current time.\nVelquor wouldn't be working properly at this "
+      "time.Please check your Network Connection";
+  if (look == AlertLook::styled) {
+    showAlert(presenter, title, message);
+  } else {
+    presenter.present(okAlert(title, message), true);
+  }
 }
 
 void presentOnTop(const std::shared_ptr<ui::ViewController>& controller,
@@ -43,7 +65,9 @@ void presentOnTop(const std::shared_ptr<ui::ViewController>& controller,
   root->present(controller, animated, std::move(completion));
 }
 
-alertError& alertError::shared() { return foundation::processShared<alertError>(); }
+alertError& alertError::shared() {
+  return foundation::processShared<alertError>();
+}
 
 void alertError::showNoServersAlert() {
   auto alert = ui::AlertController::make(

@@ -14,6 +14,11 @@ namespace velquor {
 void showAlert(ui::ViewController& presenter, const std::optional<std::string>& title,
                const std::string& message, bool settingsButton = false);
 
+// The "No Network Connection" alert with its "OK". The DNS start shows it as the styled alert
+// above; the selection restore at launch presents a plain one of its own making.
+enum class AlertLook { styled, plain };
+void showNoNetworkAlert(ui::ViewController& presenter, AlertLook look);
+
 // Presents `controller` above whatever `root` shows, going down through navigation and tab-bar
 // containers (not through modally presented screens).
 void presentOnTop(const std::shared_ptr<ui::ViewController>& controller,

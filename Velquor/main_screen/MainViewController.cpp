@@ -4,6 +4,7 @@
 #include "foundation/AppProcess.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
+#include "foundation/Weakly.h"
 #include "sdk/ConsentForm.h"
 #include "sdk/ConsentInformation.h"
 #include "uikit/Application.h"
@@ -30,11 +31,10 @@ std::optional<std::string> schemeUrl(const char* scheme) {
   return std::string(scheme) + "://";
 }
 
-// A full-window popup's background: taps on it run `background`; taps on its panel are swallowed.
-void preparePopup(ui::View& content, const std::shared_ptr<ui::View>& panel,
-                  std::function<void()> background) {
+// A full-window popup starts out of sight; taps on its panel are swallowed, so that only taps on
+// the background (bound once the screen loads) close it.
+void preparePopup(ui::View& content, const std::shared_ptr<ui::View>& panel) {
   content.setTranslatesAutoresizingMaskIntoConstraints(false);
-  content.addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(std::move(background)));
   if (panel) panel->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>());
   content.setAlpha(0);
 }
@@ -69,11 +69,9 @@ std::string description(ne::VPNStatus status) {
   return "Unknown";
 }
 
-MainViewController::MainViewController()
-    : device(deviceCategory()), selfToken_(std::make_shared<MainViewController*>(this)) {
+MainViewController::MainViewController() : device(deviceCategory()) {
   helpPopupView = std::make_shared<HelpView>();
-  preparePopup(*helpPopupView->contentView, helpPopupView->popUpView.lock(),
-               action(&MainViewController::closeHelpPopUpView));
+  preparePopup(*helpPopupView->contentView, helpPopupView->popUpView.lock());
 
   speedTestView = std::make_shared<SpeedTestView>();
   vpnView = std::make_shared<VpnPageView>();
@@ -99,8 +97,7 @@ MainViewController::MainViewController()
   reloadButton->setHidden(true);
 
   ratePopupView = std::make_shared<RateUsView>();
-  preparePopup(*ratePopupView->contentView, ratePopupView->popUpView.lock(),
-               action(&MainViewController::closeRateRunDNS));
+  preparePopup(*ratePopupView->contentView, ratePopupView->popUpView.lock());
 
   dropDown = std::make_shared<sdk::DropDown>();
   userDefaults = foundation::UserDefaults::standard().shared_from_this();
@@ -118,14 +115,7 @@ std::shared_ptr<MainViewController> MainViewController::self() {
 }
 
 std::function<void()> MainViewController::action(void (MainViewController::*method)()) {
-  std::weak_ptr<MainViewController*> token = selfToken_;
-  return [token, method] {
-    auto alive = token.lock();
-    if (!alive) return;
-    MainViewController* screen = *alive;
-    auto keep = screen->weak_from_this().lock();
-    (screen->*method)();
-  };
+  return foundation::weakly(self(), method);
 }
 
 void MainViewController::setEnableV6CheckButton(std::shared_ptr<ui::Button> button) {
@@ -147,22 +137,25 @@ std::vector<std::string>& MainViewController::dnsServersNameArray() {
 void MainViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   auto screen = self();
-  std::weak_ptr<MainViewController> weak = screen;
 
   view()->addGestureRecognizer(
       std::make_shared<ui::TapGestureRecognizer>(action(&MainViewController::dismissKeyboard)));
+  helpPopupView->contentView->addGestureRecognizer(
+      std::make_shared<ui::TapGestureRecognizer>(action(&MainViewController::closeHelpPopUpView)));
+  ratePopupView->contentView->addGestureRecognizer(
+      std::make_shared<ui::TapGestureRecognizer>(action(&MainViewController::closeRateRunDNS)));
 
   for (const auto& field :
        {dnsFirstTextField, dnsLastTextField, dnsV6FirstTextField, dnsV6SecondTextField}) {
     if (!field) continue;
     field->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(screen));
-    field->addTarget(
-        [weak](ui::Control& sender) {
-          auto self = weak.lock();
-          auto* field = dynamic_cast<ui::TextField*>(&sender);
-          if (self && field) self->textFieldChanged(*field);
-        },
-        ui::ControlEvents::allEditingEvents);
+    field->addTarget(foundation::weakly(
+                         screen,
+                         [](const std::shared_ptr<MainViewController>& self, ui::Control& sender) {
+                           if (auto* field = dynamic_cast<ui::TextField*>(&sender))
+                             self->textFieldChanged(*field);
+                         }),
+                     ui::ControlEvents::allEditingEvents);
   }
 
   setupDnsList();
@@ -183,11 +176,12 @@ void MainViewController::viewDidLoad() {
   onTouchUp(menuButton, &MainViewController::menuButtonPressed);
   if (enableV6CheckButton_) {
     enableV6CheckButton_->addTarget(
-        [weak](ui::Control& sender) {
-          auto self = weak.lock();
-          auto* box = dynamic_cast<ui::Button*>(&sender);
-          if (self && box) self->enableV6CheckButtonPressed(*box);
-        },
+        foundation::weakly(
+            screen,
+            [](const std::shared_ptr<MainViewController>& self, ui::Control& sender) {
+              if (auto* box = dynamic_cast<ui::Button*>(&sender))
+                self->enableV6CheckButtonPressed(*box);
+            }),
         ui::ControlEvents::touchUpInside);
   }
   onTouchUp(helpButton.lock(), &MainViewController::helpButtonPressed);
@@ -217,10 +211,10 @@ void MainViewController::viewDidLoad() {
       ne::kVPNStatusDidChangeNotification, nullptr,
       [statusChanged](const foundation::Notification&) { statusChanged(); }, this);
 
-  ne::TunnelProviderManager::loadAllFromPreferences(
-      [weak](ne::TunnelProviderManager::Managers, foundation::OptionalError) {
-        if (auto self = weak.lock()) self->reloadCurrentManager();
-      });
+  ne::TunnelProviderManager::loadAllFromPreferences(foundation::weakly(
+      screen,
+      [](const std::shared_ptr<MainViewController>& self, ne::TunnelProviderManager::Managers,
+         foundation::OptionalError) { self->reloadCurrentManager(); }));
 
   pickBestLocationServer();
   restoreVpnCountry();
@@ -295,18 +289,18 @@ void MainViewController::refreshConsent() {
       parameters, [weak](foundation::OptionalError error) {
         if (error) return;
         if (sdk::ConsentInformation::shared().formStatus() != sdk::FormStatus::available) return;
-        sdk::ConsentForm::load([weak](std::shared_ptr<sdk::ConsentForm> form,
-                                      foundation::OptionalError error) {
-          if (error) return;
-          if (sdk::ConsentInformation::shared().consentStatus() != sdk::ConsentStatus::required ||
-              !form)
-            return;
-          auto self = weak.lock();
-          if (!self) return;
-          form->present(self, [](foundation::OptionalError) {
-            (void)sdk::ConsentInformation::shared().consentStatus();
-          });
-        });
+        sdk::ConsentForm::load(foundation::weakly(
+            weak, [](const std::shared_ptr<MainViewController>& self,
+                     std::shared_ptr<sdk::ConsentForm> form, foundation::OptionalError error) {
+              if (error) return;
+              if (sdk::ConsentInformation::shared().consentStatus() !=
+                      sdk::ConsentStatus::required ||
+                  !form)
+                return;
+              form->present(self, [](foundation::OptionalError) {
+                (void)sdk::ConsentInformation::shared().consentStatus();
+              });
+            }));
       });
 }
 

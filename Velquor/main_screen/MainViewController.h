@@ -258,9 +258,11 @@ class MainViewController : public ui::ViewController,
   void updateVpnStatusUI();
 
  private:
+  enum class DnsApply { start, reapply };
+  // The one body of `dnsSaveCompleted` and `dnsReconfigureCompleted`.
+  void dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind);
   std::shared_ptr<MainViewController> self();
-  // Binds a method as an action; it runs only while the screen exists (also when bound inside
-  // the constructor, before the screen is shared).
+  // Binds a method as an action; it runs only while the screen exists. Needs the screen shared.
   std::function<void()> action(void (MainViewController::*method)());
   // Green while a resolver is applied, blue otherwise.
   ui::Color connectionColour() const;
@@ -277,7 +279,6 @@ class MainViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> enableV6CheckButton_;
   std::optional<std::vector<DnsServer>> dnsServersArray_;
   std::optional<std::vector<std::string>> dnsServersNameArray_;
-  std::shared_ptr<MainViewController*> selfToken_;
   std::vector<std::shared_ptr<ui::LayoutConstraint>> overlayConstraints_;
 };
 

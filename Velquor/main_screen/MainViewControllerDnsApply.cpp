@@ -4,33 +4,23 @@
 #include "MainScreenColors.h"
 #include "MainViewController.h"
 #include "core/ConnectionManager.h"
+#include "core/DnsAppliedState.h"
 #include "core/DnsOnDemandRule.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
 #include "core/VelquorSingleton.h"
 #include "foundation/Console.h"
-#include "foundation/Date.h"
 #include "foundation/TextForm.h"
+#include "foundation/Weakly.h"
 #include "uikit/Storyboard.h"
 
 namespace velquor {
 
 namespace {
 
-constexpr const char* kNoNetworkTitle = "No Network Connection";
-constexpr const char* kNoNetworkMessage =
-    "No network connection at current time.\nVelquor wouldn't be working properly at this "
-    "time.Please check your Network Connection";
-
 std::string optionalText(const foundation::OptionalError& error) {
   return error ? foundation::text::optional(std::optional<std::string>(error->localizedDescription))
                : "nil";
-}
-
-// The name the result screens show: the manual entry reads as plain "Custom DNS".
-std::string resultName(const std::optional<DnsServer>& entry) {
-  if (!entry) return {};
-  return entry->name == DnsServer::kManualEntryName ? "Custom DNS" : entry->name;
 }
 
 // A result screen from the storyboard, full screen, naming the resolver it reports on.
@@ -41,7 +31,7 @@ std::shared_ptr<Screen> makeResultScreen(const char* identifier,
   auto screen = storyboard ? storyboard->instantiate<Screen>(identifier) : nullptr;
   if (!screen) return nullptr;
   screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  screen->selectedDns = resultName(entry);
+  screen->selectedDns = entry ? entry->resultName() : std::string();
   return screen;
 }
 
@@ -50,7 +40,7 @@ std::shared_ptr<Screen> makeResultScreen(const char* identifier,
 void MainViewController::startButtonPressed() {
   lastPressedButton = "dns";
   if (!ConnectionManager::shared().isConnectedToNetwork()) {
-    showAlert(*this, std::string(kNoNetworkTitle), kNoNetworkMessage);
+    showNoNetworkAlert(*this, AlertLook::styled);
     return;
   }
   loadInterstitialAd();
@@ -117,17 +107,12 @@ void MainViewController::configureDnsManager() {
 
 void MainViewController::saveDnsManager(
     void (MainViewController::*completion)(const foundation::OptionalError&)) {
-  std::weak_ptr<MainViewController> weak = self();
-  dnsManager()->saveToPreferences([weak, completion](foundation::OptionalError error) {
-    if (auto screen = weak.lock()) (screen.get()->*completion)(error);
-  });
+  dnsManager()->saveToPreferences(foundation::weakly(self(), completion));
 }
 
 void MainViewController::reloadDnsManager() {
-  std::weak_ptr<MainViewController> weak = self();
-  dnsManager()->loadFromPreferences([weak](foundation::OptionalError error) {
-    if (auto screen = weak.lock()) screen->logDnsLoadError(error);
-  });
+  dnsManager()->loadFromPreferences(
+      foundation::weakly(self(), &MainViewController::logDnsLoadError));
 }
 
 void MainViewController::stopDnsTunnel() {
@@ -145,30 +130,42 @@ void MainViewController::connectDns() {
 }
 
 void MainViewController::dnsSaveCompleted(const foundation::OptionalError& error) {
+  dnsApplyCompleted(error, DnsApply::start);
+}
+
+void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
+  dnsApplyCompleted(error, DnsApply::reapply);
+}
+
+// START shows its outcome (the busy look, the result screen, a refused look); a re-apply of a
+// changed choice only records it.
+void MainViewController::dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind) {
+  const bool start = kind == DnsApply::start;
   if (error) {
     VelquorSingleton::shared().appState = appStates::idle;
     showAlert(*this, std::string("Permision Denied"), "Please allow permison");
     foundation::print("[Velquor]: Save Error: " + optionalText(error));
-    connectionLabel->setText("NOT CONNECTED");
-    startButton->setBackgroundColor(colors::refused());
-    if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
+    if (start) {
+      connectionLabel->setText("NOT CONNECTED");
+      startButton->setBackgroundColor(colors::refused());
+      if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
+    }
     return;
   }
   VelquorSingleton::shared().appState = appStates::inProcess;
-  showDnsConnecting();
+  if (start) showDnsConnecting();
   isConnected = true;
-  makeDnsConnectedViewController();
-  presentConnectedScreen();
-  DnsServerPlist::setStoredDnsServers(dnsServersArray());
-  userDefaults->set(Constants::isConnected, true);
-  userDefaults->set(Constants::isDnsV6Enabled, ipv6Enabled());
-  userDefaults->synchronize();
-  userDefaults->set(Constants::time, foundation::Date::now());
-  userDefaults->synchronize();
+  if (start) {
+    makeDnsConnectedViewController();
+    presentConnectedScreen();
+    DnsAppliedState::recordApplied(dnsServersArray(), ipv6Enabled());
+  } else {
+    DnsAppliedState::recordReapplied(selectedDns, dnsServersArray());
+  }
   reloadDnsManager();
   logDnsState();
   stopDnsTunnel();
-  resetVpnTab();
+  if (start) resetVpnTab();
 }
 
 void MainViewController::disconnectDns() {
@@ -191,28 +188,7 @@ void MainViewController::dnsDisableCompleted(const foundation::OptionalError& er
   isConnected = false;
   makeDnsDisconnectedViewController();
   presentDisconnectedScreen();
-  userDefaults->set(Constants::isConnected, false);
-  userDefaults->synchronize();
-  reloadDnsManager();
-  logDnsState();
-  stopDnsTunnel();
-}
-
-void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
-  if (error) {
-    VelquorSingleton::shared().appState = appStates::idle;
-    showAlert(*this, std::string("Permision Denied"), "Please allow permison");
-    foundation::print("[Velquor]: Save Error: " + optionalText(error));
-    return;
-  }
-  VelquorSingleton::shared().appState = appStates::inProcess;
-  isConnected = true;
-  DnsServerPlist::setStoredSelectedCustomDns(selectedDns);
-  DnsServerPlist::setStoredDnsServers(dnsServersArray());
-  userDefaults->set(Constants::isConnected, true);
-  userDefaults->synchronize();
-  userDefaults->set(Constants::time, foundation::Date::now());
-  userDefaults->synchronize();
+  DnsAppliedState::recordRemoved();
   reloadDnsManager();
   logDnsState();
   stopDnsTunnel();
@@ -242,9 +218,13 @@ void MainViewController::makeDnsDisconnectedViewController() {
   disconnectedVC = makeResultScreen<DisconnectedViewController>("DisconnectedVC", selectedDns);
 }
 
-void MainViewController::presentConnectedScreen() { presentResultScreen(connectedVC); }
+void MainViewController::presentConnectedScreen() {
+  presentResultScreen(connectedVC);
+}
 
-void MainViewController::presentDisconnectedScreen() { presentResultScreen(disconnectedVC); }
+void MainViewController::presentDisconnectedScreen() {
+  presentResultScreen(disconnectedVC);
+}
 
 template <typename Screen>
 void MainViewController::presentResultScreen(const std::shared_ptr<Screen>& screen) {

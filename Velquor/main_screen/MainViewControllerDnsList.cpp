@@ -1,5 +1,6 @@
 // The resolver drop-down on the DNS tab: its set-up, a choice (re-applied at once while a
 // resolver is applied), and the restore of the last choice when the screen loads.
+#include "Alerts.h"
 #include "CustomDropDownCell.h"
 #include "MainScreenColors.h"
 #include "MainViewController.h"
@@ -8,7 +9,7 @@
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
-#include "uikit/AlertController.h"
+#include "foundation/Weakly.h"
 
 namespace velquor {
 
@@ -51,13 +52,8 @@ void MainViewController::setupDnsList() {
   restoreDnsSelection();
 
   // The list lives as long as the screen; it must not keep the screen alive.
-  std::weak_ptr<MainViewController> weak = self();
-  dropDown->selectionAction = [weak](std::size_t index, const std::string& item) {
-    if (auto screen = weak.lock()) screen->dnsListSelected(index, item);
-  };
-  dropDown->cancelAction = [weak] {
-    if (auto screen = weak.lock()) screen->dnsListCancelled();
-  };
+  dropDown->selectionAction = foundation::weakly(self(), &MainViewController::dnsListSelected);
+  dropDown->cancelAction = action(&MainViewController::dnsListCancelled);
 }
 
 void MainViewController::selectDnsButtonPressed() {
@@ -153,18 +149,10 @@ void MainViewController::restoreDnsSelection() {
     applyConnectionState(0);
     return;
   }
-  std::weak_ptr<MainViewController> weak = self();
-  foundation::MainQueue::async([weak] {
-    auto screen = weak.lock();
-    if (!screen) return;
-    auto alert = ui::AlertController::make(
-        "No Network Connection",
-        "No network connection at current time.\nVelquor wouldn't be working properly at this "
-        "time.Please check your Network Connection",
-        ui::AlertControllerStyle::alert);
-    alert->addAction(ui::AlertAction::make("OK", ui::AlertActionStyle::cancel));
-    screen->present(alert, true);
-  });
+  foundation::MainQueue::async(
+      foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen) {
+        showNoNetworkAlert(*screen, AlertLook::plain);
+      }));
 }
 
 }  // namespace velquor

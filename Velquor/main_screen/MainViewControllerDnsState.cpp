@@ -51,11 +51,8 @@ static void paint(MainViewController& s, bool connected) {
   s.activityIndicator->color = look.colour;
   s.connectionLabel->setText(look.connection);
   if (connected && s.selectedDns) {
-    if (auto caption = s.connectedLabel.lock()) {
-      const std::string& name = s.selectedDns->name;
-      caption->setText(name == MainViewController::kManualEntryName ? "(Custom DNS)"
-                                                                    : "(" + name + ")");
-    }
+    if (auto caption = s.connectedLabel.lock())
+      caption->setText("(" + s.selectedDns->resultName() + ")");
   }
   if (auto help = s.helpButton.lock()) help->setImage(ui::Image::named(look.help));
   s.connectionLabel->setTextColor(look.colour);

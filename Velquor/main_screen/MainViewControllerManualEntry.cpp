@@ -1,40 +1,24 @@
 // The four typed address fields and the IPv6 checkbox. Typing turns the choice into the manual
 // entry; while a resolver is applied, some edits re-apply it at once.
-#include <arpa/inet.h>
-
-#include <regex>
-
 #include "Alerts.h"
 #include "MainScreenColors.h"
 #include "MainViewController.h"
-#include "TextLength.h"
+#include "core/DnsAddress.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
+#include "core/TextLength.h"
 #include "uikit/Utf16.h"
 
 namespace velquor {
 
-namespace {
-
-constexpr const char* kAnyIPv6 = "0000:0000:0000::0000";
-// The longest dotted quad, "255.255.255.255".
-constexpr std::size_t kLongestIPv4 = 15;
-
-}  // namespace
+using DnsAddress::kAnyIPv6;
 
 bool MainViewController::isValidIPv4(const std::string& text) {
-  static const std::regex pattern(
-      "^(([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}"
-      "([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])$");
-  // The whole text must be the address: a trailing line break does not pass.
-  return text.size() <= kLongestIPv4 && std::regex_match(text, pattern);
+  return DnsAddress::isValidIPv4(text);
 }
 
 bool MainViewController::isValidIPv6(const std::string& text) {
-  // A NUL would end the C string early and let trailing text through.
-  if (text.find('\0') != std::string::npos) return false;
-  in6_addr address{};
-  return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+  return DnsAddress::isValidIPv6(text);
 }
 
 void MainViewController::textFieldDidBeginEditing(ui::TextField&) {
@@ -49,7 +33,7 @@ void MainViewController::textFieldDidBeginEditing(ui::TextField&) {
 
 void MainViewController::textFieldChanged(ui::TextField& sender) {
   const int tag = sender.tag();
-  const std::string text = sender.text();
+  const std::string& text = sender.text();
   std::pair<CustomView*, ui::Label*> rows[] = {{dnsFirstView.get(), dnsFirstLabel.get()},
                                                {dnsLastView.get(), dnsLastLabel.get()},
                                                {dnsV6FirstView.get(), dnsV6FirstLabel.get()},
@@ -98,15 +82,17 @@ void MainViewController::textFieldChanged(ui::TextField& sender) {
 
 bool MainViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
                                                          const std::string& replacement) {
-  const std::string current = field.text();
+  // The other fields take any length; the field itself refuses a range that does not fit.
+  if (field.tag() != 0 && field.tag() != 1) return true;
+  // An IPv4 field's text is short, so building the edited text costs next to nothing.
+  const std::string& current = field.text();
   const auto updated = ui::utf16::replacing(current, range, replacement);
   if (!updated) return false;
-  const std::size_t length = userPerceivedLength(*updated);
-  if (field.tag() == 1 && (current.empty() || length <= 6 || current == "0.0.0.0")) {
+  if (field.tag() == 1 &&
+      (current.empty() || userPerceivedLength(*updated) <= 6 || current == "0.0.0.0")) {
     dnsLastView->setBorderColor(colors::idleBorderGrey());
   }
-  if (field.tag() == 0 || field.tag() == 1) return length < 16;
-  return true;
+  return DnsAddress::fitsIpv4Field(*updated);
 }
 
 bool MainViewController::textFieldShouldReturn(ui::TextField& field) {

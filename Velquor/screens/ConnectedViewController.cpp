@@ -1,6 +1,7 @@
 #include "ConnectedViewController.h"
 
 #include "core/VelquorSingleton.h"
+#include "foundation/Weakly.h"
 
 namespace velquor {
 
@@ -8,13 +9,10 @@ void ConnectedViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   VelquorSingleton::shared().appState = appStates::idle;
   if (auto label = connectedDNSLabel.lock()) label->setText(selectedDns);
-  std::weak_ptr<ConnectedViewController> weak =
-      std::static_pointer_cast<ConnectedViewController>(shared_from_this());
   if (auto button = closeButton.lock()) {
     button->addTarget(
-        [weak] {
-          if (auto self = weak.lock()) self->closeButtonPressed();
-        },
+        foundation::weakly(std::static_pointer_cast<ConnectedViewController>(shared_from_this()),
+                           &ConnectedViewController::closeButtonPressed),
         ui::ControlEvents::touchUpInside);
   }
 }

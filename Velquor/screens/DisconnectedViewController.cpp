@@ -1,6 +1,7 @@
 #include "DisconnectedViewController.h"
 
 #include "core/VelquorSingleton.h"
+#include "foundation/Weakly.h"
 
 namespace velquor {
 
@@ -13,13 +14,10 @@ void DisconnectedViewController::viewDidLoad() {
   if (auto time = connectedTime.lock(); time && !currentVpn.empty()) {
     time->setTitle(currentVpnTime);
   }
-  std::weak_ptr<DisconnectedViewController> weak =
-      std::static_pointer_cast<DisconnectedViewController>(shared_from_this());
   if (auto button = closeButton.lock()) {
     button->addTarget(
-        [weak] {
-          if (auto self = weak.lock()) self->closeButtonPressed();
-        },
+        foundation::weakly(std::static_pointer_cast<DisconnectedViewController>(shared_from_this()),
+                           &DisconnectedViewController::closeButtonPressed),
         ui::ControlEvents::touchUpInside);
   }
 }

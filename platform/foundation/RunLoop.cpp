@@ -2,9 +2,12 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -33,6 +36,7 @@ RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
 
 RunLoop::~RunLoop() {
   for (auto& [key, timer] : timers_) timer->valid_ = false;
+  for (const auto& [id, w] : watches_) closeOwned(w);
   if (wakeFd_ >= 0) close(wakeFd_);
 }
 
@@ -42,7 +46,9 @@ RunLoop& RunLoop::main() {
   return *slot;
 }
 
-void RunLoop::setMain(std::shared_ptr<RunLoop> loop) { mainSlot() = std::move(loop); }
+void RunLoop::setMain(std::shared_ptr<RunLoop> loop) {
+  mainSlot() = std::move(loop);
+}
 
 std::shared_ptr<Timer> RunLoop::scheduledTimer(double interval, bool repeats,
                                                std::function<void(Timer&)> block) {
@@ -55,7 +61,9 @@ std::shared_ptr<Timer> RunLoop::scheduledTimer(double interval, bool repeats,
   return timer;
 }
 
-void RunLoop::async(Block block) { asyncAfter(0, std::move(block)); }
+void RunLoop::async(Block block) {
+  asyncAfter(0, std::move(block));
+}
 
 void RunLoop::asyncAfter(double seconds, Block block) {
   scheduledTimer(seconds, false, [block = std::move(block)](Timer&) { block(); });
@@ -76,14 +84,55 @@ RunLoop::WatchId RunLoop::watch(int fd, short events, std::function<void(short)>
   return id;
 }
 
-void RunLoop::unwatch(WatchId id) { watches_.erase(id); }
+void RunLoop::updateWatch(WatchId id, short events) {
+  if (auto it = watches_.find(id); it != watches_.end()) it->second.events = events;
+}
+
+void RunLoop::unwatch(WatchId id) {
+  auto it = watches_.find(id);
+  if (it == watches_.end()) return;
+  closeOwned(it->second);
+  watches_.erase(it);
+}
+
+void RunLoop::closeOwned(const Watch& watch) {
+  if (watch.ownsFd) ::close(watch.fd);
+}
+
+std::optional<RunLoop::WatchId> RunLoop::watchProcessExit(pid_t pid,
+                                                          std::function<void(int)> handler) {
+#ifdef SYS_pidfd_open
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  errno = ENOSYS;
+  const int fd = -1;
+#endif
+  if (fd < 0) return std::nullopt;  // a process descriptor is close-on-exec from the start
+  const WatchId id = nextWatch_++;
+  auto onReadable = [this, id, pid, handler = std::move(handler)](short) {
+    int status = 0;
+    pid_t reaped;
+    do {
+      reaped = ::waitpid(pid, &status, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == 0) return;  // not ended after all: keep waiting
+    // Ended but not ours to reap (someone else reaped it, or it was never our child).
+    if (reaped < 0) status = -1;
+    unwatch(id);  // the loop runs a copy of this closure, so it outlives the erase
+    handler(status);
+  };
+  watches_[id] = Watch{fd, POLLIN, std::move(onReadable), true};
+  return id;
+}
 
 void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
   timer->sequence_ = nextSequence_++;
   timers_[{timer->fireDate_, timer->sequence_}] = timer;
 }
 
-void RunLoop::remove(Timer& timer) { timers_.erase({timer.fireDate_, timer.sequence_}); }
+void RunLoop::remove(Timer& timer) {
+  timers_.erase({timer.fireDate_, timer.sequence_});
+}
 
 bool RunLoop::drainPosted() {
   std::vector<Block> blocks;
@@ -102,9 +151,8 @@ bool RunLoop::fireDueTimers() {
   bool ran = false;
   for (;;) {
     const double t = now();
-    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const auto& entry) {
-      return entry.first.second < turnStart;
-    });
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [&](const auto& entry) { return entry.first.second < turnStart; });
     if (it == timers_.end() || it->first.first > t + kDueTolerance) break;
     std::shared_ptr<Timer> timer = it->second;
     timers_.erase(it);
@@ -183,7 +231,9 @@ void RunLoop::run() {
   while (!stopped_) runOnce(std::numeric_limits<double>::infinity());
 }
 
-void RunLoop::stop() { stopped_ = true; }
+void RunLoop::stop() {
+  stopped_ = true;
+}
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeconds) {
   RealClock real;

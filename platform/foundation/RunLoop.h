@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,7 +31,10 @@ class Timer {
   friend class RunLoop;
   Timer(RunLoop* loop, double fireDate, double interval, bool repeats,
         std::function<void(Timer&)> block)
-      : loop_(loop), fireDate_(fireDate), interval_(interval), repeats_(repeats),
+      : loop_(loop),
+        fireDate_(fireDate),
+        interval_(interval),
+        repeats_(repeats),
         block_(std::move(block)) {}
 
   RunLoop* loop_;
@@ -68,7 +74,16 @@ class RunLoop {
   void post(Block block);
 
   WatchId watch(int fd, short events, std::function<void(short revents)> handler);
+  // Changes what a watch waits for (a transfer switching between reading and writing) without
+  // losing its place; an unknown id is ignored.
+  void updateWatch(WatchId id, short events);
+  // Stops a watch; a process watch also closes its descriptor and reports nothing.
   void unwatch(WatchId id);
+  // Reports once, on the loop, when the child process `pid` ends: the handler gets its wait
+  // status (as waitpid gives it; -1 when it was not ours to reap), and the child is reaped.
+  // Nothing blocks meanwhile. Fails (nullopt, errno set) when the kernel has no process
+  // descriptors or `pid` does not exist.
+  std::optional<WatchId> watchProcessExit(pid_t pid, std::function<void(int status)> handler);
 
   // One turn: posted blocks, due timers, ready descriptors. Waits at most `maxWaitSeconds` of
   // real time for something to do. Returns whether anything ran.
@@ -102,7 +117,9 @@ class RunLoop {
     int fd;
     short events;
     std::function<void(short)> handler;
+    bool ownsFd = false;
   };
+  void closeOwned(const Watch& watch);
   std::map<WatchId, Watch> watches_;
   WatchId nextWatch_ = 1;
 

@@ -1,6 +1,7 @@
 #include "uikit/ActivityViewController.h"
 
 #include "foundation/TextForm.h"
+#include "foundation/Weakly.h"
 #include "uikit/Button.h"
 #include "uikit/Label.h"
 #include "uikit/Screen.h"
@@ -24,12 +25,9 @@ void ActivityViewController::loadView() {
   auto cancelButton = std::make_shared<Button>(ButtonType::system);
   cancelButton->setIdentifier("activityCancel");
   cancelButton->setTitle("Cancel");
-  std::weak_ptr<ActivityViewController> self =
-      std::static_pointer_cast<ActivityViewController>(shared_from_this());
   cancelButton->addTarget(
-      [self] {
-        if (auto sheet = self.lock()) sheet->cancel();
-      },
+      foundation::weakly(std::static_pointer_cast<ActivityViewController>(shared_from_this()),
+                         &ActivityViewController::cancel),
       ControlEvents::touchUpInside);
   root->addSubview(cancelButton);
   setView(root);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 
 namespace ui {
 
@@ -83,10 +84,10 @@ void Animation::recordChange(View& view, const char* keyPath) {
   animation->duration = context.duration;
   animation->beginTime = context.delay;
   animation->isRemovedOnCompletion = false;  // the animation removes its own records
-  std::weak_ptr<Running> weak = context.running;
-  animation->didStop = [weak](bool finished) {
-    if (auto running = weak.lock(); running && !finished) finish(running, false);
-  };
+  animation->didStop = foundation::weakly(
+      context.running, [](const std::shared_ptr<Running>& running, bool finished) {
+        if (!finished) finish(running, false);
+      });
   const auto& layer = view.layer();
   std::string key = keyPath;
   for (int n = 2; layer->animationForKey(key); ++n)

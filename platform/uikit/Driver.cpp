@@ -212,9 +212,8 @@ DriverResult Driver::clear(const std::shared_ptr<View>& input) {
   auto area = std::dynamic_pointer_cast<TextView>(input);
   if (!field && !area) return notText(input);
   if (auto begun = beginEditing(input); !begun) return begun;
-  const std::string& current = field ? field->text() : area->text();
-  if (current.empty()) return DriverResult::done();
-  const TextRange all{0, utf16::length(current)};
+  const TextRange all{0, field ? field->textLength() : area->textLength()};
+  if (all.length == 0) return DriverResult::done();
   if (field)
     field->replaceCharacters(all, "");
   else

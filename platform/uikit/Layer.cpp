@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 
 namespace ui {
 
@@ -38,13 +39,13 @@ void Layer::addAnimation(std::shared_ptr<BasicAnimation> animation, const std::s
   animations_[key] = animation;
   const double ends = animation->activeDuration();
   if (!animation->isRemovedOnCompletion || std::isinf(ends)) return;
-  std::weak_ptr<Layer> weak = weak_from_this();
   std::weak_ptr<BasicAnimation> weakAnimation = animation;
-  foundation::RunLoop::main().asyncAfter(ends, [weak, weakAnimation, key] {
-    auto layer = weak.lock();
-    auto anim = weakAnimation.lock();
-    if (layer && anim) layer->finishAnimation(key, anim);
-  });
+  foundation::RunLoop::main().asyncAfter(
+      ends, foundation::weakly(weak_from_this(),
+                               [weakAnimation, key](const std::shared_ptr<Layer>& layer) {
+                                 if (auto anim = weakAnimation.lock())
+                                   layer->finishAnimation(key, anim);
+                               }));
 }
 
 void Layer::finishAnimation(const std::string& key,

@@ -1,6 +1,7 @@
 #include "uikit/NavigationController.h"
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "uikit/Screen.h"
 
 namespace ui {
@@ -110,12 +111,11 @@ void NavigationController::refreshBar() {
     if (item->image) button->setImage(item->image);
     if (look.tintColor) button->setTintColor(look.tintColor);
     button->setEnabled(item->isEnabled);
-    std::weak_ptr<BarButtonItem> weak = item;
-    button->addTarget(
-        [weak] {
-          if (auto i = weak.lock(); i && i->action) i->action();
-        },
-        ControlEvents::touchUpInside);
+    button->addTarget(foundation::weakly(item,
+                                         [](const std::shared_ptr<BarButtonItem>& i) {
+                                           if (i->action) i->action();
+                                         }),
+                      ControlEvents::touchUpInside);
     bar_->addSubview(button);
   }
 }

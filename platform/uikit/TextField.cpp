@@ -3,7 +3,6 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/TextForm.h"
 #include "uikit/Keyboard.h"
-#include "uikit/Utf16.h"
 
 namespace ui {
 
@@ -46,16 +45,14 @@ bool TextField::replaceCharacters(TextRange range, const std::string& replacemen
   auto keep = shared();
   if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
     return false;
-  auto changed = utf16::replacing(text_, range, replacement);
-  if (!changed) return false;
-  text_ = *changed;
+  if (!text_.replace(range, replacement)) return false;
   sendActions(ControlEvents::editingChanged);
   foundation::NotificationCenter::defaultCenter().post(textDidChangeNotification, this);
   return true;
 }
 
 bool TextField::insertText(const std::string& text) {
-  return replaceCharacters({utf16::length(text_), 0}, text);
+  return replaceCharacters({text_.utf16Length(), 0}, text);
 }
 
 void TextField::pressReturn() {
@@ -68,8 +65,8 @@ void TextField::pressReturn() {
 
 void TextField::describeContent(std::vector<std::string>& fields) const {
   fields.push_back("text=" + foundation::text::quoted(
-                                 isSecureTextEntry ? std::string(text_.size(), '*') : text_));
-  if (text_.empty() && placeholder)
+                                 isSecureTextEntry ? std::string(text().size(), '*') : text()));
+  if (text().empty() && placeholder)
     fields.push_back("placeholder=" + foundation::text::quoted(*placeholder));
   fields.push_back("textColor=" + textColor_.hex());
   if (editing_) fields.push_back("editing");

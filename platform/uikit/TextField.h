@@ -5,6 +5,7 @@
 #include <string>
 
 #include "uikit/Control.h"
+#include "uikit/EditableText.h"
 #include "uikit/Font.h"
 #include "uikit/Label.h"
 
@@ -50,9 +51,11 @@ class TextField : public Control {
 
   explicit TextField(Rect frame = {});
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return text_.str(); }
   // Set by code: no delegate question and no event, as in the toolkit.
-  void setText(std::optional<std::string> text) { text_ = text.value_or(""); }
+  void setText(std::optional<std::string> text) { text_ = EditableText(text.value_or("")); }
+  // The text's length in the UTF-16 units that edit ranges count.
+  std::size_t textLength() const { return text_.utf16Length(); }
   std::optional<std::string> placeholder;
   Color textColor() const { return textColor_; }
   void setTextColor(std::optional<Color> color) { textColor_ = color.value_or(Color::label()); }
@@ -90,7 +93,7 @@ class TextField : public Control {
  private:
   void finishEditing();
 
-  std::string text_;
+  EditableText text_;
   Color textColor_ = Color::label();
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;

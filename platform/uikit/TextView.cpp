@@ -2,7 +2,6 @@
 
 #include "foundation/TextForm.h"
 #include "uikit/Keyboard.h"
-#include "uikit/Utf16.h"
 
 namespace ui {
 
@@ -42,19 +41,17 @@ void TextView::finishEditing() {
 bool TextView::replaceText(TextRange range, const std::string& text) {
   auto keep = shared();
   if (auto d = delegate(); d && !d->textViewShouldChangeText(*this, range, text)) return false;
-  auto changed = utf16::replacing(text_, range, text);
-  if (!changed) return false;
-  text_ = *changed;
+  if (!text_.replace(range, text)) return false;
   if (auto d = delegate()) d->textViewDidChange(*this);
   return true;
 }
 
 bool TextView::insertText(const std::string& text) {
-  return replaceText({utf16::length(text_), 0}, text);
+  return replaceText({text_.utf16Length(), 0}, text);
 }
 
 void TextView::describeContent(std::vector<std::string>& fields) const {
-  fields.push_back("text=" + foundation::text::quoted(text_));
+  fields.push_back("text=" + foundation::text::quoted(text()));
   fields.push_back("textColor=" + textColor_.hex());
   if (editing_) fields.push_back("editing");
   View::describeContent(fields);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "uikit/EditableText.h"
 #include "uikit/Font.h"
 #include "uikit/Label.h"
 #include "uikit/ScrollView.h"
@@ -30,8 +31,10 @@ class TextView : public ScrollView {
  public:
   explicit TextView(Rect frame = {});
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  const std::string& text() const { return text_.str(); }
+  void setText(std::string text) { text_ = EditableText(std::move(text)); }
+  // The text's length in the UTF-16 units that edit ranges count.
+  std::size_t textLength() const { return text_.utf16Length(); }
   Color textColor() const { return textColor_; }
   void setTextColor(std::optional<Color> color) { textColor_ = color.value_or(Color::label()); }
   Font font = Font::systemFont(12);
@@ -58,7 +61,7 @@ class TextView : public ScrollView {
  private:
   void finishEditing();
 
-  std::string text_;
+  EditableText text_;
   Color textColor_ = Color::label();
   std::weak_ptr<TextViewDelegate> delegate_;
   bool editing_ = false;

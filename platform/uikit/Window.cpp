@@ -1,6 +1,7 @@
 #include "uikit/Window.h"
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "uikit/Application.h"
 #include "uikit/Screen.h"
 #include "uikit/ViewController.h"
@@ -53,12 +54,10 @@ void Window::installRoot() {
   controller->beginAppearanceTransition(true);
   scheduleUpdate();
   std::weak_ptr<ViewController> weak = controller;
-  std::weak_ptr<Window> self = std::static_pointer_cast<Window>(shared());
-  foundation::RunLoop::main().async([weak, self] {
-    auto c = weak.lock();
-    auto w = self.lock();
-    if (c && w && w->root_ == c) c->endAppearanceTransition();
-  });
+  foundation::RunLoop::main().async(foundation::weakly(
+      std::static_pointer_cast<Window>(shared()), [weak](const std::shared_ptr<Window>& w) {
+        if (auto c = weak.lock(); c && w->root_ == c) c->endAppearanceTransition();
+      }));
 }
 
 std::shared_ptr<ViewController> Window::topViewController() const {

@@ -108,6 +108,41 @@ TEST_F(LaunchTest, TheLastSavedVelquorConfigurationBecomesTheDnsManagerAndEachMa
   EXPECT_EQ(velquor::dnsManager()->identifier(), later->identifier());
 }
 
+// A kill -9 between a save of the DNS configuration and the stored flags leaves them apart; the
+// next launch believes the system's configuration, on screen and in the store.
+struct Disagreement {
+  std::optional<bool> onDemand;  // nullopt: no configuration saved
+  bool stored;
+  const char* label;
+};
+
+class FollowSystemTest : public LaunchTest, public testing::WithParamInterface<Disagreement> {};
+
+TEST_P(FollowSystemTest, AtLaunchTheStoredFlagFollowsTheSystemsDnsConfiguration) {
+  const auto& c = GetParam();
+  markSetUp();
+  if (c.onDemand) saved(device, "Velquor", *c.onDemand);
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set(velquor::Constants::isConnected, c.stored);
+  defaults.synchronize();
+  device.terminateApp();
+
+  launch();
+  device.advance(3);
+  ASSERT_EQ(rootScene(), "MainVC");
+  auto label = std::dynamic_pointer_cast<ui::Label>(ui::Driver::find("connectionLabel"));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), c.label);
+  EXPECT_EQ(foundation::UserDefaults::standard().boolForKey(velquor::Constants::isConnected),
+            c.onDemand.value_or(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, FollowSystemTest,
+                         testing::Values(Disagreement{true, false, "CONNECTED"},
+                                         Disagreement{false, true, "NOT CONNECTED"},
+                                         Disagreement{std::nullopt, true, "NOT CONNECTED"},
+                                         Disagreement{true, true, "CONNECTED"}));
+
 class LinkTest : public LaunchTest {
  protected:
   LinkTest() { launch(); }

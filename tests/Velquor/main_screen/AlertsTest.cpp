@@ -1,7 +1,6 @@
-#include "main_screen/Alerts.h"
-
 #include <gtest/gtest.h>
 
+#include "main_screen/Alerts.h"
 #include "testing/TestDevice.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"
@@ -46,7 +45,9 @@ TEST_F(AlertsTest, ShowAlertTitlesButtonsTintAndCorners) {
   const Case cases[] = {
       {std::nullopt, false, "Something Went Wrong", {{"OK", AlertActionStyle::cancel}}},
       {"Wrong DNS", false, "Wrong DNS", {{"OK", AlertActionStyle::cancel}}},
-      {"Permission Required", true, "Permission Required",
+      {"Permission Required",
+       true,
+       "Permission Required",
        {{"OK", AlertActionStyle::cancel}, {"SETTINGS", AlertActionStyle::defaultStyle}}},
   };
   for (const auto& c : cases) {
@@ -77,6 +78,26 @@ TEST_F(AlertsTest, SettingsButtonOpensTheAppsSettingsPage) {
             std::vector<std::string>{ui::Application::openSettingsURLString});
 }
 
+TEST_F(AlertsTest, NoNetworkAlertHasOneTextInBothLooks) {
+  for (auto look : {velquor::AlertLook::styled, velquor::AlertLook::plain}) {
+    velquor::showNoNetworkAlert(*root, look);
+    device.advance(0.3);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "No Network Connection");
+    EXPECT_EQ(alert->message(),
+              "No network connection at current time.\nVelquor wouldn't be working properly at "
+              "this time.Please check your Network Connection");
+    EXPECT_EQ(
+        actionsOf(*alert),
+        (std::vector<std::pair<std::string, AlertActionStyle>>{{"OK", AlertActionStyle::cancel}}));
+    // Only the styled one carries the app's corners.
+    EXPECT_EQ(alert->view()->layer()->cornerRadius == 13, look == velquor::AlertLook::styled);
+    ASSERT_TRUE(ui::Driver::tap("OK"));
+    device.advance(0.3);
+  }
+}
+
 TEST_F(AlertsTest, NoServersAlertIsPlainAndLogged) {
   vtest::CapturedConsole console;
   velquor::alertError::shared().showNoServersAlert();
@@ -87,9 +108,8 @@ TEST_F(AlertsTest, NoServersAlertIsPlainAndLogged) {
   EXPECT_EQ(alert->message(),
             "No servers found at current time. Cavernix  wouldn't be working properly at this "
             "time.Please try again later");
-  EXPECT_EQ(actionsOf(*alert),
-            (std::vector<std::pair<std::string, AlertActionStyle>>{
-                {"OK", AlertActionStyle::defaultStyle}}));
+  EXPECT_EQ(actionsOf(*alert), (std::vector<std::pair<std::string, AlertActionStyle>>{
+                                   {"OK", AlertActionStyle::defaultStyle}}));
   EXPECT_EQ(alert->view()->layer()->cornerRadius, 0);
   EXPECT_EQ(console.systemLog(), std::vector<std::string>{"No servers"});
 }

@@ -1,13 +1,14 @@
-#include "foundation/RunLoop.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 #include "foundation/MainQueue.h"
+#include "foundation/RunLoop.h"
 #include "testing/TestDevice.h"
 
 using foundation::RunLoop;
@@ -85,6 +86,97 @@ TEST(RunLoopTest, WatchesDescriptorsUntilUnwatched) {
   EXPECT_EQ(got, "ab");
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(RunLoopTest, UpdatedWatchWaitsForTheNewEvents) {
+  vtest::TestDevice device;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::vector<short> seen;
+  // The write end never becomes readable, but it is writable at once.
+  auto id = device.loop().watch(fds[1], POLLIN, [&](short revents) { seen.push_back(revents); });
+  device.loop().runOnce(0.01);
+  EXPECT_TRUE(seen.empty());
+  device.loop().updateWatch(id, POLLOUT);
+  device.loop().runOnce(0.01);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0] & POLLOUT);
+  device.loop().unwatch(id);
+  device.loop().updateWatch(id, POLLIN);  // gone: ignored, and it does not come back
+  device.loop().runOnce(0.01);
+  EXPECT_EQ(seen.size(), 1u);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A child that waits for a byte on `gate`, then ends as `how` says.
+pid_t gatedChild(int gate, int how) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    char c;
+    [[maybe_unused]] auto n = read(gate, &c, 1);
+    if (how == SIGKILL) raise(SIGKILL);
+    _exit(how);
+  }
+  return pid;
+}
+
+TEST(RunLoopTest, ProcessExitIsReportedOnceWithItsStatusAndTheChildReaped) {
+  vtest::TestDevice device;
+  for (int how : {3, 0, SIGKILL}) {
+    SCOPED_TRACE(how);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t pid = gatedChild(gate[0], how);
+    ASSERT_GT(pid, 0);
+    std::vector<int> statuses;
+    auto id = device.loop().watchProcessExit(pid, [&](int status) { statuses.push_back(status); });
+    ASSERT_TRUE(id.has_value());
+    // While the child lives the loop goes on with other work.
+    bool ran = false;
+    foundation::MainQueue::async([&] { ran = true; });
+    device.loop().runOnce(0.01);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(statuses.empty());
+
+    ASSERT_EQ(write(gate[1], "x", 1), 1);
+    EXPECT_TRUE(device.loop().runUntil([&] { return !statuses.empty(); }, 5));
+    device.loop().runOnce(0.01);
+    ASSERT_EQ(statuses.size(), 1u);
+    if (how == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(statuses[0]));
+      EXPECT_EQ(WTERMSIG(statuses[0]), SIGKILL);
+    } else {
+      EXPECT_TRUE(WIFEXITED(statuses[0]));
+      EXPECT_EQ(WEXITSTATUS(statuses[0]), how);
+    }
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // already reaped
+    close(gate[0]);
+    close(gate[1]);
+  }
+}
+
+TEST(RunLoopTest, ProcessWatchStopsWhenUnwatchedAndRefusesAMissingProcess) {
+  vtest::TestDevice device;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  const pid_t pid = gatedChild(gate[0], 0);
+  bool reported = false;
+  auto id = device.loop().watchProcessExit(pid, [&](int) { reported = true; });
+  ASSERT_TRUE(id.has_value());
+  device.loop().unwatch(*id);
+  ASSERT_EQ(write(gate[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);  // still ours to reap: the loop left it alone
+  device.loop().runOnce(0.01);
+  EXPECT_FALSE(reported);
+  close(gate[0]);
+  close(gate[1]);
+
+  // The reaped child's id names no process now.
+  errno = 0;
+  EXPECT_FALSE(device.loop().watchProcessExit(pid, [&](int) { reported = true; }).has_value());
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(RunLoopTest, TimerInvalidatedByAnEarlierTimerOfTheSameTurnDoesNotFire) {

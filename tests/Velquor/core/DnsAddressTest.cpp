@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "main_screen/MainViewController.h"
-#include "main_screen/TextLength.h"
+#include "core/DnsAddress.h"
+#include "core/TextLength.h"
 
-using velquor::MainViewController;
+namespace DnsAddress = velquor::DnsAddress;
 
 namespace {
 
-TEST(AddressChecksTest, Ipv4IsADottedQuadWithoutLeadingZeros) {
+TEST(DnsAddressTest, Ipv4IsADottedQuadWithoutLeadingZeros) {
   const std::pair<std::string, bool> cases[] = {
       {"0.0.0.0", true},    {"255.255.255.255", true},
       {"8.8.8.8", true},    {"10.0.199.249", true},
@@ -19,10 +19,10 @@ TEST(AddressChecksTest, Ipv4IsADottedQuadWithoutLeadingZeros) {
       {"1..1.1", false},    {std::string(100000, '1'), false},
   };
   for (const auto& [text, valid] : cases)
-    EXPECT_EQ(MainViewController::isValidIPv4(text), valid) << text.substr(0, 20);
+    EXPECT_EQ(DnsAddress::isValidIPv4(text), valid) << text.substr(0, 20);
 }
 
-TEST(AddressChecksTest, Ipv6IsWhatTheSystemConversionAccepts) {
+TEST(DnsAddressTest, Ipv6IsWhatTheSystemConversionAccepts) {
   const std::pair<std::string, bool> cases[] = {
       {"::1", true},
       {"::", true},
@@ -37,10 +37,10 @@ TEST(AddressChecksTest, Ipv6IsWhatTheSystemConversionAccepts) {
       {std::string(5000, ':'), false},
   };
   for (const auto& [text, valid] : cases)
-    EXPECT_EQ(MainViewController::isValidIPv6(text), valid) << text.substr(0, 20);
+    EXPECT_EQ(DnsAddress::isValidIPv6(text), valid) << text.substr(0, 20);
 }
 
-TEST(AddressChecksTest, TextLengthCountsWhatAPersonSees) {
+TEST(DnsAddressTest, TextLengthCountsWhatAPersonSees) {
   const std::pair<std::string, std::size_t> cases[] = {
       {"", 0},
       {"255.255.255.255", 15},
@@ -54,6 +54,9 @@ TEST(AddressChecksTest, TextLengthCountsWhatAPersonSees) {
       {"\xFF\xFE", 2},  // stray bytes count alone
   };
   for (const auto& [text, length] : cases) EXPECT_EQ(velquor::userPerceivedLength(text), length);
+  // The limit counts what a person sees, not bytes.
+  EXPECT_TRUE(DnsAddress::fitsIpv4Field(std::string(15, 'x') + "\u0301"));
+  EXPECT_FALSE(DnsAddress::fitsIpv4Field(std::string(16, '1')));
 }
 
 }  // namespace

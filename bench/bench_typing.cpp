@@ -1,0 +1,88 @@
+// One keystroke in the main screen's third address field (it takes any length), typed at the end
+// of a text already that long: the field's edit, the screen's delegate question, the editing-
+// changed handler that copies the text into the manual entry, and the change notification.
+// The figure should not grow with the text.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/Console.h"
+#include "main_screen/MainViewController.h"
+#include "resources/Resources.h"
+#include "testing/TestDevice.h"
+#include "uikit/Driver.h"
+#include "uikit/Storyboard.h"
+#include "uikit/Window.h"
+
+namespace {
+
+struct App {
+  vtest::TestDevice device;
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<velquor::MainViewController> screen;
+
+  App() {
+    foundation::Console::setSink([](foundation::LogStream, const std::string&) {});
+    velquor::resources::registerAll();
+    velquor::dnsManager() = ne::TunnelProviderManager::create();
+    window = std::make_shared<ui::Window>();
+    screen = ui::Storyboard::named("Main")->instantiate<velquor::MainViewController>("MainVC");
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    device.advance(1);
+  }
+  ~App() {
+    screen.reset();
+    window.reset();
+    foundation::Console::setSink({});
+  }
+  std::shared_ptr<ui::TextField> field() { return screen->dnsV6FirstTextField; }
+};
+
+// A character typed at the end and deleted again, so the length stays put.
+void keystrokes(benchmark::State& state, const std::shared_ptr<ui::TextField>& field) {
+  ui::Driver::type(field, "7");
+  field->setText(std::string(static_cast<std::size_t>(state.range(0)), '7'));
+  for (auto _ : state) {
+    ui::Driver::type(field, "8");
+    field->replaceCharacters({field->textLength() - 1, 1}, "");
+  }
+  if (field->text().size() != static_cast<std::size_t>(state.range(0)))
+    state.SkipWithError("the text's length moved");
+  state.counters["per_keystroke"] = benchmark::Counter(
+      2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_KeystrokeAtTextLength(benchmark::State& state) {
+  App app;
+  keystrokes(state, app.field());
+}
+BENCHMARK(BM_KeystrokeAtTextLength)->Arg(100)->Arg(1000)->Arg(5000);
+
+// The toolkit's part alone: a field with no delegate and no handlers.
+void BM_PlainFieldKeystrokeAtTextLength(benchmark::State& state) {
+  vtest::TestDevice device;
+  auto window = std::make_shared<ui::Window>();
+  auto field = std::make_shared<ui::TextField>();
+  window->addSubview(field);
+  window->makeKeyAndVisible();
+  keystrokes(state, field);
+}
+BENCHMARK(BM_PlainFieldKeystrokeAtTextLength)->Arg(100)->Arg(1000)->Arg(5000);
+
+// The whole text typed from empty, one character at a time, as a person would.
+void BM_TypeWholeText(benchmark::State& state) {
+  App app;
+  auto field = app.field();
+  const std::string text(static_cast<std::size_t>(state.range(0)), '7');
+  for (auto _ : state) {
+    field->setText("");
+    ui::Driver::type(field, text);
+  }
+}
+BENCHMARK(BM_TypeWholeText)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
