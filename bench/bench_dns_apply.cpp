@@ -5,37 +5,12 @@
 
 #include <memory>
 
-#include "foundation/Console.h"
-#include "main_screen/MainViewController.h"
-#include "resources/Resources.h"
-#include "testing/TestDevice.h"
+#include "MainScreenApp.h"
 #include "uikit/Driver.h"
-#include "uikit/Storyboard.h"
-#include "uikit/Window.h"
 
 namespace {
 
-struct App {
-  vtest::TestDevice device;
-  std::shared_ptr<ui::Window> window;
-  std::shared_ptr<velquor::MainViewController> screen;
-
-  App() {
-    // The flow's console lines would drown the figures.
-    foundation::Console::setSink([](foundation::LogStream, const std::string&) {});
-    velquor::resources::registerAll();
-    velquor::dnsManager() = ne::TunnelProviderManager::create();
-    window = std::make_shared<ui::Window>();
-    screen = ui::Storyboard::named("Main")->instantiate<velquor::MainViewController>("MainVC");
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
-    device.advance(1);
-  }
-  ~App() {
-    screen.reset();
-    window.reset();
-    foundation::Console::setSink({});
-  }
+struct App : vbench::MainScreenApp {
   // START, then the main run loop until the save's completion has run.
   bool tapStartUntilSaved(bool connected) {
     if (!ui::Driver::tap("startButton")) return false;

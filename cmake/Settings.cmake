@@ -1,5 +1,13 @@
 # Settings of the build. Each is a cache variable, so a release build overrides them with -D;
 # the defaults keep every address on loopback.
+# Stops the configuration when a setting is not `length` characters matching `pattern`.
+function(velquor_check_setting name pattern length what)
+  string(LENGTH "${${name}}" actual)
+  if(NOT "${${name}}" MATCHES "${pattern}" OR NOT actual EQUAL length)
+    message(FATAL_ERROR "${name} must be ${length} ${what}")
+  endif()
+endfunction()
+
 set(VELQUOR_BUNDLE_ID "com.velquor.app" CACHE STRING "App bundle identifier")
 set(VELQUOR_EXTENSION_BUNDLE_ID "com.velquor.app.VelquorNetworkExtension" CACHE STRING "Packet-tunnel extension bundle identifier")
 set(VELQUOR_APP_GROUP_ID "group.com.velquor.app" CACHE STRING "App group shared with the extension")
@@ -11,23 +19,14 @@ set(VELQUOR_INTERSTITIAL_AD_UNIT_ID "3f9c2a7d51e04b86" CACHE STRING "Interstitia
 set(VELQUOR_FRAGVAULT_URL_SCHEME "fragvaultvpn" CACHE STRING "URL scheme of the Fragvault VPN app")
 set(VELQUOR_WARDMERE_URL_SCHEME "wardmerevpn" CACHE STRING "URL scheme of the Wardmere VPN app")
 set(VELQUOR_LINKHAVEN_URL_SCHEME "linkhaven" CACHE STRING "URL scheme of the Linkhaven app")
-if(NOT VELQUOR_INTERSTITIAL_AD_UNIT_ID MATCHES "^[0-9a-fA-F]+$")
-  message(FATAL_ERROR "VELQUOR_INTERSTITIAL_AD_UNIT_ID must be hexadecimal digits")
-endif()
-string(LENGTH "${VELQUOR_INTERSTITIAL_AD_UNIT_ID}" _velquor_unit_length)
-if(NOT _velquor_unit_length EQUAL 16)
-  message(FATAL_ERROR "VELQUOR_INTERSTITIAL_AD_UNIT_ID must be 16 hexadecimal digits")
-endif()
+velquor_check_setting(VELQUOR_INTERSTITIAL_AD_UNIT_ID "^[0-9a-fA-F]+$" 16 "hexadecimal digits")
 
 # The app-open advertisement unit (16 hex digits) and the mediation name handed to the ad SDK
 # at start; the maker's site, whose /terms/ and /privacy/ pages the consent screen opens.
 set(VELQUOR_APP_OPEN_AD_UNIT_ID "9d41c6b2e7f03a58" CACHE STRING "App-open ad unit identifier")
 set(VELQUOR_MEDIATION_PROVIDER "builtin" CACHE STRING "Mediation provider name for the ad SDK")
 set(VELQUOR_MAKER_SITE "https://127.0.0.1" CACHE STRING "Maker's site (terms and privacy pages)")
-string(LENGTH "${VELQUOR_APP_OPEN_AD_UNIT_ID}" _velquor_app_open_length)
-if(NOT VELQUOR_APP_OPEN_AD_UNIT_ID MATCHES "^[0-9a-fA-F]+$" OR NOT _velquor_app_open_length EQUAL 16)
-  message(FATAL_ERROR "VELQUOR_APP_OPEN_AD_UNIT_ID must be 16 hexadecimal digits")
-endif()
+velquor_check_setting(VELQUOR_APP_OPEN_AD_UNIT_ID "^[0-9a-fA-F]+$" 16 "hexadecimal digits")
 string(REGEX REPLACE "/+$" "" VELQUOR_MAKER_SITE_TRIMMED "${VELQUOR_MAKER_SITE}")
 
 # The VPN service's web host (the server list is at https://<host>/vpn/list-v2.json) and the key
@@ -41,20 +40,8 @@ set(VELQUOR_SERVER_CONFIG_IV "3OUGXCGnyPwccay1" CACHE STRING
 if(NOT VELQUOR_SERVER_LIST_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
   message(FATAL_ERROR "VELQUOR_SERVER_LIST_HOST must be a host name")
 endif()
-if(NOT VELQUOR_SERVER_CONFIG_KEY MATCHES "^[A-Za-z]+$")
-  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_KEY must be ASCII letters")
-endif()
-string(LENGTH "${VELQUOR_SERVER_CONFIG_KEY}" _velquor_key_length)
-if(NOT _velquor_key_length EQUAL 32)
-  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_KEY must be 32 ASCII letters")
-endif()
-if(NOT VELQUOR_SERVER_CONFIG_IV MATCHES "^[A-Za-z0-9]+$")
-  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_IV must be ASCII letters or digits")
-endif()
-string(LENGTH "${VELQUOR_SERVER_CONFIG_IV}" _velquor_iv_length)
-if(NOT _velquor_iv_length EQUAL 16)
-  message(FATAL_ERROR "VELQUOR_SERVER_CONFIG_IV must be 16 characters")
-endif()
+velquor_check_setting(VELQUOR_SERVER_CONFIG_KEY "^[A-Za-z]+$" 32 "ASCII letters")
+velquor_check_setting(VELQUOR_SERVER_CONFIG_IV "^[A-Za-z0-9]+$" 16 "ASCII letters or digits")
 
 set(VELQUOR_SETTINGS_HEADER_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in"
