@@ -1,0 +1,13 @@
+// The floor for the cold-start bench: a program that loads the same libraries as `velquor` and
+// does nothing, so the bench can tell the app's own start-up from the loader's work.
+#include <fmt/format.h>
+#include <plist/plist.h>
+
+int main(int argc, char**) {
+  // One call into each shared library keeps it loaded whatever the linker's as-needed setting.
+  if (argc > 1000) {
+    plist_free(plist_new_dict());
+    fmt::print("{}\n", argc);
+  }
+  return 0;
+}
