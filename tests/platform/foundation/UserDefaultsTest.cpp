@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "testing/Python.h"
+#include "testing/ReplaceCounter.h"
 #include "testing/TestDevice.h"
 
 using foundation::Data;
@@ -177,38 +177,10 @@ TEST(UserDefaultsTest, UnsynchronizedWritesReachDiskAfterTheWriteBehindDelay) {
   EXPECT_EQ(onDisk("fourth"), PlistValue(4));
 }
 
-// Counts the replaces of one file: each atomic replace is one rename into its directory.
-class ReplaceCounter {
- public:
-  explicit ReplaceCounter(const std::string& path)
-      : name_(stdfs::path(path).filename()), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    stdfs::create_directories(stdfs::path(path).parent_path());
-    ::inotify_add_watch(fd_, stdfs::path(path).parent_path().c_str(), IN_MOVED_TO);
-  }
-  ~ReplaceCounter() { ::close(fd_); }
-  int count() {
-    alignas(inotify_event) char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
-      for (char* p = buffer; p < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(p);
-        if (event->len && name_ == event->name) ++count_;
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return count_;
-  }
-
- private:
-  std::string name_;
-  int fd_;
-  int count_ = 0;
-};
-
 TEST(UserDefaultsTest, TheChangesAndSynchronizesOfOneBurstMakeOneReplace) {
   vtest::TestDevice device;
   auto& defaults = UserDefaults::standard();
-  ReplaceCounter replaces(defaults.path());
+  vtest::ReplaceCounter replaces(defaults.path());
 
   // An action and the completion that follows it on a later turn, as a DNS apply does it.
   defaults.set("selected", "Cloudflare DNS");
@@ -263,7 +235,7 @@ TEST(UserDefaultsTest, StoringWhatIsAlreadyStoredWritesNothing) {
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
   // A second launch on the same data stores the same values again, as the app's start does.
-  ReplaceCounter replaces(path);
+  vtest::ReplaceCounter replaces(path);
   auto& defaults = UserDefaults::standard();
   for (const auto& [key, value] : stored) defaults.set(key, value);
   defaults.removeObjectForKey("never-there");
