@@ -1,7 +1,9 @@
 // Cold start of the `velquor` program: from exec to the first screen installed, wall time and
 // the process's peak resident memory. Each iteration starts the real binary on the simulated
 // device with a script that quits as soon as the screen shows; the ad SDK answers at once, so
-// the figure is the app's own start-up, not the SDK's simulated delays.
+// the figure is the app's own start-up, not the SDK's simulated delays. Each iteration also
+// runs `minimal_program`, which loads the same libraries and returns: the counters give its
+// figures and the ratios of the app's to them (time_ratio, rss_ratio; the goal is 1.5 or less).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -25,8 +27,8 @@ struct Run {
   long peakKiB = 0;
 };
 
-// Runs velquor on the data directory with the script; stdout is collected, stderr discarded.
-Run runVelquor(const std::string& dataDir, const std::string& script) {
+// Runs the program with the arguments; stdout is collected, stderr discarded.
+Run runProgram(std::vector<std::string> args) {
   Run run;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return run;
@@ -41,9 +43,6 @@ Run runVelquor(const std::string& dataDir, const std::string& script) {
     ::dup2(pipeFds[1], STDOUT_FILENO);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
-    std::vector<std::string> args = {
-        VELQUOR_BINARY,    "--data-dir", dataDir,    "--network", "up", "--ad-delay", "0",
-        "--ad-init-delay", "0",          "--script", script};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -63,6 +62,12 @@ Run runVelquor(const std::string& dataDir, const std::string& script) {
   run.peakKiB = usage.ru_maxrss;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+// Runs velquor on the data directory with the script.
+Run runVelquor(const std::string& dataDir, const std::string& script) {
+  return runProgram({VELQUOR_BINARY, "--data-dir", dataDir, "--network", "up", "--ad-delay", "0",
+                     "--ad-init-delay", "0", "--script", script});
 }
 
 class Scratch {
@@ -88,7 +93,8 @@ class Scratch {
 
 void measure(benchmark::State& state, const std::string& dataDir, const std::string& script,
              const std::string& expected, bool freshEachTime) {
-  long peakKiB = 0;
+  long peakKiB = 0, minimalPeakKiB = 0;
+  double seconds = 0, minimalSeconds = 0;
   for (auto _ : state) {
     if (freshEachTime) {
       std::error_code ec;
@@ -99,10 +105,23 @@ void measure(benchmark::State& state, const std::string& dataDir, const std::str
       state.SkipWithError(("velquor did not reach the screen: " + run.output).c_str());
       return;
     }
+    const Run minimal = runProgram({MINIMAL_BINARY});
+    if (!minimal.ok) {
+      state.SkipWithError("the minimal program failed");
+      return;
+    }
     state.SetIterationTime(run.seconds);
+    seconds += run.seconds;
+    minimalSeconds += minimal.seconds;
     peakKiB = std::max(peakKiB, run.peakKiB);
+    minimalPeakKiB = std::max(minimalPeakKiB, minimal.peakKiB);
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["minimal_ms"] = minimalSeconds / n * 1000.0;
+  state.counters["minimal_rss_MiB"] = static_cast<double>(minimalPeakKiB) / 1024.0;
+  state.counters["time_ratio"] = seconds / minimalSeconds;
+  state.counters["rss_ratio"] = static_cast<double>(peakKiB) / static_cast<double>(minimalPeakKiB);
 }
 
 // A later run: launch screen, ad SDK start, app-open answer, main screen.

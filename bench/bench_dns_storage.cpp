@@ -32,16 +32,21 @@ void BM_DecodeResolverList(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeResolverList);
 
-// One stored-list write followed by synchronize: encode, atomic replace with fsync.
-void BM_StoreResolverListAndSynchronize(benchmark::State& state) {
+// One changed stored list written out: encode, verify, atomic replace with fsync. The list
+// alternates, since storing the same list again writes nothing.
+void BM_StoreResolverListAndFlush(benchmark::State& state) {
   vtest::TestDevice device;
   DnsServerModel model;
+  auto shorter = *model.dnsArray;
+  shorter.pop_back();
+  bool whole = false;
   for (auto _ : state) {
-    velquor::DnsServerPlist::setStoredDnsServers(*model.dnsArray);
-    foundation::UserDefaults::standard().synchronize();
+    whole = !whole;
+    velquor::DnsServerPlist::setStoredDnsServers(whole ? *model.dnsArray : shorter);
+    foundation::UserDefaults::standard().flush();
   }
 }
-BENCHMARK(BM_StoreResolverListAndSynchronize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreResolverListAndFlush)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildDnsRule(benchmark::State& state) {
   velquor::TLDList::domains();  // built once per run, outside the loop

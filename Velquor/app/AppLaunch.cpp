@@ -4,6 +4,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/SceneDelegate.h"
+#include "foundation/AppProcess.h"
+#include "velquor/BuildSettings.h"
 
 namespace velquor {
 
@@ -12,6 +14,8 @@ ui::ApplicationHost::SceneManifest sceneManifest() {
 }
 
 void launchApp() {
+  // Before anything opens a store: the identity names the defaults file and the keychain.
+  foundation::AppProcess::setBundleIdentifier(build::kBundleIdentifier);
   ui::ApplicationHost::shared().launch(std::make_shared<AppDelegate>(), sceneManifest());
 }
 

@@ -9,12 +9,17 @@ namespace {
 struct State {
   std::string container;
   std::string system;
+  std::string bundleIdentifier = "unidentified";
   std::vector<std::function<void()>> hooks;
+  std::vector<std::function<void()>> suspendHooks;
 };
 State& state() {
-  static State s{(std::filesystem::temp_directory_path() / "velquor-device/app").string(),
-                 (std::filesystem::temp_directory_path() / "velquor-device/system").string(),
-                 {}};
+  static State s = [] {
+    State made;
+    made.container = (std::filesystem::temp_directory_path() / "velquor-device/app").string();
+    made.system = (std::filesystem::temp_directory_path() / "velquor-device/system").string();
+    return made;
+  }();
   return s;
 }
 }  // namespace
@@ -24,10 +29,24 @@ void AppProcess::setDirectories(std::string containerDirectory, std::string syst
   state().system = std::move(systemDirectory);
 }
 
-const std::string& AppProcess::containerDirectory() { return state().container; }
-const std::string& AppProcess::systemDirectory() { return state().system; }
+void AppProcess::setBundleIdentifier(std::string identifier) {
+  state().bundleIdentifier = std::move(identifier);
+}
 
-void AppProcess::atExit(std::function<void()> hook) { state().hooks.push_back(std::move(hook)); }
+const std::string& AppProcess::bundleIdentifier() {
+  return state().bundleIdentifier;
+}
+
+const std::string& AppProcess::containerDirectory() {
+  return state().container;
+}
+const std::string& AppProcess::systemDirectory() {
+  return state().system;
+}
+
+void AppProcess::atExit(std::function<void()> hook) {
+  state().hooks.push_back(std::move(hook));
+}
 
 void AppProcess::terminate() {
   // Hooks may register new ones (a flush touching another shared instance); run until quiet.
@@ -36,6 +55,17 @@ void AppProcess::terminate() {
     state().hooks.clear();
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
   }
+  state().suspendHooks.clear();
+}
+
+void AppProcess::atSuspend(std::function<void()> hook) {
+  state().suspendHooks.push_back(std::move(hook));
+}
+
+void AppProcess::suspend() {
+  // A hook may register another (a flush making a shared instance); it runs next time.
+  const auto hooks = state().suspendHooks;
+  for (const auto& hook : hooks) hook();
 }
 
 }  // namespace foundation

@@ -1,6 +1,8 @@
 #include "FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string_view>
 
 #include "Date.h"
 
@@ -30,6 +33,24 @@ bool writeAll(int fd, const Data& bytes) {
   return true;
 }
 
+bool allDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's pid of "<stem>.tmp.<pid>.<n>", or 0 when `name` is no temporary of `stem`.
+pid_t temporaryWriter(std::string_view name, std::string_view stem) {
+  const std::string_view mark = ".tmp.";
+  if (name.size() <= stem.size() + mark.size() || name.substr(0, stem.size()) != stem ||
+      name.substr(stem.size(), mark.size()) != mark)
+    return 0;
+  const auto rest = name.substr(stem.size() + mark.size());
+  const auto dot = rest.find('.');
+  if (dot == std::string_view::npos || !allDigits(rest.substr(0, dot)) ||
+      !allDigits(rest.substr(dot + 1)) || dot > 9)
+    return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+}
+
 std::string uniqueSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   return std::to_string(::getpid()) + "." + std::to_string(rng() % 1000000000);
@@ -37,6 +58,7 @@ std::string uniqueSuffix() {
 }  // namespace
 
 OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode) {
+  removeOrphanedTemporaries(path);
   const std::string tmp = path + ".tmp." + uniqueSuffix();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return posixError("open " + tmp, errno);
@@ -62,23 +84,57 @@ OptionalError writeAtomically(const std::string& path, const Data& bytes, unsign
   return std::nullopt;
 }
 
-std::optional<Data> readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  Data out;
+ReadResult readFile(const std::string& path, std::size_t maxBytes) {
+  ReadResult result;
+  auto fail = [&](int err, bool notRegular = false) {
+    result.status = ReadResult::Status::unreadable;
+    result.error = notRegular
+                       ? Error{"NSPOSIXErrorDomain", err, "read " + path + ": not a regular file"}
+                       : posixError("read " + path, err);
+    result.bytes.clear();
+    return result;
+  };
+  // Non-blocking, so a FIFO planted in the file's place cannot hold the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return result;
+    return fail(errno);
+  }
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;
+  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    err = EFBIG;
+  if (err) {
+    ::close(fd);
+    return fail(err, err == EINVAL);
+  }
+  result.bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      err = errno;
       ::close(fd);
-      return std::nullopt;
+      return fail(err);
     }
     if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
+    // The file may grow while it is read; the bound holds all the same.
+    if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      return fail(EFBIG);
+    }
+    result.bytes.insert(result.bytes.end(), buf, buf + n);
   }
   ::close(fd);
-  return out;
+  result.status = ReadResult::Status::read;
+  return result;
 }
 
 OptionalError createDirectories(const std::string& path, unsigned mode) {
@@ -106,6 +162,23 @@ std::optional<std::string> moveAside(const std::string& path) {
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::size_t removeOrphanedTemporaries(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string stem = target.filename().string();
+  const std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(d)) {
+    const pid_t writer = temporaryWriter(entry->d_name, stem);
+    if (writer <= 0) continue;
+    const bool gone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
+    if (gone && ::unlinkat(::dirfd(d), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 }  // namespace foundation::fs

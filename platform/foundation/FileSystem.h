@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -8,13 +9,37 @@
 
 namespace foundation::fs {
 
+// What reading a file found. "Cannot read" is never "no file": a caller that took an unreadable
+// file for an absent one would write its empty state over the original.
+struct ReadResult {
+  enum class Status { read, absent, unreadable };
+  Status status = Status::absent;
+  Data bytes;           // when read
+  OptionalError error;  // when unreadable
+
+  bool absent() const { return status == Status::absent; }
+  bool unreadable() const { return status == Status::unreadable; }
+  // Reads like an optional of the bytes.
+  explicit operator bool() const { return status == Status::read; }
+  const Data& operator*() const { return bytes; }
+  const Data* operator->() const { return &bytes; }
+};
+
+// Files larger than this are refused rather than read into memory.
+inline constexpr std::size_t kMaxReadBytes = 64u << 20;
+
 // Replaces `path` whole or not at all: temporary file beside it, fsync, rename, fsync of the
-// directory. The file gets `mode`.
+// directory. The file gets `mode`. Temporaries that a killed writer left beside it go first.
 OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0644);
-std::optional<Data> readFile(const std::string& path);
+// Opens regular files only (a FIFO or device in its place never blocks the caller); follows
+// symbolic links. A missing file is `absent`, anything else that fails is `unreadable`.
+ReadResult readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
 // Creates the directory and its parents; the last one gets `mode`.
 OptionalError createDirectories(const std::string& path, unsigned mode = 0755);
 // Moves a damaged file out of the way, keeping it for inspection; returns the new name.
 std::optional<std::string> moveAside(const std::string& path);
+// Removes the "<path>.tmp.<pid>.<n>" files of writes that never finished: those of a process
+// that is gone, and this process's own (its writes finish before they return). Returns how many.
+std::size_t removeOrphanedTemporaries(const std::string& path);
 
 }  // namespace foundation::fs

@@ -6,17 +6,15 @@
 
 #include "AppProcess.h"
 #include "FileSystem.h"
-#include "velquor/BuildSettings.h"
 
 namespace foundation {
 
 Keychain& Keychain::standard() {
   static std::shared_ptr<Keychain> instance;
   if (!instance) {
-    instance = std::make_shared<Keychain>(
-        (std::filesystem::path(AppProcess::systemDirectory()) / "keychain" /
-         velquor::build::kBundleIdentifier)
-            .string());
+    instance = std::make_shared<Keychain>((std::filesystem::path(AppProcess::systemDirectory()) /
+                                           "keychain" / AppProcess::bundleIdentifier())
+                                              .string());
     AppProcess::atExit([] { instance.reset(); });
   }
   return *instance;

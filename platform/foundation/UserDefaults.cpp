@@ -6,10 +6,10 @@
 #include "AppProcess.h"
 #include "Console.h"
 #include "FileSystem.h"
+#include "PropertyListFile.h"
 #include "PropertyListSerialization.h"
 #include "RunLoop.h"
 #include "TextForm.h"
-#include "velquor/BuildSettings.h"
 
 namespace foundation {
 
@@ -24,10 +24,11 @@ UserDefaults& UserDefaults::standard() {
   static std::shared_ptr<UserDefaults> instance;
   if (!instance) {
     const auto path = std::filesystem::path(AppProcess::containerDirectory()) / "Library" /
-                      "Preferences" / (std::string(velquor::build::kBundleIdentifier) + ".plist");
+                      "Preferences" / (AppProcess::bundleIdentifier() + ".plist");
     instance = open(path.string());
+    AppProcess::atSuspend([] { instance->flush(); });
     AppProcess::atExit([] {
-      instance->synchronize();
+      instance->flush();
       instance.reset();
     });
   }
@@ -38,23 +39,32 @@ std::shared_ptr<UserDefaults> UserDefaults::open(const std::string& path) {
   return std::make_shared<UserDefaults>(path);
 }
 
-UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
+  load();
+}
 
 UserDefaults::~UserDefaults() {
-  if (dirty_) synchronize();
+  flush();
 }
 
 void UserDefaults::load() {
+  fs::removeOrphanedTemporaries(path_);
   auto bytes = fs::readFile(path_);
-  if (!bytes) return;  // no file yet: an empty store
+  if (bytes.absent()) return;  // no file yet: an empty store
+  if (bytes.unreadable()) {
+    writeRefused_ = true;
+    NSLog("UserDefaults: " + bytes.error->localizedDescription +
+          "; starting empty and leaving the file as it is");
+    return;
+  }
   auto root = PropertyListSerialization::propertyListFromData(*bytes);
   if (root && root->is<PlistValue::Dictionary>()) {
     values_ = *root->get<PlistValue::Dictionary>();
     return;
   }
   auto aside = fs::moveAside(path_);
-  NSLog("UserDefaults: " + path_ + " does not decode; moved to " + aside.value_or("(could not move)") +
-        ", starting empty");
+  NSLog("UserDefaults: " + path_ + " does not decode; moved to " +
+        aside.value_or("(could not move)") + ", starting empty");
 }
 
 std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) const {
@@ -90,8 +100,9 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
   auto value = objectForKey(key);
   if (!value) return std::nullopt;
   if (auto* s = value->get<std::string>()) return *s;
-  if (value->isNumber()) return value->is<double>() ? text::number(*value->get<double>())
-                                                     : std::to_string(*value->asInteger());
+  if (value->isNumber())
+    return value->is<double>() ? text::number(*value->get<double>())
+                               : std::to_string(*value->asInteger());
   return std::nullopt;
 }
 
@@ -103,7 +114,11 @@ std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
 }
 
 void UserDefaults::set(const std::string& key, PlistValue value) {
-  values_[key] = std::move(value);
+  auto [it, inserted] = values_.try_emplace(key, value);
+  if (!inserted) {
+    if (it->second == value) return;  // nothing changes, nothing to write
+    it->second = std::move(value);
+  }
   changed();
 }
 
@@ -113,27 +128,40 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 
 void UserDefaults::changed() {
   dirty_ = true;
-  if (writeScheduled_) return;
-  writeScheduled_ = true;
+  scheduleWrite(kWriteBehindDelay);
+}
+
+void UserDefaults::scheduleWrite(double delay) {
+  auto& loop = RunLoop::main();
+  const double due = loop.now() + delay;
+  if (writeLoop_ == &loop && writeDueAt_ <= due) return;
+  writeLoop_ = &loop;
+  writeDueAt_ = due;
+  const auto number = ++writeNumber_;
   std::weak_ptr<UserDefaults> weak = weak_from_this();
-  RunLoop::main().asyncAfter(kWriteBehindDelay, [weak] {
-    if (auto self = weak.lock()) {
-      self->writeScheduled_ = false;
-      self->synchronize();
-    }
+  loop.asyncAfter(delay, [weak, number] {
+    auto self = weak.lock();
+    if (!self || self->writeNumber_ != number) return;
+    self->writeLoop_ = nullptr;
+    self->flush();
   });
 }
 
 bool UserDefaults::synchronize() {
+  if (writeRefused_) return false;
+  if (dirty_) scheduleWrite(kSynchronizeDelay);
+  return true;
+}
+
+bool UserDefaults::flush() {
   if (!dirty_) return true;
-  auto bytes = PropertyListSerialization::dataFromPropertyList(PlistValue(values_));
-  if (!bytes) return false;
+  if (writeRefused_) return false;
   const auto dir = std::filesystem::path(path_).parent_path().string();
   if (auto err = fs::createDirectories(dir, 0700)) {
     NSLog("UserDefaults: " + err->localizedDescription);
     return false;
   }
-  if (auto err = fs::writeAtomically(path_, *bytes, 0600)) {
+  if (auto err = fs::writePropertyListAtomically(path_, PlistValue(values_), 0600)) {
     NSLog("UserDefaults: " + err->localizedDescription);
     return false;
   }

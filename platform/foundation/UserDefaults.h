@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,13 +9,21 @@
 
 namespace foundation {
 
-// The app's key-value settings store, kept as one binary property list. Every change reaches
-// disk by atomic replace: at once on `synchronize`, otherwise shortly after on the main run
-// loop and at the latest when the app's process ends.
+class RunLoop;
+
+// The app's key-value settings store, kept as one binary property list that is replaced whole.
+// Writes go behind, on the main run loop, so that the burst of changes of one user action (which
+// spans a few turns of the loop) makes one replace: a change is written `kWriteBehindDelay`
+// later, `synchronize` brings that write forward to `kSynchronizeDelay`, and `flush` writes at
+// once. The standard store flushes when the app enters the background and when its process ends.
+// Setting a value equal to the stored one changes nothing. A file that exists but cannot be read
+// is never taken for an empty store: the store starts empty and leaves that file alone.
 class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
  public:
   // Seconds between an unsynchronised change and its write.
   static constexpr double kWriteBehindDelay = 0.5;
+  // Seconds between `synchronize` and the write: the rest of the action's burst joins it.
+  static constexpr double kSynchronizeDelay = 0.1;
 
   // The app's store: <container>/Library/Preferences/<bundle id>.plist.
   static UserDefaults& standard();
@@ -30,8 +39,11 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 
   void set(const std::string& key, PlistValue value);
   void removeObjectForKey(const std::string& key);
-  // Writes pending changes now; false when the write failed.
+  // Asks for pending changes to be written within `kSynchronizeDelay`, together with whatever
+  // else changes until then; false only when this store cannot write its file at all.
   bool synchronize();
+  // Writes pending changes now; false when the write failed or the file is not ours to replace.
+  bool flush();
 
   const std::string& path() const { return path_; }
   const PlistValue::Dictionary& dictionaryRepresentation() const { return values_; }
@@ -42,11 +54,19 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
  private:
   void load();
   void changed();
+  // Makes sure a write runs within `delay` seconds, keeping an earlier one already scheduled.
+  void scheduleWrite(double delay);
 
   std::string path_;
   PlistValue::Dictionary values_;
   bool dirty_ = false;
-  bool writeScheduled_ = false;
+  // The file was there but could not be read: replacing it would lose what it holds.
+  bool writeRefused_ = false;
+  // The pending write: its loop, its due time, and its number (an earlier one, superseded, finds
+  // its number stale when it fires and does nothing).
+  const RunLoop* writeLoop_ = nullptr;
+  double writeDueAt_ = 0;
+  std::uint64_t writeNumber_ = 0;
 };
 
 }  // namespace foundation

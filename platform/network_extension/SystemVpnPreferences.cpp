@@ -1,9 +1,7 @@
 #include "network_extension/SystemVpnPreferences.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/FileSystem.h"
+#include "foundation/PropertyListFile.h"
 #include "foundation/PropertyListSerialization.h"
 #include "network_extension/ConfigurationCoding.h"
 #include "network_extension/TunnelProviderManager.h"
@@ -42,52 +41,6 @@ std::string makeIdentifier() {
 foundation::Error readError(const std::string& reason) {
   return makeVPNError(VPNErrorCode::configurationReadWriteFailed,
                       "the VPN preferences could not be read: " + reason);
-}
-
-struct FileRead {
-  std::optional<foundation::Data> bytes;  // nullopt without error: there is no file
-  OptionalError error;
-};
-
-// Only a regular file is read: a FIFO or device in its place would block or never end, and a
-// directory is no preferences file. Opened without blocking, checked on the open descriptor.
-FileRead readRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return {std::nullopt, readError(std::strerror(errno))};
-  }
-  struct stat status {};
-  FileRead result;
-  if (::fstat(fd, &status) != 0) {
-    result.error = readError(std::strerror(errno));
-  } else if (!S_ISREG(status.st_mode)) {
-    result.error = readError("not a regular file");
-  } else if (static_cast<std::uint64_t>(status.st_size) > kMaximumFileSize) {
-    result.error = readError("too large");
-  } else {
-    foundation::Data bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result.error = readError(std::strerror(errno));
-        break;
-      }
-      if (n == 0) {
-        result.bytes = std::move(bytes);
-        break;
-      }
-      if (bytes.size() + static_cast<std::size_t>(n) > kMaximumFileSize) {
-        result.error = readError("too large");
-        break;
-      }
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-  }
-  ::close(fd);
-  return result;
 }
 
 }  // namespace
@@ -180,12 +133,13 @@ SystemVpnPreferences::ReadResult SystemVpnPreferences::read() {
 
 OptionalError SystemVpnPreferences::decodeFile(Configurations& into) {
   const std::string path = preferencesPath();
-  auto file = readRegularFile(path);
+  // Only a regular file is read: a FIFO or device in its place never blocks the system.
+  auto file = foundation::fs::readFile(path, kMaximumFileSize);
   // Unreadable is not empty: reading it as none would let the next save wipe it.
-  if (file.error) return file.error;
-  if (!file.bytes) return std::nullopt;  // gone since it was looked at
+  if (file.unreadable()) return readError(file.error ? file.error->localizedDescription : "");
+  if (file.absent()) return std::nullopt;  // gone since it was looked at
   ++counters_.fileDecodes;
-  auto root = foundation::PropertyListSerialization::propertyListFromData(*file.bytes);
+  auto root = foundation::PropertyListSerialization::propertyListFromData(*file);
   bool readable = false;
   if (root) {
     const auto* version = root->find("version");
@@ -226,18 +180,14 @@ OptionalError SystemVpnPreferences::write() {
   const PlistValue root(
       PlistValue::Dictionary{{"version", PlistValue(static_cast<long long>(kFileVersion))},
                              {"configurations", std::move(list)}});
-  auto bytes = foundation::PropertyListSerialization::dataFromPropertyList(root);
-  // The file is the only copy: bytes that do not read back as the same value never replace it.
-  auto back =
-      bytes ? foundation::PropertyListSerialization::propertyListFromData(*bytes) : std::nullopt;
-  if (!back || !(*back == root)) return fail("the VPN preferences could not be encoded");
   const std::string path = preferencesPath();
   if (auto error = foundation::fs::createDirectories(
           std::filesystem::path(path).parent_path().string(), 0700)) {
     return fail(error->localizedDescription);
   }
-  if (auto error = foundation::fs::writeAtomically(path, *bytes, 0600)) {
-    return fail(error->localizedDescription);
+  // The file is the only copy: bytes that do not read back as the same value never replace it.
+  if (auto error = foundation::fs::writePropertyListAtomically(path, root, 0600)) {
+    return fail("the VPN preferences could not be encoded: " + error->localizedDescription);
   }
   ++counters_.fileWrites;
   OptionalError ignored;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "foundation/AppProcess.h"
+
 namespace vtest {
 
 TemporaryDirectory::TemporaryDirectory() {
@@ -30,6 +32,9 @@ TestDevice::TestDevice(device::DeviceSettings settings) {
     if (char* made = mkdtemp(pattern.data())) settings.dataDirectory = made;
   }
   dataDirectory_ = settings.dataDirectory;
+  // The app names itself at launch; tests that use its stores without launching it get the same
+  // name, so a launch later in the test finds what they stored.
+  foundation::AppProcess::setBundleIdentifier(VELQUOR_TEST_BUNDLE_IDENTIFIER);
   device::Device::boot(std::move(settings), std::make_shared<foundation::ManualClock>());
 }
 
@@ -46,7 +51,9 @@ CapturedConsole::CapturedConsole() {
   });
 }
 
-CapturedConsole::~CapturedConsole() { foundation::Console::setSink(nullptr); }
+CapturedConsole::~CapturedConsole() {
+  foundation::Console::setSink(nullptr);
+}
 
 bool CapturedConsole::consoleContains(const std::string& line) const {
   return std::find(console_.begin(), console_.end(), line) != console_.end();

@@ -104,6 +104,9 @@ void Application::enterBackground() {
   center.post(willResignActiveNotification);
   state_ = ApplicationState::background;
   center.post(didEnterBackgroundNotification);
+  // After the observers, so what they stored on the way out is written too: a suspended app may
+  // be ended without another word.
+  foundation::AppProcess::suspend();
 }
 
 void Application::enterForeground() {

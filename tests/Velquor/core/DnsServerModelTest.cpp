@@ -32,7 +32,7 @@ TEST(DnsServerModelTest, FreshInstallSeedsTheCatalogueThatAnIndependentReaderSee
   ASSERT_TRUE(model.dnsArray);
   EXPECT_EQ(*model.dnsArray, DnsServerModel::catalogue());
   EXPECT_EQ(model.dnsServersNameArray.size(), 11u);
-  ASSERT_TRUE(foundation::UserDefaults::standard().synchronize());
+  ASSERT_TRUE(foundation::UserDefaults::standard().flush());
 
   auto servers = vtest::runPython(kDumpStoredList,
                                   {foundation::UserDefaults::standard().path(), "dnsServerArray"});

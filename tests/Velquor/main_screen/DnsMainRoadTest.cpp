@@ -7,6 +7,7 @@
 #include "core/VelquorSingleton.h"
 #include "foundation/UserDefaults.h"
 #include "sdk/AdSdk.h"
+#include "testing/ReplaceCounter.h"
 #include "uikit/Application.h"
 
 using velquor::ConnectedViewController;
@@ -131,6 +132,20 @@ TEST_F(DnsMainRoadTest, StartAppliesTheChosenResolverAndStartAgainRemovesIt) {
   device.advance(0.5);
   EXPECT_EQ(window->topViewController(), screen);
   EXPECT_TRUE(screen->connectedLabel.lock()->isHidden());
+}
+
+TEST_F(DnsMainRoadTest, OneApplyReplacesTheSettingsFileOnce) {
+  launch();
+  choose("Cloudflare DNS");
+  device.advance(1);  // what the launch and the choice stored is on disk
+  vtest::ReplaceCounter replaces(defaults().path());
+  tap("startButton");
+  device.advance(1);
+  ASSERT_TRUE(screen->isConnected);
+  // The selection, the connected state, the date and the VPN tab's reset: one write.
+  EXPECT_EQ(replaces.count(), 1);
+  EXPECT_EQ(foundation::UserDefaults::open(defaults().path())->dictionaryRepresentation(),
+            defaults().dictionaryRepresentation());
 }
 
 TEST_F(DnsMainRoadTest, ARefusedFirstSaveShowsPermisionDeniedAndStaysIdle) {

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 
 #include "PlistValuePrinter.h"
+#include "foundation/AppProcess.h"
 #include "foundation/FileSystem.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "testing/Python.h"
+#include "testing/ReplaceCounter.h"
 #include "testing/TestDevice.h"
 
 using foundation::Data;
@@ -161,21 +167,103 @@ TEST(UserDefaultsTest, UnsynchronizedWritesReachDiskAfterTheWriteBehindDelay) {
   EXPECT_EQ(onDisk("second"), PlistValue(2));
   EXPECT_FALSE(onDisk("first"));
 
-  // An explicit synchronize in between does not stop the next change from being written.
+  // A write brought forward by synchronize does not stop the next change from being written.
   defaults.set("third", 3);
   EXPECT_TRUE(defaults.synchronize());
+  device.advance(UserDefaults::kSynchronizeDelay);
+  EXPECT_EQ(onDisk("third"), PlistValue(3));
   defaults.set("fourth", 4);
   device.advance(UserDefaults::kWriteBehindDelay);
   EXPECT_EQ(onDisk("fourth"), PlistValue(4));
+}
+
+TEST(UserDefaultsTest, TheChangesAndSynchronizesOfOneBurstMakeOneReplace) {
+  vtest::TestDevice device;
+  auto& defaults = UserDefaults::standard();
+  vtest::ReplaceCounter replaces(defaults.path());
+
+  // An action and the completion that follows it on a later turn, as a DNS apply does it.
+  defaults.set("selected", "Cloudflare DNS");
+  EXPECT_TRUE(defaults.synchronize());
+  device.advance(0);
+  defaults.set("isConnected", true);
+  EXPECT_TRUE(defaults.synchronize());
+  defaults.set("time", Date{1798761600});
+  EXPECT_TRUE(defaults.synchronize());
+  device.advance(0);
+  EXPECT_EQ(replaces.count(), 0);
+  device.advance(UserDefaults::kSynchronizeDelay);
+  EXPECT_EQ(replaces.count(), 1);
+  EXPECT_EQ(UserDefaults::open(defaults.path())->dictionaryRepresentation(),
+            defaults.dictionaryRepresentation());
+
+  // Without synchronize the write waits the longer delay; flush writes at once, and the write
+  // still scheduled finds nothing left to do.
+  defaults.set("isConnected", false);
+  device.advance(UserDefaults::kSynchronizeDelay);
+  EXPECT_EQ(replaces.count(), 1);
+  device.advance(UserDefaults::kWriteBehindDelay);
+  EXPECT_EQ(replaces.count(), 2);
+  defaults.set("isConnected", true);
+  EXPECT_TRUE(defaults.flush());
+  EXPECT_EQ(replaces.count(), 3);
+  EXPECT_TRUE(defaults.synchronize());
+  device.advance(UserDefaults::kWriteBehindDelay);
+  EXPECT_EQ(replaces.count(), 3);
+
+  // Going to the background writes what is pending, without waiting for the loop.
+  defaults.set("background", true);
+  foundation::AppProcess::suspend();
+  EXPECT_EQ(replaces.count(), 4);
+  EXPECT_EQ(UserDefaults::open(defaults.path())->objectForKey("background"), PlistValue(true));
+}
+
+TEST(UserDefaultsTest, StoringWhatIsAlreadyStoredWritesNothing) {
+  vtest::TestDevice device;
+  const PlistValue::Dictionary stored{
+      {"flag", true},
+      {"count", 7},
+      {"real", 0.1},
+      {"name", "Grüße"},
+      {"data", Data{0, 255}},
+      {"date", Date{1798761600.5}},
+      {"list", PlistValue::Array{PlistValue::Dictionary{{"ip", "127.0.0.1"}}}}};
+  for (const auto& [key, value] : stored) UserDefaults::standard().set(key, value);
+  device.terminateApp();
+  const std::string path = UserDefaults::standard().path();
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  // A second launch on the same data stores the same values again, as the app's start does.
+  vtest::ReplaceCounter replaces(path);
+  auto& defaults = UserDefaults::standard();
+  for (const auto& [key, value] : stored) defaults.set(key, value);
+  defaults.removeObjectForKey("never-there");
+  EXPECT_TRUE(defaults.synchronize());
+  device.advance(UserDefaults::kWriteBehindDelay);
+  device.terminateApp();
+
+  EXPECT_EQ(replaces.count(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  // A value of another type is a change, even when it reads the same.
+  UserDefaults::standard().set("count", 7.0);
+  device.terminateApp();
+  EXPECT_EQ(replaces.count(), 1);
+  EXPECT_EQ(UserDefaults::standard().objectForKey("count"), PlistValue(7.0));
 }
 
 TEST(UserDefaultsTest, FileIsReplacedAtomicallyWithMode0600) {
   vtest::TestDevice device;
   auto& defaults = UserDefaults::standard();
   defaults.set("a", 1);
-  ASSERT_TRUE(defaults.synchronize());
+  ASSERT_TRUE(defaults.flush());
   defaults.set("b", 2);
-  ASSERT_TRUE(defaults.synchronize());
+  ASSERT_TRUE(defaults.flush());
   const auto directory = stdfs::path(defaults.path()).parent_path().string();
   EXPECT_EQ(modeOf(defaults.path()), 0600u);
   // No temporary file left behind next to it.
@@ -241,6 +329,87 @@ TEST(UserDefaultsTest, EachDamagedFileIsKeptEvenWhenTwoAreMovedAsideAtTheSameMom
   EXPECT_EQ(captured.systemLog().size(), 2u);
 }
 
+// What a planted entry is, seen without following it.
+std::string kindOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "absent";
+  if (S_ISDIR(st.st_mode)) return "directory";
+  if (S_ISLNK(st.st_mode)) return "link to " + stdfs::read_symlink(path).string();
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  return S_ISREG(st.st_mode) ? "file" : "other";
+}
+
+TEST(UserDefaultsTest, AFileThatCannotBeReadIsNeitherEmptyNorWrittenOver) {
+  // Root reads any file, so these are the ways a settings file fails to read here.
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"directory", [](const std::string& p) { stdfs::create_directories(p + "/kept"); }},
+      {"symbolic link loop", [](const std::string& p) { stdfs::create_symlink(p, p); }},
+      // Opened as a file it would block until a writer came: the launch must not wait.
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vtest::TestDevice device;
+    const std::string path = UserDefaults::standard().path();
+    device.terminateApp();
+    stdfs::create_directories(stdfs::path(path).parent_path());
+    c.plant(path);
+    const std::string planted = kindOf(path);
+
+    vtest::CapturedConsole captured;
+    auto& defaults = UserDefaults::standard();
+    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+    ASSERT_EQ(captured.systemLog().size(), 1u);
+    EXPECT_NE(captured.systemLog()[0].find(path), std::string::npos);
+    defaults.set("key", "value");
+    EXPECT_EQ(defaults.stringForKey("key"), "value");  // the app runs on, in memory
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_FALSE(defaults.flush());
+    device.advance(UserDefaults::kWriteBehindDelay);
+    device.terminateApp();
+
+    EXPECT_EQ(kindOf(path), planted);
+    EXPECT_EQ(filesIn(stdfs::path(path).parent_path()),
+              std::vector<std::string>{stdfs::path(path).filename()});
+    EXPECT_EQ(captured.systemLog().size(), 1u);
+  }
+}
+
+TEST(UserDefaultsTest, TemporariesOfInterruptedWritesAreRemovedWhenTheStoreOpens) {
+  // A child that has exited: its pid names a writer that is gone.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string own = std::to_string(::getpid());
+  const std::string alive = std::to_string(::getppid());
+
+  vtest::TestDevice device;
+  const std::string path = UserDefaults::standard().path();
+  device.terminateApp();
+  const std::string name = stdfs::path(path).filename();
+  for (const std::string& leftover :
+       {name + ".tmp." + dead + ".123", name + ".tmp." + own + ".7", name + ".tmp." + alive + ".9",
+        name + ".tmp.x.1", name + ".tmpfile", "other.plist.tmp." + dead + ".5"})
+    writeFile((stdfs::path(path).parent_path() / leftover).string(), "partial");
+
+  UserDefaults::standard();
+  // Kept: a live writer's, and whatever is not one of ours.
+  const std::vector<std::string> kept{name + ".tmp." + alive + ".9", name + ".tmp.x.1",
+                                      name + ".tmpfile", "other.plist.tmp." + dead + ".5"};
+  auto sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(filesIn(stdfs::path(path).parent_path()), sorted);
+
+  // Any atomic write clears its own target's leftovers too.
+  const std::string other = (stdfs::path(path).parent_path() / "other.plist").string();
+  ASSERT_FALSE(foundation::fs::writeAtomically(other, Data{1}));
+  EXPECT_FALSE(stdfs::exists(other + ".tmp." + dead + ".5"));
+}
+
 TEST(UserDefaultsTest, PlistlibReadsTheFileWithTheRightTypes) {
   vtest::TestDevice device;
   auto& defaults = UserDefaults::standard();
@@ -259,7 +428,7 @@ TEST(UserDefaultsTest, PlistlibReadsTheFileWithTheRightTypes) {
   defaults.set("future", Date{4102444800.0});  // 2100-01-01, past 32-bit seconds
   defaults.set("servers", PlistValue::Array{PlistValue::Dictionary{{"name", "a"}, {"port", 53}},
                                             PlistValue::Dictionary{{"name", "b"}}});
-  ASSERT_TRUE(defaults.synchronize());
+  ASSERT_TRUE(defaults.flush());
 
   const std::string script = R"(
 import plistlib, sys, datetime

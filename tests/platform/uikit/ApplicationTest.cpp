@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "uikit/Application.h"
 #include "uikit/Screen.h"
 
@@ -67,6 +68,20 @@ TEST_F(ApplicationTest, KeyWindowScreenAndForegroundNotifications) {
   // A relaunch starts without windows.
   device.terminateApp();
   EXPECT_EQ(Application::shared().keyWindow(), nullptr);
+}
+
+TEST_F(ApplicationTest, EnteringTheBackgroundWritesPendingDefaultsAfterItsObservers) {
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set("early", 1);
+  // What an observer stores on the way out is written too.
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      Application::didEnterBackgroundNotification, nullptr,
+      [&](const foundation::Notification&) { defaults.set("late", 2); });
+  Application::shared().enterBackground();
+  // No turn of the run loop: the system may end a suspended app at any moment.
+  auto onDisk = foundation::UserDefaults::open(defaults.path());
+  EXPECT_EQ(onDisk->integerForKey("early"), 1);
+  EXPECT_EQ(onDisk->integerForKey("late"), 2);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "foundation/FileSystem.h"
+#include "foundation/PropertyListFile.h"
+#include "foundation/PropertyListSerialization.h"
+#include "testing/TestDevice.h"
+
+using foundation::Data;
+using foundation::PlistValue;
+namespace fs = foundation::fs;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+using Status = fs::ReadResult::Status;
+
+TEST(FileSystemTest, ReadingTellsAnAbsentFileFromOneThatCannotBeRead) {
+  vtest::TemporaryDirectory root;
+  const std::string dir = root.path();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+    Status expected;
+    Data bytes;
+  } cases[] = {
+      {"regular file", [](const std::string& p) { std::ofstream(p) << "abc"; }, Status::read,
+       Data{'a', 'b', 'c'}},
+      {"empty file", [](const std::string& p) { std::ofstream{p}; }, Status::read, Data{}},
+      {"link to a file",
+       [&](const std::string& p) {
+         std::ofstream(dir + "/target") << "abc";
+         stdfs::create_symlink(dir + "/target", p);
+       },
+       Status::read, Data{'a', 'b', 'c'}},
+      {"nothing there", [](const std::string&) {}, Status::absent, Data{}},
+      {"dangling link", [&](const std::string& p) { stdfs::create_symlink(dir + "/nowhere", p); },
+       Status::absent, Data{}},
+      {"directory", [](const std::string& p) { stdfs::create_directory(p); }, Status::unreadable,
+       Data{}},
+      {"link loop", [](const std::string& p) { stdfs::create_symlink(p, p); }, Status::unreadable,
+       Data{}},
+      // Opening it for reading in blocking mode would wait for a writer forever.
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       Status::unreadable, Data{}},
+      {"character device", [](const std::string& p) { stdfs::create_symlink("/dev/zero", p); },
+       Status::unreadable, Data{}},
+      {"larger than the bound", [](const std::string& p) { std::ofstream(p) << "abcde"; },
+       Status::unreadable, Data{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/file";
+    std::error_code ec;
+    stdfs::remove_all(path, ec);
+    stdfs::remove(dir + "/target", ec);
+    c.plant(path);
+    const auto result = fs::readFile(path, 4);
+    EXPECT_EQ(result.status, c.expected);
+    EXPECT_EQ(result.bytes, c.bytes);
+    EXPECT_EQ(static_cast<bool>(result), c.expected == Status::read);
+    EXPECT_EQ(result.error.has_value(), c.expected == Status::unreadable);
+    if (result.error) {
+      EXPECT_NE(result.error->localizedDescription.find(path), std::string::npos);
+    }
+  }
+}
+
+TEST(FileSystemTest, APropertyListReplacesTheFileOnlyWhenItReadsBackAsWritten) {
+  vtest::TemporaryDirectory root;
+  const std::string path = root.path() + "/settings.plist";
+  const PlistValue first = PlistValue::Dictionary{{"name", "Grüße"}, {"nan", std::nan("")}};
+  ASSERT_FALSE(fs::writePropertyListAtomically(path, first));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  auto back = foundation::PropertyListSerialization::propertyListFromData(*fs::readFile(path));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back->find("name"), PlistValue("Grüße"));
+  EXPECT_TRUE(std::isnan(*back->find("nan")->get<double>()));
+
+  // A string that is not UTF-8 does not come back as written from the codec: the good file stays.
+  const auto before = fs::readFile(path);
+  auto error = fs::writePropertyListAtomically(path, PlistValue::Dictionary{{"name", "\xff\xfe"}});
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->localizedDescription.find(path), std::string::npos);
+  EXPECT_EQ(fs::readFile(path).bytes, before.bytes);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(root.path()), {}), 1);
+}
+
+}  // namespace
