@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +80,50 @@ std::optional<Data> readFile(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+RegularFileRead readRegularFile(const std::string& path, std::size_t maximumSize, bool followLink) {
+  auto failure = [](int err, std::string reason) {
+    return RegularFileRead{std::nullopt, Error{"NSPOSIXErrorDomain", err, std::move(reason)}};
+  };
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return failure(errno, errno == ELOOP && !followLink ? "a symbolic link" : std::strerror(errno));
+  }
+  struct stat status {};
+  RegularFileRead result;
+  if (::fstat(fd, &status) != 0) {
+    result = failure(errno, std::strerror(errno));
+  } else if (!S_ISREG(status.st_mode)) {
+    result = failure(EINVAL, "not a regular file");
+  } else if (static_cast<std::uint64_t>(status.st_size) > maximumSize) {
+    result = failure(EFBIG, "too large");
+  } else {
+    Data bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = failure(errno, std::strerror(errno));
+        break;
+      }
+      if (n == 0) {
+        result.bytes = std::move(bytes);
+        break;
+      }
+      // It may grow after the check above.
+      if (bytes.size() + static_cast<std::size_t>(n) > maximumSize) {
+        result = failure(EFBIG, "too large");
+        break;
+      }
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+  }
+  ::close(fd);
+  return result;
 }
 
 OptionalError createDirectories(const std::string& path, unsigned mode) {

@@ -1,9 +1,7 @@
 #include "network_extension/SystemVpnPreferences.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +15,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/PropertyListSerialization.h"
 #include "network_extension/ConfigurationCoding.h"
+#include "network_extension/SystemDnsForwarding.h"
 #include "network_extension/TunnelProviderManager.h"
 #include "network_extension/VPNError.h"
 
@@ -44,50 +43,16 @@ foundation::Error readError(const std::string& reason) {
                       "the VPN preferences could not be read: " + reason);
 }
 
+// Unreadable is reported, so the caller never reads it as empty.
 struct FileRead {
   std::optional<foundation::Data> bytes;  // nullopt without error: there is no file
   OptionalError error;
 };
 
-// Only a regular file is read: a FIFO or device in its place would block or never end, and a
-// directory is no preferences file. Opened without blocking, checked on the open descriptor.
-FileRead readRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return {std::nullopt, readError(std::strerror(errno))};
-  }
-  struct stat status {};
-  FileRead result;
-  if (::fstat(fd, &status) != 0) {
-    result.error = readError(std::strerror(errno));
-  } else if (!S_ISREG(status.st_mode)) {
-    result.error = readError("not a regular file");
-  } else if (static_cast<std::uint64_t>(status.st_size) > kMaximumFileSize) {
-    result.error = readError("too large");
-  } else {
-    foundation::Data bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result.error = readError(std::strerror(errno));
-        break;
-      }
-      if (n == 0) {
-        result.bytes = std::move(bytes);
-        break;
-      }
-      if (bytes.size() + static_cast<std::size_t>(n) > kMaximumFileSize) {
-        result.error = readError("too large");
-        break;
-      }
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-  }
-  ::close(fd);
-  return result;
+FileRead readPreferencesFile(const std::string& path) {
+  auto file = foundation::fs::readRegularFile(path, kMaximumFileSize);
+  if (file.error) return {std::nullopt, readError(file.error->localizedDescription)};
+  return {std::move(file.bytes), std::nullopt};
 }
 
 }  // namespace
@@ -101,20 +66,25 @@ bool SystemVpnPreferences::FileIdentity::operator==(const FileIdentity& other) c
 
 SystemVpnPreferences& SystemVpnPreferences::shared() {
   static SystemVpnPreferences instance;
-  instance.rebindIfNeeded();
+  if (instance.rebindIfNeeded()) {
+    // A device starts with its resolver following what the file holds.
+    auto read = instance.read();
+    if (read.configurations) SystemDnsForwarding::apply(*read.configurations);
+  }
   return instance;
 }
 
 // A new boot (or another system area) starts from the file again, with the default policy.
-void SystemVpnPreferences::rebindIfNeeded() {
+bool SystemVpnPreferences::rebindIfNeeded() {
   device::Device& device = device::Device::current();
   const std::string area = device.systemArea();
-  if (bootNumber_ == device.bootNumber() && systemArea_ == area) return;
+  if (bootNumber_ == device.bootNumber() && systemArea_ == area) return false;
   bootNumber_ = device.bootNumber();
   systemArea_ = area;
   permissionPolicy_ = nullptr;
   cachedIdentity_.reset();
   cached_.clear();
+  return true;
 }
 
 std::string SystemVpnPreferences::preferencesPath() const {
@@ -180,7 +150,7 @@ SystemVpnPreferences::ReadResult SystemVpnPreferences::read() {
 
 OptionalError SystemVpnPreferences::decodeFile(Configurations& into) {
   const std::string path = preferencesPath();
-  auto file = readRegularFile(path);
+  auto file = readPreferencesFile(path);
   // Unreadable is not empty: reading it as none would let the next save wipe it.
   if (file.error) return file.error;
   if (!file.bytes) return std::nullopt;  // gone since it was looked at
@@ -269,6 +239,7 @@ SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
     existing->state = std::move(state);
   }
   if (auto error = write()) return {{}, false, error};
+  SystemDnsForwarding::apply(cached_);
   return result;
 }
 
@@ -280,7 +251,9 @@ OptionalError SystemVpnPreferences::remove(const std::string& identifier) {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is no longer saved");
   }
   cached_.erase(it);
-  return write();
+  if (auto error = write()) return error;
+  SystemDnsForwarding::apply(cached_);
+  return std::nullopt;
 }
 
 }  // namespace ne
