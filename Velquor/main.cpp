@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   const auto& s = device::Device::current().settings();
   std::printf("device: data %s, screen %gx%g points, system %s\n", s.dataDirectory.c_str(),
               s.screenWidth, s.screenHeight, s.systemVersion.c_str());
+  if (!s.worldDirectory.empty()) {
+    std::printf("device: inside the simulated network %s\n", s.worldDirectory.c_str());
+  }
   std::fflush(stdout);
 
   velquor::resources::registerAll();

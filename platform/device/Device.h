@@ -28,6 +28,12 @@ struct DeviceSettings {
   std::set<std::string> installedAppSchemes;
   std::string systemVersion = "17.0";
   std::string timeZone = "UTC";
+  // The simulated network (tools/world) the device runs in: its state directory, where the
+  // system finds the stub resolver it points at the DNS configuration. Empty: the host's network.
+  std::string worldDirectory;
+  // A CA certificate file trusted besides the system's; empty: none. Verification of
+  // certificates and host names stays on whatever is trusted.
+  std::string extraCaFile;
 };
 
 // The simulated phone the app runs on. One device per process; `boot` installs it together

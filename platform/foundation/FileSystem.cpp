@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,20 +85,21 @@ OptionalError writeAtomically(const std::string& path, const Data& bytes, unsign
   return std::nullopt;
 }
 
-ReadResult readFile(const std::string& path, std::size_t maxBytes) {
+ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
   ReadResult result;
-  auto fail = [&](int err, bool notRegular = false) {
+  auto fail = [&](int err, const char* reason = nullptr) {
     result.status = ReadResult::Status::unreadable;
-    result.error = notRegular
-                       ? Error{"NSPOSIXErrorDomain", err, "read " + path + ": not a regular file"}
-                       : posixError("read " + path, err);
+    result.error = reason ? Error{"NSPOSIXErrorDomain", err, "read " + path + ": " + reason}
+                          : posixError("read " + path, err);
     result.bytes.clear();
     return result;
   };
   // Non-blocking, so a FIFO planted in the file's place cannot hold the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = ::open(path.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     if (errno == ENOENT) return result;
+    if (errno == ELOOP && !followLinks) return fail(errno, "a symbolic link");
     return fail(errno);
   }
   struct stat st {};
@@ -112,7 +114,7 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes) {
     err = EFBIG;
   if (err) {
     ::close(fd);
-    return fail(err, err == EINVAL);
+    return fail(err, err == EINVAL ? "not a regular file" : nullptr);
   }
   result.bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];

@@ -31,9 +31,11 @@ inline constexpr std::size_t kMaxReadBytes = 64u << 20;
 // Replaces `path` whole or not at all: temporary file beside it, fsync, rename, fsync of the
 // directory. The file gets `mode`. Temporaries that a killed writer left beside it go first.
 OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0644);
-// Opens regular files only (a FIFO or device in its place never blocks the caller); follows
-// symbolic links. A missing file is `absent`, anything else that fails is `unreadable`.
-ReadResult readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
+// Opens regular files only (a FIFO or device in its place never blocks the caller). Follows a
+// symbolic link unless `followLinks` is false, when a link is `unreadable` (ELOOP). A missing
+// file is `absent`, anything else that fails is `unreadable`.
+ReadResult readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes,
+                    bool followLinks = true);
 // Creates the directory and its parents; the last one gets `mode`.
 OptionalError createDirectories(const std::string& path, unsigned mode = 0755);
 // Moves a damaged file out of the way, keeping it for inspection; returns the new name.

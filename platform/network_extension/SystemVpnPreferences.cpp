@@ -16,6 +16,7 @@
 #include "foundation/PropertyListFile.h"
 #include "foundation/PropertyListSerialization.h"
 #include "network_extension/ConfigurationCoding.h"
+#include "network_extension/SystemDnsForwarding.h"
 #include "network_extension/TunnelProviderManager.h"
 #include "network_extension/VPNError.h"
 
@@ -54,20 +55,25 @@ bool SystemVpnPreferences::FileIdentity::operator==(const FileIdentity& other) c
 
 SystemVpnPreferences& SystemVpnPreferences::shared() {
   static SystemVpnPreferences instance;
-  instance.rebindIfNeeded();
+  if (instance.rebindIfNeeded()) {
+    // A device starts with its resolver following what the file holds.
+    auto read = instance.read();
+    if (read.configurations) SystemDnsForwarding::apply(*read.configurations);
+  }
   return instance;
 }
 
 // A new boot (or another system area) starts from the file again, with the default policy.
-void SystemVpnPreferences::rebindIfNeeded() {
+bool SystemVpnPreferences::rebindIfNeeded() {
   device::Device& device = device::Device::current();
   const std::string area = device.systemArea();
-  if (bootNumber_ == device.bootNumber() && systemArea_ == area) return;
+  if (bootNumber_ == device.bootNumber() && systemArea_ == area) return false;
   bootNumber_ = device.bootNumber();
   systemArea_ = area;
   permissionPolicy_ = nullptr;
   cachedIdentity_.reset();
   cached_.clear();
+  return true;
 }
 
 std::string SystemVpnPreferences::preferencesPath() const {
@@ -219,6 +225,7 @@ SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
     existing->state = std::move(state);
   }
   if (auto error = write()) return {{}, false, error};
+  SystemDnsForwarding::apply(cached_);
   return result;
 }
 
@@ -230,7 +237,9 @@ OptionalError SystemVpnPreferences::remove(const std::string& identifier) {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is no longer saved");
   }
   cached_.erase(it);
-  return write();
+  if (auto error = write()) return error;
+  SystemDnsForwarding::apply(cached_);
+  return std::nullopt;
 }
 
 }  // namespace ne

@@ -75,7 +75,8 @@ class SystemVpnPreferences {
   };
 
   SystemVpnPreferences() = default;
-  void rebindIfNeeded();
+  // True when it did: a new boot or another system area.
+  bool rebindIfNeeded();
   std::optional<FileIdentity> currentIdentity(foundation::OptionalError& error) const;
   foundation::OptionalError decodeFile(Configurations& into);
   foundation::OptionalError write();

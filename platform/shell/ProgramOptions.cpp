@@ -1,9 +1,12 @@
 #include "shell/ProgramOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <vector>
+
+#include "network_extension/SystemVpnPreferences.h"
 
 namespace shell {
 
@@ -13,6 +16,11 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
   s.dataDirectory = device::Device::defaultDataDirectory();
   std::vector<std::string> installed;
   std::string script;
+  // Inside a simulated network (tools/world) the device uses its resolver and trusts its CA.
+  if (const char* world = std::getenv("VELQUOR_WORLD"); world && *world) {
+    s.worldDirectory = world;
+    s.extraCaFile = (std::filesystem::path(world) / "ca.pem").string();
+  }
 
   CLI::App app{"Velquor on the simulated device"};
   app.add_option("--data-dir", s.dataDirectory,
@@ -77,6 +85,11 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
                                                      {"update", sdk::ConsentFailure::update},
                                                      {"load", sdk::ConsentFailure::load}},
           CLI::ignore_case));
+  app.add_option("--extra-ca-file", s.extraCaFile,
+                 "A CA certificate file to trust besides the system's (inside a simulated "
+                 "network: its CA)")
+      ->check(CLI::ExistingFile)
+      ->capture_default_str();
   app.add_option("--script", script, "Read commands from FILE instead of the terminal");
 
   try {
@@ -88,6 +101,9 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
   // Absolute, so the paths still mean what the caller meant if the working directory changes.
   std::error_code ec;
   s.dataDirectory = std::filesystem::absolute(s.dataDirectory, ec).lexically_normal().string();
+  if (!s.extraCaFile.empty()) {
+    s.extraCaFile = std::filesystem::absolute(s.extraCaFile, ec).lexically_normal().string();
+  }
   if (!script.empty()) options.scriptFile = script;
   return options;
 }
@@ -101,6 +117,8 @@ std::optional<std::string> bootDevice(const ProgramOptions& options,
   sdk::ConsentInformation::configuration() = options.consent;
   sdk::TrackingManager::configuration() = options.tracking;
   sdk::DynamicLinks::configuration() = options.links;
+  // The system reads its saved configurations as it starts, and points the resolver at them.
+  ne::SystemVpnPreferences::shared();
   return std::nullopt;
 }
 

@@ -295,7 +295,9 @@ TEST(TunnelProviderManagerTest, DamagedOrForeignFileReadsAsNoneWithOneLogLineAnd
     auto loaded = loadAll(device);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->identifier(), manager->identifier());
-    EXPECT_EQ(console.systemLog().size(), 1u);
+    // Besides the damaged file, only the note that outside a world DNS is kept, not applied.
+    ASSERT_EQ(console.systemLog().size(), 2u);
+    EXPECT_EQ(console.systemLog()[1].rfind("DNS forwarding: not inside", 0), 0u);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +132,40 @@ TEST(ProgramOptionsTest, DataDirectoryIsTheUsersOwnOrAPathFromTheCallersDirector
   ASSERT_TRUE(std::holds_alternative<int>(empty));
   EXPECT_NE(std::get<int>(empty), 0);
   EXPECT_NE(said.find("cannot be empty"), std::string::npos) << said;
+}
+
+TEST(ProgramOptionsTest, InsideAWorldTheDeviceUsesItsResolverAndTrustsItsCa) {
+  const char* before = std::getenv("VELQUOR_WORLD");
+  const std::string saved = before ? before : "";
+  ::unsetenv("VELQUOR_WORLD");
+  auto outside = parse({});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(outside));
+  EXPECT_EQ(std::get<shell::ProgramOptions>(outside).device.worldDirectory, "");
+  EXPECT_EQ(std::get<shell::ProgramOptions>(outside).device.extraCaFile, "");
+
+  ::setenv("VELQUOR_WORLD", "/tmp/some-world", 1);
+  auto inside = parse({});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(inside));
+  EXPECT_EQ(std::get<shell::ProgramOptions>(inside).device.worldDirectory, "/tmp/some-world");
+  EXPECT_EQ(std::get<shell::ProgramOptions>(inside).device.extraCaFile, "/tmp/some-world/ca.pem");
+
+  // A file given on the command line wins, taken from the caller's directory; it must exist.
+  const auto here = std::filesystem::current_path() / "velquor-test-ca.pem";
+  { std::ofstream(here) << "not checked here\n"; }
+  auto given = parse({"--extra-ca-file", "velquor-test-ca.pem"});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(given));
+  EXPECT_EQ(std::get<shell::ProgramOptions>(given).device.extraCaFile, here.string());
+  std::filesystem::remove(here);
+  testing::internal::CaptureStderr();
+  auto missing = parse({"--extra-ca-file", "/nonexistent/ca.pem"});
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::holds_alternative<int>(missing));
+
+  if (before) {
+    ::setenv("VELQUOR_WORLD", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VELQUOR_WORLD");
+  }
 }
 
 }  // namespace
