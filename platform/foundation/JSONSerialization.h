@@ -11,10 +11,9 @@ namespace foundation {
 
 // JSON decoding for replies from outside. Any value may stand at the top (a bare string or
 // number decodes too). The input must be UTF-8 (a byte-order mark is skipped) and hold exactly
-// one value; containers nest at
-// most kMaxDepth deep; numbers must fit a double, and integers 64 bits. Strings may hold U+0000
-// (escaped; raw control characters are refused). Anything else fails with an Error in
-// kErrorDomain, code kErrorCode, saying what is wrong.
+// one value; containers nest at most kMaxDepth deep; numbers must fit a double, and integers
+// 64 bits. Strings may hold U+0000 (escaped; raw control characters are refused). Anything else
+// fails with an Error in kErrorDomain, code kErrorCode, saying what is wrong.
 class JSONSerialization {
  public:
   static constexpr int kMaxDepth = 512;
