@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/JSONSerialization.h"
+#include "fuzz/JSONDecodeCheck.h"
+
+namespace {
+
+using foundation::Error;
+using foundation::JSONSerialization;
+using foundation::JSONValue;
+using Object = JSONValue::Object;
+using Array = JSONValue::Array;
+
+std::string nested(int depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JSONSerializationTest, DecodesValidDocumentsAndFragments) {
+  const JSONValue::Number big{18446744073709551615.0, std::nullopt};
+  const struct {
+    std::string text;
+    JSONValue expected;
+  } cases[] = {
+      {R"([{"country": "Germany", "is_free": "true", "ip": "203.0.113.7"}])",
+       Array{Object{{"country", "Germany"}, {"is_free", "true"}, {"ip", "203.0.113.7"}}}},
+      {R"( "bare" )", "bare"},
+      {"42", 42},
+      {"-1.5e3", -1500.0},
+      {"null", nullptr},
+      {"true", true},
+      {"[]", Array{}},
+      {"{}", Object{}},
+      {"9223372036854775807", std::int64_t{9223372036854775807}},
+      {"-9223372036854775808", JSONValue(std::numeric_limits<std::int64_t>::min())},
+      {"18446744073709551615", big},  // past int64: the double only
+      {"1.0", 1.0},                   // written as a real: no integer
+      {R"("a\"\\\/\b\f\n\r\t")", "a\"\\/\b\f\n\r\t"},
+      {R"("caf\u00e9 \ud83d\ude00")", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {R"("a\u0000b")", std::string("a\0b", 3)},
+      {R"({"a": 1, "a": 2})", Object{{"a", 2}}},  // the last one wins
+      {"\xEF\xBB\xBF[1]", Array{1}},
+  };
+  for (const auto& c : cases) {
+    Error error;
+    auto value = JSONSerialization::jsonObject(c.text, &error);
+    ASSERT_TRUE(value) << c.text.substr(0, 40) << ": " << error.localizedDescription;
+    EXPECT_EQ(*value, c.expected) << c.text;
+  }
+  EXPECT_TRUE(JSONSerialization::jsonObject(nested(JSONSerialization::kMaxDepth)));
+  EXPECT_EQ(JSONSerialization::jsonObject("12")->get<JSONValue::Number>()->integer, 12);
+  EXPECT_EQ(JSONSerialization::jsonObject("1.0")->get<JSONValue::Number>()->integer, std::nullopt);
+}
+
+TEST(JSONSerializationTest, RefusesMalformedInputWithAReason) {
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"", "no JSON value"},
+      {"   ", "no JSON value"},
+      {R"([{"country": "Germ)", "not closed"},
+      {R"([{"country": "Germany"})", "malformed or truncated"},
+      {"[1,]", "malformed"},
+      {"{'a': 1}", "malformed"},
+      {"[1] [2]", "malformed"},
+      {"nul", "malformed"},
+      {"[\"\xC3\x28\"]", "UTF-8"},
+      {"[\"\xED\xA0\x80\"]", "UTF-8"},  // an encoded surrogate
+      {"\"\xFF\"", "UTF-8"},
+      {std::string("\"a\0b\"", 5), "control character"},
+      {"\"a\nb\"", "control character"},
+      {R"("\ud800")", "string"},  // a lone surrogate escape
+      {R"("\x41")", "string"},
+      {"1e400", "number"},
+      {"18446744073709551616", "number"},
+      {"01", "number"},
+      {nested(JSONSerialization::kMaxDepth + 1), "nested deeper than 512"},
+      {nested(100000), "nested deeper"},
+  };
+  for (const auto& c : cases) {
+    Error error;
+    EXPECT_FALSE(JSONSerialization::jsonObject(c.text, &error)) << c.text.substr(0, 40);
+    EXPECT_EQ(error.domain, "NSCocoaErrorDomain");
+    EXPECT_EQ(error.code, 3840);
+    EXPECT_NE(error.localizedDescription.find(c.reason), std::string::npos)
+        << c.text.substr(0, 40) << ": " << error.localizedDescription;
+  }
+}
+
+TEST(JSONSerializationTest, ObjectMembersByKey) {
+  auto value =
+      JSONSerialization::jsonObject(foundation::Data{'{', '"', 'k', '"', ':', '"', 'v', '"', '}'});
+  ASSERT_TRUE(value);
+  ASSERT_NE(value->find("k"), nullptr);
+  EXPECT_EQ(*value->find("k")->string(), "v");
+  EXPECT_EQ(value->find("x"), nullptr);
+  EXPECT_EQ(JSONValue("s").find("k"), nullptr);
+}
+
+// The seed corpus of the fuzzer holds valid documents and past reproducers; both builds replay it
+// under the fuzzer's property.
+TEST(JSONSerializationTest, FuzzCorpusKeepsTheDecoderContract) {
+  namespace stdfs = std::filesystem;
+  std::size_t files = 0;
+  for (const auto& entry :
+       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(vfuzz::decodeFault(bytes.str()), std::nullopt) << entry.path();
+  }
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace

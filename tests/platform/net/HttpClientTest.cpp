@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "foundation/RunLoop.h"
+#include "net/HttpClient.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using foundation::RunLoop;
+using net::HttpClient;
+using net::HttpResponse;
+namespace HttpError = net::HttpError;
+
+// One local HTTPS server (tests/platform/net/https_server.py) for the whole suite, and a
+// real-clock main loop: libcurl keeps real time.
+class HttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new stdfs::path(stdfs::temp_directory_path() /
+                           ("http-client-test-" + std::to_string(::getpid())));
+    stdfs::create_directories(*dir_);
+    const std::string command =
+        "exec python3 " VELQUOR_SOURCE_DIR "/tests/platform/net/https_server.py " + dir_->string();
+    server_ = ::popen(command.c_str(), "r");
+    ASSERT_NE(server_, nullptr);
+    ASSERT_EQ(std::fscanf(server_, "%d %d", &port_, &pid_), 2) << "the test server did not start";
+  }
+  static void TearDownTestSuite() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (server_) ::pclose(server_);
+    server_ = nullptr;
+    stdfs::remove_all(*dir_);
+    delete dir_;
+  }
+
+  void SetUp() override {
+    loop_ = std::make_shared<RunLoop>(std::make_shared<foundation::RealClock>());
+    RunLoop::setMain(loop_);
+  }
+  void TearDown() override { RunLoop::setMain(nullptr); }
+
+  static std::string url(const std::string& path, const std::string& host = "localhost") {
+    return "https://" + host + ":" + std::to_string(port_) + path;
+  }
+  static HttpClient::Configuration trusting(std::string ca = "ca.pem") {
+    HttpClient::Configuration configuration;
+    configuration.extraCaFile = (*dir_ / ca).string();
+    return configuration;
+  }
+
+  // One GET to its end on the loop.
+  HttpResponse fetch(HttpClient& client, const std::string& target) {
+    std::optional<HttpResponse> response;
+    client.get(target, [&](HttpResponse r) { response = std::move(r); });
+    EXPECT_TRUE(loop_->runUntil([&] { return response.has_value(); }, 30)) << target;
+    return response.value_or(HttpResponse{});
+  }
+
+  static inline stdfs::path* dir_ = nullptr;
+  static inline FILE* server_ = nullptr;
+  static inline int port_ = 0;
+  static inline pid_t pid_ = 0;
+  std::shared_ptr<RunLoop> loop_;
+};
+
+std::string text(const foundation::Data& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(HttpClientTest, RepliesOfAnyStatusArriveWithTheirBodies) {
+  HttpClient client(trusting());
+  auto ok = fetch(client, url("/ok"));
+  ASSERT_FALSE(ok.error) << ok.error->localizedDescription;
+  EXPECT_EQ(ok.statusCode, 200);
+  EXPECT_EQ(text(ok.body), "hello");
+  EXPECT_NE(std::find(ok.headers.begin(), ok.headers.end(),
+                      std::pair<std::string, std::string>("X-Test", "yes")),
+            ok.headers.end());
+
+  auto failed = fetch(client, url("/status-500"));
+  ASSERT_FALSE(failed.error);
+  EXPECT_EQ(failed.statusCode, 500);
+  EXPECT_EQ(text(failed.body), "server trouble");
+
+  auto redirected = fetch(client, url("/redirect"));
+  ASSERT_FALSE(redirected.error);
+  EXPECT_EQ(redirected.statusCode, 200);
+  EXPECT_EQ(text(redirected.body), "hello");
+
+  auto loop = fetch(client, url("/redirect-loop"));
+  ASSERT_TRUE(loop.error);
+  EXPECT_EQ(loop.error->code, HttpError::kHTTPTooManyRedirects);
+}
+
+TEST_F(HttpClientTest, CompletionRunsOnALaterTurnNeverInsideTheCall) {
+  HttpClient client(trusting());
+  bool called = false;
+  client.get("ftp://localhost/file", [&](HttpResponse response) {
+    called = true;
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->domain, "NSURLErrorDomain");
+    EXPECT_EQ(response.error->code, HttpError::kUnsupportedURL);
+  });
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(loop_->runUntil([&] { return called; }, 10));
+}
+
+// Verification is always on: a certificate must chain to the system store or the extra CA, and
+// name the host.
+TEST_F(HttpClientTest, TrustsOnlyTheSystemStoreAndTheExtraCa) {
+  const struct {
+    const char* what;
+    HttpClient::Configuration configuration;
+    std::string host;
+    long code;  // 0: succeeds
+  } cases[] = {
+      {"extra CA", trusting(), "localhost", 0},
+      {"system store only", HttpClient::Configuration{}, "localhost",
+       HttpError::kServerCertificateUntrusted},
+      {"another extra CA", trusting("other-ca.pem"), "localhost",
+       HttpError::kServerCertificateUntrusted},
+      {"unreadable extra CA", trusting("missing.pem"), "localhost",
+       HttpError::kServerCertificateUntrusted},
+      {"host not named", trusting(), "127.0.0.1", HttpError::kServerCertificateUntrusted},
+  };
+  for (const auto& c : cases) {
+    HttpClient client(c.configuration);
+    auto response = fetch(client, url("/ok", c.host));
+    if (c.code == 0) {
+      EXPECT_FALSE(response.error) << c.what;
+      EXPECT_EQ(response.statusCode, 200) << c.what;
+    } else {
+      ASSERT_TRUE(response.error) << c.what;
+      EXPECT_EQ(response.error->code, c.code)
+          << c.what << ": " << response.error->localizedDescription;
+    }
+  }
+}
+
+TEST_F(HttpClientTest, DefaultConfigurationIsReadAtEachGet) {
+  EXPECT_EQ(HttpClient::defaultConfiguration().idleTimeoutSeconds, 60);
+  EXPECT_EQ(HttpClient::defaultConfiguration().maxBodyBytes, 32u << 20);
+  HttpClient client;
+  HttpClient::setDefaultConfiguration(trusting());
+  auto response = fetch(client, url("/ok"));
+  HttpClient::setDefaultConfiguration({});
+  EXPECT_FALSE(response.error);
+  EXPECT_EQ(fetch(client, url("/ok")).error->code, HttpError::kServerCertificateUntrusted);
+}
+
+TEST_F(HttpClientTest, BodyPastTheLimitEndsTheTransferEarly) {
+  HttpClient client(trusting());
+  const auto start = std::chrono::steady_clock::now();
+  auto response = fetch(client, url("/huge"));
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, HttpError::kDataLengthExceedsMaximum);
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(HttpClientTest, SilentServerTimesOutAfterTheIdleTime) {
+  auto configuration = trusting();
+  configuration.idleTimeoutSeconds = 1;
+  HttpClient client(configuration);
+  auto response = fetch(client, url("/silent"));
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, HttpError::kTimedOut) << response.error->localizedDescription;
+}
+
+TEST_F(HttpClientTest, NothingListeningCannotConnect) {
+  HttpClient client(trusting());
+  // Port 1 on loopback: nobody listens there.
+  auto response = fetch(client, "https://127.0.0.1:1/ok");
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, HttpError::kCannotConnectToHost);
+}
+
+TEST_F(HttpClientTest, LoopKeepsTurningWhileAReplyIsPendingAndCancelEndsIt) {
+  HttpClient client(trusting());
+  std::optional<HttpResponse> slow, cancelled;
+  client.get(url("/slow"), [&](HttpResponse r) { slow = std::move(r); });
+  int cancelledCalls = 0;
+  auto task = client.get(url("/slow"), [&](HttpResponse r) {
+    ++cancelledCalls;
+    cancelled = std::move(r);
+  });
+  int ticks = 0;
+  auto timer = loop_->scheduledTimer(0.1, true, [&](foundation::Timer&) { ++ticks; });
+  ASSERT_TRUE(loop_->runUntil([&] { return ticks >= 3; }, 10));
+  EXPECT_FALSE(slow);  // the timer ran while the reply was still on its way
+  task->cancel();
+  EXPECT_FALSE(cancelled);  // its completion too comes on a later turn
+  ASSERT_TRUE(loop_->runUntil([&] { return slow && cancelled; }, 20));
+  timer->invalidate();
+  EXPECT_EQ(text(slow->body), "late");
+  ASSERT_TRUE(cancelled->error);
+  EXPECT_EQ(cancelled->error->code, HttpError::kCancelled);
+  task->cancel();  // finished: nothing happens
+  loop_->runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(cancelledCalls, 1);
+}
+
+}  // namespace
