@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <variant>
 
@@ -21,11 +19,12 @@ int main(int argc, char** argv) {
   if (auto* code = std::get_if<int>(&parsed)) return *code;
   auto& options = std::get<shell::ProgramOptions>(parsed);
 
-  std::ifstream script;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> script(nullptr, std::fclose);
   if (options.scriptFile) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(*options.scriptFile, ec) ||
-        (script.open(*options.scriptFile), !script)) {
+    if (std::filesystem::is_regular_file(*options.scriptFile, ec))
+      script.reset(std::fopen(options.scriptFile->c_str(), "r"));
+    if (!script) {
       std::fprintf(stderr, "velquor: cannot read the script %s\n", options.scriptFile->c_str());
       return 1;
     }
@@ -44,12 +43,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   velquor::resources::registerAll();
-  shell::Shell shell(std::cout);
+  shell::FileOutput out(stdout);
+  shell::Shell shell(out);
   const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
   shell.setEchoCommands(!terminal);
   // As the phone runs it: the system hands the launch to an `AppDelegate`, which names the scene
   // configuration; its `SceneDelegate` owns the window and picks the root screen. The app lives
   // until the shell ends its process.
   velquor::launchApp();
-  return options.scriptFile ? shell.run(script) : shell.runTerminal(STDIN_FILENO);
+  return script ? shell.run(script.get()) : shell.runTerminal(STDIN_FILENO);
 }

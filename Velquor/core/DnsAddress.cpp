@@ -2,18 +2,28 @@
 
 #include <arpa/inet.h>
 
-#include <regex>
-
 #include "TextLength.h"
 
 namespace velquor::DnsAddress {
 
 bool isValidIPv4(const std::string& text) {
-  static const std::regex pattern(
-      "^(([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}"
-      "([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])$");
-  // The whole text must be the address: a trailing line break does not pass.
-  return text.size() <= kIpv4FieldCharacters && std::regex_match(text, pattern);
+  // Hand-written rather than std::regex: the regex machinery costs start-up time and memory.
+  // Four decimal parts 0-255 without leading zeros, three dots, nothing else.
+  if (text.size() > kIpv4FieldCharacters) return false;
+  std::size_t at = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (at >= text.size() || text[at] != '.') return false;
+      ++at;
+    }
+    const std::size_t start = at;
+    unsigned value = 0;
+    while (at < text.size() && at - start < 3 && text[at] >= '0' && text[at] <= '9')
+      value = value * 10 + static_cast<unsigned>(text[at++] - '0');
+    const std::size_t digits = at - start;
+    if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return false;
+  }
+  return at == text.size();
 }
 
 bool isValidIPv6(const std::string& text) {

@@ -1,10 +1,13 @@
 #include "net/Reachability.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -21,6 +24,42 @@ std::optional<unsigned long> hexField(const std::string& text) {
   auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (err != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// The text of a kernel table: read to its end, as its size is not known before (the kernel says
+// 0), and bounded. Plain C streams: the C++ ones cost the program's start their locale set-up.
+std::string readTable(const std::string& path) {
+  constexpr std::size_t kMaxTableBytes = 4u << 20;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "re"), std::fclose);
+  std::string text;
+  if (!file) return text;
+  char chunk[4096];
+  std::size_t n;
+  while (text.size() < kMaxTableBytes && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+    text.append(chunk, n);
+  return text;
+}
+
+// The lines of a table, each split into its words (separated by spaces or tabs).
+std::vector<std::vector<std::string>> tableRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> row;
+    const std::string_view line(text.data() + at, end - at);
+    for (std::size_t i = 0; i < line.size();) {
+      const auto start = line.find_first_not_of(" \t\r\v\f", i);
+      if (start == std::string_view::npos) break;
+      const auto stop = std::min(line.find_first_of(" \t\r\v\f", start), line.size());
+      row.emplace_back(line.substr(start, stop - start));
+      i = stop;
+    }
+    rows.push_back(std::move(row));
+    at = end + 1;
+  }
+  return rows;
 }
 
 class FixedReachability final : public Reachability {
@@ -47,22 +86,22 @@ class KernelRouteReachability final : public Reachability {
 
   bool interfaceUp(const std::string& name) const {
     if (name == "lo" || name.find('/') != std::string::npos || name.empty()) return false;
-    std::ifstream flags(sysClassNet_ + "/" + name + "/flags");
-    unsigned long value = 0;
-    if (!(flags >> std::hex >> value)) return false;
-    return value & 0x1;  // IFF_UP
+    // The flags as the kernel writes them: "0x1003".
+    const auto rows = tableRows(readTable(sysClassNet_ + "/" + name + "/flags"));
+    if (rows.empty() || rows[0].empty()) return false;
+    std::string_view word = rows[0][0];
+    if (word.starts_with("0x") || word.starts_with("0X")) word.remove_prefix(2);
+    const auto value = hexField(std::string(word));
+    return value && (*value & 0x1);  // IFF_UP
   }
 
   // /proc/net/route: Iface Destination Gateway Flags ... Mask (hex, host order).
   bool hasIpv4DefaultRoute() const {
-    std::ifstream in(procNet_ + "/route");
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-      std::istringstream row(line);
-      std::string iface, destination, gateway, flags, refcnt, use, metric, mask;
-      if (!(row >> iface >> destination >> gateway >> flags >> refcnt >> use >> metric >> mask))
-        continue;
+    const auto rows = tableRows(readTable(procNet_ + "/route"));
+    for (std::size_t i = 1; i < rows.size(); ++i) {  // after the header
+      const auto& row = rows[i];
+      if (row.size() < 8) continue;
+      const auto &iface = row[0], &destination = row[1], &flags = row[3], &mask = row[7];
       if (destination != "00000000" || mask != "00000000") continue;
       const auto f = hexField(flags);
       if (!f || !(*f & kRouteUp)) continue;
@@ -73,14 +112,9 @@ class KernelRouteReachability final : public Reachability {
 
   // /proc/net/ipv6_route: dest destlen src srclen nexthop metric refcnt use flags iface.
   bool hasIpv6DefaultRoute() const {
-    std::ifstream in(procNet_ + "/ipv6_route");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream row(line);
-      std::string dest, destLen, src, srcLen, nextHop, metric, refcnt, use, flags, iface;
-      if (!(row >> dest >> destLen >> src >> srcLen >> nextHop >> metric >> refcnt >> use >> flags >>
-            iface))
-        continue;
+    for (const auto& row : tableRows(readTable(procNet_ + "/ipv6_route"))) {
+      if (row.size() < 10) continue;
+      const auto &dest = row[0], &destLen = row[1], &flags = row[8], &iface = row[9];
       if (destLen != "00" || dest != std::string(32, '0')) continue;
       const auto f = hexField(flags);
       if (!f || !(*f & kRouteUp) || (*f & 0x0200) /* RTF_REJECT */) continue;

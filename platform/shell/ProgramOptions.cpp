@@ -1,109 +1,205 @@
 #include "shell/ProgramOptions.h"
 
-#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "network_extension/SystemVpnPreferences.h"
 
 namespace shell {
 
+namespace {
+
+// One option of the program: its name, its value's name, help and default, and what a value
+// does. A parser of our own, since a general one costs the program's start more than its screen.
+struct Option {
+  const char* name;
+  const char* value;
+  const char* help;
+  std::string defaultValue;  // shown in the help when not empty
+  // Applies the value; returns why it is refused, or nothing when taken.
+  std::function<std::optional<std::string>(std::string_view)> apply;
+};
+
+using Apply = std::function<std::optional<std::string>(std::string_view)>;
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// An option whose value is one of the given words, in any case.
+template <typename T>
+Apply oneOf(T& target, std::vector<std::pair<const char*, T>> words) {
+  return [&target, words = std::move(words)](std::string_view text) -> std::optional<std::string> {
+    std::string known;
+    for (const auto& [word, value] : words) {
+      if (sameIgnoringCase(text, word)) {
+        target = value;
+        return std::nullopt;
+      }
+      known += (known.empty() ? "" : ", ") + std::string(word);
+    }
+    return "is not one of " + known;
+  };
+}
+
+Apply number(double& target, bool nonNegative) {
+  return [&target, nonNegative](std::string_view text) -> std::optional<std::string> {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+      return "is not a number";
+    if (nonNegative && value < 0) return "is negative";
+    target = value;
+    return std::nullopt;
+  };
+}
+
+Apply text(std::string& target) {
+  return [&target](std::string_view value) -> std::optional<std::string> {
+    target = std::string(value);
+    return std::nullopt;
+  };
+}
+
+std::string shown(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
+void printHelp(const std::vector<Option>& options) {
+  std::printf("Velquor on the simulated device\nUsage: velquor [OPTIONS]\n\nOptions:\n");
+  std::printf("  %-36s %s\n", "-h,--help", "Print this help message and exit");
+  for (const auto& option : options) {
+    std::string left = std::string(option.name) + " " + option.value;
+    if (!option.defaultValue.empty()) left += " [" + option.defaultValue + "]";
+    // A long left column puts the help on a line of its own, still aligned.
+    if (left.size() > 36)
+      std::printf("  %s\n  %-36s %s\n", left.c_str(), "", option.help);
+    else
+      std::printf("  %-36s %s\n", left.c_str(), option.help);
+  }
+}
+
+}  // namespace
+
 std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
   ProgramOptions options;
   auto& s = options.device;
   s.dataDirectory = device::Device::defaultDataDirectory();
-  std::vector<std::string> installed;
   std::string script;
+  auto& ads = options.ads;
+  auto& consent = options.consent;
   // Inside a simulated network (tools/world) the device uses its resolver and trusts its CA.
   if (const char* world = std::getenv("VELQUOR_WORLD"); world && *world) {
     s.worldDirectory = world;
     s.extraCaFile = (std::filesystem::path(world) / "ca.pem").string();
   }
 
-  CLI::App app{"Velquor on the simulated device"};
-  app.add_option("--data-dir", s.dataDirectory,
-                 "The device's data directory (yours alone: made 0700; links are refused)")
-      ->check([](const std::string& value) {
-        return value.empty() ? std::string("the data directory cannot be empty") : std::string();
-      })
-      ->capture_default_str();
-  app.add_option("--screen-height", s.screenHeight, "Main screen height in points")
-      ->capture_default_str();
-  app.add_option("--screen-width", s.screenWidth, "Main screen width in points")
-      ->capture_default_str();
-  app.add_option("--network", s.network,
-                 "Network: system (kernel routes), up (same as wifi), wifi, cellular, down")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, device::NetworkState>{{"system", device::NetworkState::system},
-                                                      {"up", device::NetworkState::wifi},
-                                                      {"wifi", device::NetworkState::wifi},
-                                                      {"cellular", device::NetworkState::cellular},
-                                                      {"down", device::NetworkState::down}},
-          CLI::ignore_case));
-  app.add_option("--vpn-permission", s.vpnPermission, "Answer to VPN configuration prompts")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, device::VpnPermission>{{"allow", device::VpnPermission::allow},
-                                                       {"deny", device::VpnPermission::deny}},
-          CLI::ignore_case));
-  app.add_option("--installed-app", installed, "URL scheme of another installed app (repeatable)");
-  app.add_option("--system-version", s.systemVersion, "System version")->capture_default_str();
-  app.add_option("--time-zone", s.timeZone, "Time zone (Olson name)")->capture_default_str();
+  const std::vector<Option> table = {
+      {"--data-dir", "DIR",
+       "The device's data directory (yours alone: made 0700; links are refused)", s.dataDirectory,
+       [&](std::string_view value) -> std::optional<std::string> {
+         if (value.empty()) return "is refused: the data directory cannot be empty";
+         s.dataDirectory = std::string(value);
+         return std::nullopt;
+       }},
+      {"--screen-height", "POINTS", "Main screen height in points", shown(s.screenHeight),
+       number(s.screenHeight, false)},
+      {"--screen-width", "POINTS", "Main screen width in points", shown(s.screenWidth),
+       number(s.screenWidth, false)},
+      {"--network", "STATE",
+       "Network: system (kernel routes), up (same as wifi), wifi, cellular, down", "",
+       oneOf(s.network, {{"system", device::NetworkState::system},
+                         {"up", device::NetworkState::wifi},
+                         {"wifi", device::NetworkState::wifi},
+                         {"cellular", device::NetworkState::cellular},
+                         {"down", device::NetworkState::down}})},
+      {"--vpn-permission", "allow|deny", "Answer to VPN configuration prompts", "",
+       oneOf(s.vpnPermission,
+             {{"allow", device::VpnPermission::allow}, {"deny", device::VpnPermission::deny}})},
+      {"--installed-app", "SCHEME", "URL scheme of another installed app (repeatable)", "",
+       [&](std::string_view value) -> std::optional<std::string> {
+         s.installedAppSchemes.insert(std::string(value));
+         return std::nullopt;
+       }},
+      {"--system-version", "VERSION", "System version", s.systemVersion, text(s.systemVersion)},
+      {"--time-zone", "NAME", "Time zone (Olson name)", s.timeZone, text(s.timeZone)},
+      {"--tracking", "allow|deny", "Answer to the tracking-permission prompt", "",
+       oneOf(options.tracking.answer,
+             {{"allow", sdk::TrackingPermission::allow}, {"deny", sdk::TrackingPermission::deny}})},
+      {"--ads", "load|fail", "How ad requests end: load or fail", "",
+       oneOf(ads.outcome, {{"load", sdk::AdOutcome::load}, {"fail", sdk::AdOutcome::fail}})},
+      {"--ad-delay", "SECONDS", "Seconds before an ad request is answered", shown(ads.answerDelay),
+       number(ads.answerDelay, true)},
+      {"--ad-init-delay", "SECONDS", "Seconds the ad SDK takes to initialise",
+       shown(ads.initializationDelay), number(ads.initializationDelay, true)},
+      {"--consent", "required|not-required", "Ad consent: required or not-required", "",
+       oneOf(consent.required, {{"required", true}, {"not-required", false}})},
+      {"--consent-form", "available|unavailable", "Consent form: available or unavailable", "",
+       oneOf(consent.formAvailable, {{"available", true}, {"unavailable", false}})},
+      {"--consent-fails", "update|load|none", "Consent request that fails: update, load or none",
+       "",
+       oneOf(consent.failure, {{"none", sdk::ConsentFailure::none},
+                               {"update", sdk::ConsentFailure::update},
+                               {"load", sdk::ConsentFailure::load}})},
+      {"--extra-ca-file", "FILE",
+       "A CA certificate file to trust besides the system's (inside a simulated network: its CA)",
+       s.extraCaFile,
+       [&](std::string_view value) -> std::optional<std::string> {
+         std::error_code ec;
+         if (!std::filesystem::is_regular_file(std::string(value), ec)) return "is not a file";
+         s.extraCaFile = std::string(value);
+         return std::nullopt;
+       }},
+      {"--script", "FILE", "Read commands from FILE instead of the terminal", "", text(script)},
+  };
 
-  app.add_option("--tracking", options.tracking.answer, "Answer to the tracking-permission prompt")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, sdk::TrackingPermission>{{"allow", sdk::TrackingPermission::allow},
-                                                         {"deny", sdk::TrackingPermission::deny}},
-          CLI::ignore_case));
-  auto& ads = options.ads;
-  app.add_option("--ads", ads.outcome, "How ad requests end: load or fail")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, sdk::AdOutcome>{{"load", sdk::AdOutcome::load},
-                                                {"fail", sdk::AdOutcome::fail}},
-          CLI::ignore_case));
-  app.add_option("--ad-delay", ads.answerDelay, "Seconds before an ad request is answered")
-      ->check(CLI::NonNegativeNumber)
-      ->capture_default_str();
-  app.add_option("--ad-init-delay", ads.initializationDelay,
-                 "Seconds the ad SDK takes to initialise")
-      ->check(CLI::NonNegativeNumber)
-      ->capture_default_str();
-  auto& consent = options.consent;
-  app.add_option("--consent", consent.required, "Ad consent: required or not-required")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, bool>{{"required", true}, {"not-required", false}},
-          CLI::ignore_case));
-  app.add_option("--consent-form", consent.formAvailable, "Consent form: available or unavailable")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, bool>{{"available", true}, {"unavailable", false}},
-          CLI::ignore_case));
-  app.add_option("--consent-fails", consent.failure,
-                 "Consent request that fails: update, load or none")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, sdk::ConsentFailure>{{"none", sdk::ConsentFailure::none},
-                                                     {"update", sdk::ConsentFailure::update},
-                                                     {"load", sdk::ConsentFailure::load}},
-          CLI::ignore_case));
-  app.add_option("--extra-ca-file", s.extraCaFile,
-                 "A CA certificate file to trust besides the system's (inside a simulated "
-                 "network: its CA)")
-      ->check(CLI::ExistingFile)
-      ->capture_default_str();
-  app.add_option("--script", script, "Read commands from FILE instead of the terminal");
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+  const auto fail = [](const std::string& message) {
+    std::fprintf(stderr, "%s\nRun with --help for more information.\n", message.c_str());
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      printHelp(table);
+      return 0;
+    }
+    // "--name value" or "--name=value".
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const auto option =
+        std::find_if(table.begin(), table.end(), [&](const Option& o) { return name == o.name; });
+    if (option == table.end())
+      return fail("The following argument was not expected: " + std::string(arg));
+    if (!value) {
+      if (i + 1 >= argc)
+        return fail(std::string(name) + ": a value " + option->value + " is missing");
+      value = argv[++i];
+    }
+    if (auto refusal = option->apply(*value))
+      return fail(std::string(name) + ": '" + std::string(*value) + "' " + *refusal);
   }
-  s.installedAppSchemes.insert(installed.begin(), installed.end());
   // Absolute, so the paths still mean what the caller meant if the working directory changes.
   std::error_code ec;
   s.dataDirectory = std::filesystem::absolute(s.dataDirectory, ec).lexically_normal().string();
-  if (!s.extraCaFile.empty()) {
+  if (!s.extraCaFile.empty())
     s.extraCaFile = std::filesystem::absolute(s.extraCaFile, ec).lexically_normal().string();
-  }
   if (!script.empty()) options.scriptFile = script;
   return options;
 }

@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <istream>
 #include <limits>
-#include <ostream>
 
 #include "device/Device.h"
 #include "foundation/RunLoop.h"
@@ -50,7 +48,7 @@ std::optional<double> parseSeconds(const std::string& text) {
 // Prints what the phone shows or does outside the app's own screen, as it happens.
 class PhoneObserver : public ui::ApplicationObserver {
  public:
-  explicit PhoneObserver(std::ostream& out) : out_(out) {}
+  explicit PhoneObserver(Output& out) : out_(out) {}
 
   void didOpenURL(const std::string& url) override { out_ << "phone: opened " << url << "\n"; }
   void didRequestReview() override { out_ << "phone: asks for a store review\n"; }
@@ -70,12 +68,12 @@ class PhoneObserver : public ui::ApplicationObserver {
 
  private:
   static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-  std::ostream& out_;
+  Output& out_;
 };
 
 }  // namespace
 
-Shell::Shell(std::ostream& out) : out_(out), observer_(std::make_shared<PhoneObserver>(out)) {
+Shell::Shell(Output& out) : out_(out), observer_(std::make_shared<PhoneObserver>(out)) {
   ui::Application::addObserver(observer_);
   registerBuiltins();
 }
@@ -249,9 +247,17 @@ int Shell::finish() {
   return 0;
 }
 
-int Shell::run(std::istream& in) {
-  std::string line;
-  while (!quit_ && std::getline(in, line)) execute(line);
+int Shell::run(std::FILE* in) {
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  ssize_t length;
+  while (!quit_ && (length = ::getline(&line, &capacity, in)) >= 0) {
+    // The line break ends the line, as std::getline takes it; a NUL inside does not.
+    std::string text(line, static_cast<std::size_t>(length));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    execute(text);
+  }
+  std::free(line);
   return finish();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/ShellArguments.h"
@@ -14,6 +15,44 @@ class ApplicationObserver;
 }
 
 namespace shell {
+
+// Where the shell writes. A writer of its own rather than std::ostream: the streams' locale set-up
+// costs the program's start more memory than its whole first screen.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void write(std::string_view text) = 0;
+  virtual void flush() {}
+  Output& operator<<(std::string_view text) {
+    write(text);
+    return *this;
+  }
+  Output& operator<<(std::size_t number) {
+    write(std::to_string(number));
+    return *this;
+  }
+};
+
+// Writes to a C stream, in order with what the app prints there.
+class FileOutput final : public Output {
+ public:
+  explicit FileOutput(std::FILE* file) : file_(file) {}
+  void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), file_); }
+  void flush() override { std::fflush(file_); }
+
+ private:
+  std::FILE* file_;
+};
+
+// Keeps what is written.
+class StringOutput final : public Output {
+ public:
+  void write(std::string_view text) override { text_.append(text); }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // The device's command shell: a person, or a script, acting on the app one command a line.
 // User actions go through the toolkit's driver, as tests do; everything runs on the main run
@@ -29,7 +68,7 @@ class Shell {
   using Handler = std::function<bool(ShellArguments& arguments)>;
   using Hook = std::function<void()>;
 
-  explicit Shell(std::ostream& out);
+  explicit Shell(Output& out);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -42,14 +81,14 @@ class Shell {
   void addForegroundHook(Hook hook) { foregroundHooks_.push_back(std::move(hook)); }
 
   // Where commands write; the app's console lines go to stdout beside it.
-  std::ostream& out() { return out_; }
+  Output& out() { return out_; }
   // Repeats each command before its output ("> tap startButton"), so the output of a script
   // reads like a session at the terminal.
   void setEchoCommands(bool echo) { echo_ = echo; }
 
-  // Runs the commands of a script, or any stream, until `quit` or its end, then ends the app's
+  // Runs the commands of a script, one a line, until `quit` or its end, then ends the app's
   // process state. Returns the exit code.
-  int run(std::istream& in);
+  int run(std::FILE* in);
   // Reads commands from a descriptor watched on the main run loop, so timers keep firing while
   // it waits for input; prompts when the descriptor is a terminal. Ends as `run` does.
   int runTerminal(int fd);
@@ -70,7 +109,7 @@ class Shell {
   int finish();
   void printHelp();
 
-  std::ostream& out_;
+  Output& out_;
   std::map<std::string, Command> commands_;
   std::vector<std::string> order_;  // for help, in the order registered
   std::vector<Hook> backgroundHooks_;

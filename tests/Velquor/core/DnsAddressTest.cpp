@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "core/DnsAddress.h"
 #include "core/TextLength.h"
 
@@ -20,6 +22,26 @@ TEST(DnsAddressTest, Ipv4IsADottedQuadWithoutLeadingZeros) {
   };
   for (const auto& [text, valid] : cases)
     EXPECT_EQ(DnsAddress::isValidIPv4(text), valid) << text.substr(0, 20);
+}
+
+TEST(DnsAddressTest, Ipv4AgreesWithTheDottedQuadPattern) {
+  // The check is hand-written for start-up cost; the pattern it replaced is the reference.
+  const std::regex pattern(
+      "^(([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}"
+      "([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])$");
+  const std::string parts[] = {"",     "0",    "00",  "01",  "1",   "9",   "10",      "99",  "100",
+                               "199",  "200",  "249", "250", "255", "256", "260",     "300", "999",
+                               "1000", "0255", "-1",  "+1",  "1a",  " 1",  "\xd9\xa1"};
+  const std::string dots[] = {".", "", "..", ",", ". "};
+  for (const auto& a : parts)
+    for (const auto& b : parts)
+      for (const auto& dot : dots)
+        for (const auto& text : {a + dot + b + ".1.1", "1.1." + a + dot + b, a + ".1.1" + dot + b,
+                                 "1.1.1." + a + b + "\n", "1" + dot + "1.1." + a}) {
+          const bool expected =
+              text.size() <= DnsAddress::kIpv4FieldCharacters && std::regex_match(text, pattern);
+          EXPECT_EQ(DnsAddress::isValidIPv4(text), expected) << text;
+        }
 }
 
 TEST(DnsAddressTest, Ipv6IsWhatTheSystemConversionAccepts) {

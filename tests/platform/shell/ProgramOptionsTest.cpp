@@ -55,15 +55,33 @@ TEST(ProgramOptionsTest, OptionsSetUpTheDevice) {
 }
 
 TEST(ProgramOptionsTest, HelpAndBadOptionsEndWithAnExitCode) {
+  testing::internal::CaptureStdout();
   auto help = parse({"--help"});
+  const std::string listed = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(std::holds_alternative<int>(help));
   EXPECT_EQ(std::get<int>(help), 0);
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--network", "sideways"}, {"--screen-height", "tall"}, {"--frobnicate"}}) {
+  for (const char* option : {"--data-dir", "--network", "--installed-app", "--consent-fails",
+                             "--script", "Main screen height in points"})
+    EXPECT_NE(listed.find(option), std::string::npos) << option;
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--network", "sideways"},
+                                                               {"--screen-height", "tall"},
+                                                               {"--screen-height", "12x"},
+                                                               {"--screen-height", "nan"},
+                                                               {"--frobnicate"},
+                                                               {"stray"},
+                                                               {"--script"}}) {
+    testing::internal::CaptureStderr();
     auto parsed = parse(bad);
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(std::holds_alternative<int>(parsed)) << bad.front();
-    EXPECT_NE(std::get<int>(parsed), 0) << bad.front();
+    EXPECT_EQ(std::get<int>(parsed), 2) << bad.front();
+    EXPECT_NE(said.find("--help"), std::string::npos) << said;
   }
+  // "--name=value" is the same as "--name value".
+  auto joined = parse({"--ads=fail", "--screen-width=320.5"});
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(joined));
+  EXPECT_EQ(std::get<shell::ProgramOptions>(joined).ads.outcome, sdk::AdOutcome::fail);
+  EXPECT_EQ(std::get<shell::ProgramOptions>(joined).device.screenWidth, 320.5);
 }
 
 TEST(ProgramOptionsTest, SdkDefaultsMakeANormalRunAndOptionsChooseTheSdkAnswers) {

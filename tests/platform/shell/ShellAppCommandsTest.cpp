@@ -1,8 +1,8 @@
 // The shell's commands that reach the running app: opening it through links, waiting for a view.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,14 @@
 #include "uikit/Window.h"
 
 namespace {
+
+// The shell reads scripts from a C stream; this one reads the text.
+struct ScriptFile {
+  explicit ScriptFile(std::string text) : text_(std::move(text)) {}
+  ~ScriptFile() { std::fclose(file); }
+  std::string text_;
+  std::FILE* file = fmemopen(text_.data(), text_.size(), "r");
+};
 
 // Keeps the links it is given, and shows a "ready" label two seconds after it connects.
 class LinkScene : public ui::WindowSceneDelegate {
@@ -57,14 +65,13 @@ class ShellAppCommandsTest : public ::testing::Test {
         {{"Default Configuration", [this] { return std::make_shared<LinkScene>(links); }}});
   }
   std::string run(const std::string& script) {
-    std::istringstream in(script);
-    shell.run(in);
+    shell.run(ScriptFile(script).file);
     return out.str();
   }
 
   vtest::TestDevice device;
   std::vector<std::string> links;
-  std::ostringstream out;
+  shell::StringOutput out;
   shell::Shell shell{out};
 };
 

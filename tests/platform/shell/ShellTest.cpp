@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,14 @@
 #include "uikit/Window.h"
 
 namespace {
+
+// The shell reads scripts from a C stream; this one reads the text.
+struct ScriptFile {
+  explicit ScriptFile(std::string text) : text_(std::move(text)) {}
+  ~ScriptFile() { std::fclose(file); }
+  std::string text_;
+  std::FILE* file = fmemopen(text_.data(), text_.size(), "r");
+};
 
 // Refuses digits, as a name field would.
 class NoDigits : public ui::TextFieldDelegate {
@@ -67,8 +75,7 @@ class ShellTest : public ::testing::Test {
   // Runs a script with its commands echoed; returns the shell's output.
   std::string runScript(const std::string& script, int* exitCode = nullptr) {
     shell.setEchoCommands(true);
-    std::istringstream in(script);
-    const int code = shell.run(in);
+    const int code = shell.run(ScriptFile(script).file);
     if (exitCode) *exitCode = code;
     return out.str();
   }
@@ -82,7 +89,7 @@ class ShellTest : public ::testing::Test {
   std::shared_ptr<NoDigits> delegate = std::make_shared<NoDigits>();
   int taps = 0;
   int resets = 0;
-  std::ostringstream out;
+  shell::StringOutput out;
   shell::Shell shell{out};
 };
 
@@ -200,8 +207,7 @@ wait 0.2
   EXPECT_NEAR(device.loop().now(), 0.5, 1e-9);
 
   // End of input ends the session as quit does.
-  std::istringstream more("wait 0.1\n");
-  EXPECT_EQ(shell.run(more), 0);
+  EXPECT_EQ(shell.run(ScriptFile("wait 0.1\n").file), 0);
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(root->presentedViewController(), nullptr);
 }

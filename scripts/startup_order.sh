@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Writes Velquor/startup-order.txt: the functions `velquor` runs from exec to its first screen, on
+# a first run and on a later one. The link puts them next to each other, so start-up touches a few
+# pages of code instead of most of them. Rerun after larger changes to start-up (needs valgrind):
+#   scripts/startup_order.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary="${1:-build}/Velquor/velquor"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+printf 'wait-for acceptButton 10\ntap acceptButton\nwait-for startButton 10\nquit\n' >"$scratch/first.txt"
+printf 'wait-for startButton 10\nquit\n' >"$scratch/later.txt"
+for run in first later; do
+  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$scratch/$run.out" \
+    "$binary" --data-dir "$scratch/device" --network up --ad-delay 0 --ad-init-delay 0 \
+    --script "$scratch/$run.txt" >/dev/null 2>&1
+done
+# Function lines name "file:symbol [object]"; keep the program's own symbols, each once.
+for run in first later; do
+  callgrind_annotate --threshold=100 "$scratch/$run.out" 2>/dev/null |
+    grep -F "[$(realpath "$binary")]" | sed -E 's/^ *[0-9,]+ \([^)]*\) +//; s/ \[.*//; s/^[^:]*://'
+done | grep -Ev '^(0x|\()' | awk '!seen[$0]++' >Velquor/startup-order.txt
+wc -l Velquor/startup-order.txt
