@@ -190,16 +190,26 @@ TEST_F(EchoClientTest, TheHostNameResolvesFirstAndAFailedLookupFailsTheClient) {
   EXPECT_EQ(recorder->failure->domain, "kCFErrorDomainCFNetwork");
 }
 
-TEST_F(EchoClientTest, DatagramSocketWhereThePingGroupAllowsIt) {
+TEST_F(EchoClientTest, EverySocketKindAndFamilyGetsItsReply) {
+  // The datagram socket only where the ping group lets us have one.
   expectInOwnNetwork({{"ping_group_range", "0 2147483647"}}, []() -> std::string {
     foundation::RunLoop loop{std::make_shared<foundation::RealClock>()};
-    auto recorder = std::make_shared<Recorder>();
-    EchoClient client("127.0.0.1", {.socketKind = EchoSocketKind::datagram}, loop);
-    client.setDelegate(recorder);
-    client.start();
-    loop.runUntil([&] { return recorder->replySequence.has_value(); }, 5);
-    if (joined(recorder->events) != "start, sent 0, reply 0") return joined(recorder->events);
-    if (client.socketKind() != EchoSocketKind::datagram) return "not a datagram socket";
+    for (const char* host : {"127.0.0.1", "::1"}) {
+      for (auto kind : {EchoSocketKind::raw, EchoSocketKind::datagram}) {
+        const std::string which =
+            std::string(host) + (kind == EchoSocketKind::raw ? " raw: " : " datagram: ");
+        auto recorder = std::make_shared<Recorder>();
+        EchoClient client(host, {.family = AddressFamily::any, .socketKind = kind}, loop);
+        client.setDelegate(recorder);
+        client.start();
+        loop.runUntil([&] { return recorder->replySequence || recorder->failure; }, 5);
+        if (joined(recorder->events) != "start, sent 0, reply 0") {
+          return which + joined(recorder->events) +
+                 (recorder->failure ? " " + recorder->failure->localizedDescription : "");
+        }
+        if (client.socketKind() != kind) return which + "another kind of socket";
+      }
+    }
     return "";
   });
 }
