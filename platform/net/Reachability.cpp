@@ -78,8 +78,8 @@ class KernelRouteReachability final : public Reachability {
     while (std::getline(in, line)) {
       std::istringstream row(line);
       std::string dest, destLen, src, srcLen, nextHop, metric, refcnt, use, flags, iface;
-      if (!(row >> dest >> destLen >> src >> srcLen >> nextHop >> metric >> refcnt >> use >>
-            flags >> iface))
+      if (!(row >> dest >> destLen >> src >> srcLen >> nextHop >> metric >> refcnt >> use >> flags >>
+            iface))
         continue;
       if (destLen != "00" || dest != std::string(32, '0')) continue;
       const auto f = hexField(flags);
