@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "crypto/Base64.h"
+#include "testing/Python.h"
+
+namespace crypto {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::optional<std::string> decodeText(std::string_view text) {
+  auto data = base64Decode(text);
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
+TEST(Base64Test, DecodesSkippingCharactersOutsideTheAlphabet) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> plain;
+  } cases[] = {
+      {"", ""},
+      {"Zm9vYmFy", "foobar"},
+      {"Zm9vYg==", "foob"},
+      {"Zm9vYmE=", "fooba"},
+      {"Zm9v\nYmFy\n", "foobar"},
+      {"  Zm 9v\r\nYm\tFy  ", "foobar"},
+      {"Zm9vYg==\n", "foob"},
+      {"Zm9vYg", std::nullopt},        // not whole groups
+      {"Zm9vY", std::nullopt},         // one symbol left over
+      {"Zm9v=Ymy", std::nullopt},      // padding inside
+      {"Zm9vYg==Zm9v", std::nullopt},  // data after padding
+      {"Z===", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(decodeText(c.text), c.plain);
+  }
+}
+
+TEST(Base64Test, EncodingRoundTripsAndMatchesPython) {
+  const std::vector<std::size_t> lengths{0, 1, 2, 3, 4, 5, 255, 256};
+  std::vector<std::string> args;
+  for (auto length : lengths) args.push_back(std::to_string(length));
+  auto reference = vtest::runPython(
+      "import base64, sys\n"
+      "for n in sys.argv[1:]: print(base64.b64encode(bytes(range(int(n)))).decode())\n",
+      args);
+  ASSERT_TRUE(reference);
+  std::istringstream lines(*reference);
+  Bytes all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<std::uint8_t>(i));
+  for (auto length : lengths) {
+    SCOPED_TRACE(length);
+    const Bytes data(all.begin(), all.begin() + length);
+    const std::string text = base64Encode(data);
+    EXPECT_EQ(base64Decode(text), data);
+    std::string expected;
+    std::getline(lines, expected);
+    EXPECT_EQ(text, expected);
+  }
+}
+
+}  // namespace
+}  // namespace crypto
