@@ -27,15 +27,27 @@ std::string milliseconds(double value) {
   std::snprintf(text, sizeof text, "%.f", value);
   return text;
 }
+
+std::string& listURLStorage() {
+  static std::string url =
+      std::string("https://") + build::kServerListHost + VPNServerListViewModel::kPath;
+  return url;
+}
 }  // namespace
+
+void VPNServerListViewModel::setListURL(std::string url) {
+  listURLStorage() = std::move(url);
+}
+const std::string& VPNServerListViewModel::listURL() {
+  return listURLStorage();
+}
 
 void VPNServerListViewModel::fetchServerList() {
   if (!client_) client_ = std::make_unique<net::HttpClient>();
   std::weak_ptr<VPNServerListViewModel> weak = weak_from_this();
-  request_ = client_->get(std::string("https://") + build::kServerListHost + kPath,
-                          [weak](net::HttpResponse response) {
-                            if (auto self = weak.lock()) self->handleServerListResponse(response);
-                          });
+  request_ = client_->get(listURL(), [weak](net::HttpResponse response) {
+    if (auto self = weak.lock()) self->handleServerListResponse(response);
+  });
 }
 
 void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& response) {

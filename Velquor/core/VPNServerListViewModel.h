@@ -21,6 +21,12 @@ class VPNServerListViewModel : public std::enable_shared_from_this<VPNServerList
 
   virtual ~VPNServerListViewModel() = default;
 
+  // Where the list is fetched: "https://<the service's host>/vpn/list-v2.json". A program or test
+  // outside the simulated network points it at a local address instead, so that no lookup of the
+  // service's name ever leaves the machine.
+  static void setListURL(std::string url);
+  static const std::string& listURL();
+
   std::vector<std::optional<double>> vpnServerPings;
   int quickServerCount = 0;
   std::weak_ptr<VPNServerListViewModelDelegate> delegate;
