@@ -154,10 +154,13 @@ void VPNServerListViewModel::giveLevels() {
     if (i < list.size()) list[i]->pingLevel = level;
   }
   // One line a server, so the outcome can be checked from outside without any secret in it.
+  const auto& quick = quickServers();
   for (const auto& record : list) {
+    const bool isQuick = std::find(quick.begin(), quick.end(), record) != quick.end();
     foundation::print("[Velquor]: Server " + record->_serverCountryName.value_or("") + " ping " +
                       (record->pingState ? milliseconds(*record->pingState) : "none") + " level " +
-                      record->pingLevel.value_or("none") + " config sha256 " +
+                      record->pingLevel.value_or("none") + " quick " + (isQuick ? "yes" : "no") +
+                      " config sha256 " +
                       sha256Hex(record->config ? record->config->reveal() : ""));
   }
 }

@@ -262,7 +262,7 @@ TEST(ServerListLevelsTest, GradedAgainstTheAverageOfAllServers) {
       EXPECT_EQ(serverList()[i]->pingLevel, c.levels[i]);
       const std::string line = "[Velquor]: Server S" + std::to_string(i) + " ping " +
                                c.pings[i].value_or("none") + " level " + c.levels[i] +
-                               " config sha256 ";
+                               " quick no config sha256 ";
       EXPECT_TRUE(std::any_of(parsed->console.console().begin(), parsed->console.console().end(),
                               [&](const std::string& l) { return l.starts_with(line); }))
           << line;
