@@ -19,9 +19,9 @@ std::optional<std::string> decrypt(const ServerListModel& record) {
   if (!cryptor || !record.config) return std::nullopt;
   auto plain = cryptor->crypt(crypto::base64Decode(record.config->reveal()), crypto::kCCDecrypt);
   if (!plain) return std::nullopt;
-  std::string text(plain->begin(), plain->end());
+  const std::string_view text(reinterpret_cast<const char*>(plain->data()), plain->size());
   if (!isUtf8(text)) return std::nullopt;
-  return text;
+  return std::string(text);
 }
 }  // namespace
 

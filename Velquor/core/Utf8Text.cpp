@@ -1,11 +1,23 @@
 #include "Utf8Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace velquor {
 
 bool isUtf8(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
+    // Configurations are nearly all ASCII: skip it eight bytes at a time.
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
       ++i;

@@ -64,7 +64,7 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
   }
   foundation::print("Request Success : \n " + describeJSON(*document, "conf"));
 
-  const auto* entries = document->get<JSONValue::Array>();
+  auto* entries = document->get<JSONValue::Array>();
   if (!entries || !std::all_of(entries->begin(), entries->end(), [](const JSONValue& entry) {
         return entry.is<JSONValue::Object>();
       })) {
@@ -78,12 +78,13 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
   for (const auto& record : list) names.keep(record->_serverCountryName);
 
   for (std::size_t index = 0; index < entries->size(); ++index) {
-    const auto& entry = (*entries)[index];
-    std::array<const std::string*, kRequiredKeys.size()> values{};
+    auto& entry = (*entries)[index];
+    auto& object = *entry.get<JSONValue::Object>();
+    std::array<std::string*, kRequiredKeys.size()> values{};
     const char* missing = nullptr;
     for (std::size_t k = 0; k < kRequiredKeys.size() && !missing; ++k) {
-      const auto* value = entry.find(kRequiredKeys[k]);
-      values[k] = value ? value->string() : nullptr;
+      const auto found = object.find(std::string_view(kRequiredKeys[k]));
+      values[k] = found == object.end() ? nullptr : found->second.get<std::string>();
       if (!values[k]) missing = kRequiredKeys[k];
     }
     if (missing) {
@@ -98,7 +99,7 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
     const bool premium = isFree && isFree->string() && *isFree->string() == "false";
     auto record = std::make_shared<ServerListModel>(
         "is_free", name, std::vector<std::shared_ptr<Draw>>{}, false, premium, *flagUrl, *ip,
-        std::nullopt, foundation::Sensitive<std::string>(*conf));
+        std::nullopt, foundation::Sensitive<std::string>(std::move(*conf)));
     list.push_back(record);
     if (name == "USA" || name == "USA 2") {
       quick.push_back(record);
