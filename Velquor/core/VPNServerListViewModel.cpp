@@ -97,6 +97,7 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
     const auto name = names.add(*country);
     const auto* isFree = entry.find("is_free");
     const bool premium = isFree && isFree->string() && *isFree->string() == "false";
+    // The configuration moves out of the document, which is dropped at the end: no copy of it.
     auto record = std::make_shared<ServerListModel>(
         "is_free", name, std::vector<std::shared_ptr<Draw>>{}, false, premium, *flagUrl, *ip,
         std::nullopt, foundation::Sensitive<std::string>(std::move(*conf)));

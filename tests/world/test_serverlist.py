@@ -2,6 +2,7 @@
 decrypts every configuration, pings the servers in list order and grades them. The app prints one
 line per server once graded, with a SHA-256 of its configuration instead of the text."""
 import hashlib
+import json
 import os
 import re
 import tempfile
@@ -34,7 +35,6 @@ class ServerListTest(unittest.TestCase):
         graded = [LINE.match(line) for line in r["out"].splitlines()]
         graded = [m.groups() for m in graded if m]
 
-        import json
         servers = json.loads(self.world.read("world.json"))["servers"]
         self.assertEqual([g[0] for g in graded], [s["country"] for s in servers], out)
 
