@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/AppLaunch.h"
+#include "core/VPNServerListViewModel.h"
 #include "device/Device.h"
 #include "foundation/Clock.h"
 #include "resources/Resources.h"
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
               s.screenWidth, s.screenHeight, s.systemVersion.c_str());
   if (!s.worldDirectory.empty()) {
     std::printf("device: inside the simulated network %s\n", s.worldDirectory.c_str());
+  } else {
+    // The service's host exists only inside the simulated network: outside it, ask no resolver.
+    velquor::VPNServerListViewModel::setListURL(std::string("https://127.0.0.1:1") +
+                                                velquor::VPNServerListViewModel::kPath);
   }
   std::fflush(stdout);
 

@@ -1,6 +1,8 @@
 #include "MainViewController.h"
 
 #include "core/ConnectionManager.h"
+#include "core/ServerListState.h"
+#include "core/VPNServerListViewModel.h"
 #include "foundation/AppProcess.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
@@ -304,8 +306,16 @@ void MainViewController::refreshConsent() {
       });
 }
 
+// The list downloads once per launch; the screen hears when it is there.
+void MainViewController::startServerListFetch() {
+  auto viewModel = std::make_shared<VPNServerListViewModel>();
+  serverListViewModel() = viewModel;
+  viewModel->delegate = std::static_pointer_cast<VPNServerListViewModelDelegate>(self());
+  viewModel->fetchServerList();
+}
+
 // The VPN issues fill these in; the DNS path runs them where the screen's load puts them.
-void MainViewController::startServerListFetch() {}
+void MainViewController::serverListDidLoad() {}
 void MainViewController::reloadCurrentManager() {}
 void MainViewController::pickBestLocationServer() {}
 void MainViewController::restoreVpnCountry() {}

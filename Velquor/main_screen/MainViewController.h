@@ -17,6 +17,7 @@
 #include "core/DeviceCategory.h"
 #include "core/DnsServer.h"
 #include "core/DnsServerModel.h"
+#include "core/VPNServerListViewModelDelegate.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -58,7 +59,8 @@ class MainViewController : public ui::ViewController,
                            public HelpViewDelegate,
                            public RateUsViewDelegate,
                            public AfterConnectionDelegate,
-                           public sdk::AdDelegate {
+                           public sdk::AdDelegate,
+                           public VPNServerListViewModelDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
 
@@ -252,6 +254,7 @@ class MainViewController : public ui::ViewController,
   // The VPN tab's part of the DNS path, and the steps the VPN issues fill in.
   void resetVpnTab();
   void startServerListFetch();
+  void serverListDidLoad() override;
   void reloadCurrentManager();
   void pickBestLocationServer();
   void restoreVpnCountry();

@@ -8,6 +8,7 @@
 #include "app/AppLaunch.h"
 #include "app/SceneDelegate.h"
 #include "core/SettingsKeys.h"
+#include "core/VPNServerListViewModel.h"
 #include "foundation/UserDefaults.h"
 #include "resources/Resources.h"
 #include "testing/TestDevice.h"
@@ -20,11 +21,16 @@
 
 namespace launchtest {
 
+// The main screen downloads the server list as it loads: here from a loopback port where nothing
+// listens, so the request fails at once and no name is looked up.
+inline constexpr const char* kNoServiceURL = "https://127.0.0.1:1/vpn/list-v2.json";
+
 // A test device with the app's resources; `launch` starts the app as the phone does.
 class LaunchTest : public ::testing::Test {
  protected:
   explicit LaunchTest(device::DeviceSettings settings = vtest::TestDevice::defaultSettings())
       : device(std::move(settings)) {
+    velquor::VPNServerListViewModel::setListURL(kNoServiceURL);
     velquor::resources::registerAll();
   }
   ~LaunchTest() override {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VPNServerListViewModel.h"
 #include "main_screen/MainViewController.h"
 #include "network_extension/SystemVpnPreferences.h"
 #include "resources/Resources.h"
@@ -92,12 +93,18 @@ inline void loadDnsManager(vtest::TestDevice& device) {
   EXPECT_TRUE(loaded);
 }
 
+// The main screen downloads the server list as it loads: here from a loopback port where nothing
+// listens, so the request fails at once and no name is looked up.
+inline constexpr const char* kNoServiceURL = "https://127.0.0.1:1/vpn/list-v2.json";
+
 // A device with the app's resources, a key window and the main screen as its root, as launch
 // leaves it: `dnsManager` loaded first.
 class MainScreenTest : public ::testing::Test {
  protected:
   explicit MainScreenTest(device::DeviceSettings settings = vtest::TestDevice::defaultSettings())
-      : device(std::move(settings)) {}
+      : device(std::move(settings)) {
+    velquor::VPNServerListViewModel::setListURL(kNoServiceURL);
+  }
   ~MainScreenTest() override {
     closeApp();
     ui::Storyboard::reset();

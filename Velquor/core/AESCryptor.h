@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "crypto/CommonCrypto.h"
+#include "foundation/PlistValue.h"
+#include "foundation/Sensitive.h"
+
+namespace velquor {
+
+// AES-CBC with PKCS#7 padding under one key and initialisation vector, one shot per call.
+class AESCryptor {
+ public:
+  // Key text of 16 or 32 characters, vector text of 16; each used as its UTF-8 bytes. Absent (with
+  // the quoted error line printed) otherwise.
+  static std::optional<AESCryptor> makeKeyAndIV(std::string_view key, std::string_view iv);
+
+  // Encrypts (kCCEncrypt) or decrypts (kCCDecrypt); absent input gives an absent result, a failure
+  // prints the status and gives an absent result.
+  std::optional<foundation::Data> crypt(const std::optional<foundation::Data>& data,
+                                        crypto::CCOperation operation) const;
+
+ private:
+  AESCryptor(foundation::Data key, foundation::Data iv)
+      : key_(std::move(key)), iv_(std::move(iv)) {}
+
+  foundation::Sensitive<foundation::Data> key_;
+  foundation::Sensitive<foundation::Data> iv_;
+};
+
+}  // namespace velquor

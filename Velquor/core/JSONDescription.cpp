@@ -1,0 +1,59 @@
+#include "JSONDescription.h"
+
+#include <type_traits>
+
+#include "foundation/TextForm.h"
+
+namespace velquor {
+
+namespace {
+std::string marker(std::string_view key, const foundation::JSONValue& value) {
+  const auto* text = value.string();
+  return "<" + std::string(key) + ": " +
+         (text ? std::to_string(text->size()) + " bytes" : std::string("not text")) + ">";
+}
+
+std::string render(const foundation::JSONValue& value, std::string_view hiddenKey, bool nested) {
+  using foundation::JSONValue;
+  namespace text = foundation::text;
+  return std::visit(
+      [&](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          return "<null>";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, JSONValue::Number>) {
+          return v.integer ? std::to_string(*v.integer) : text::number(v.value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return nested ? text::quoted(v) : v;
+        } else if constexpr (std::is_same_v<T, JSONValue::Array>) {
+          std::string out = "[";
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ", ";
+            out += render(v[i], hiddenKey, true);
+          }
+          return out + "]";
+        } else {
+          if (v.empty()) return "[:]";
+          std::string out = "[";
+          bool first = true;
+          for (const auto& [key, item] : v) {
+            if (!first) out += ", ";
+            first = false;
+            out += text::quoted(key) + ": ";
+            out += !hiddenKey.empty() && key == hiddenKey ? marker(key, item)
+                                                          : render(item, hiddenKey, true);
+          }
+          return out + "]";
+        }
+      },
+      value.storage());
+}
+}  // namespace
+
+std::string describeJSON(const foundation::JSONValue& value, std::string_view hiddenKey) {
+  return render(value, hiddenKey, false);
+}
+
+}  // namespace velquor

@@ -1,0 +1,33 @@
+#include "ServerListState.h"
+
+#include "VPNServerListViewModel.h"
+#include "foundation/AppProcess.h"
+
+namespace velquor {
+
+namespace {
+struct ServerListState {
+  std::vector<std::shared_ptr<ServerListModel>> serverList;
+  std::vector<std::shared_ptr<ServerListModel>> quickServers;
+  std::vector<std::string> serverPingLevels;
+  std::shared_ptr<VPNServerListViewModel> serverListViewModel;
+};
+ServerListState& state() {
+  return foundation::processShared<ServerListState>();
+}
+}  // namespace
+
+std::vector<std::shared_ptr<ServerListModel>>& serverList() {
+  return state().serverList;
+}
+std::vector<std::shared_ptr<ServerListModel>>& quickServers() {
+  return state().quickServers;
+}
+std::vector<std::string>& serverPingLevels() {
+  return state().serverPingLevels;
+}
+std::shared_ptr<VPNServerListViewModel>& serverListViewModel() {
+  return state().serverListViewModel;
+}
+
+}  // namespace velquor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerListModel.h"
+
+namespace velquor {
+
+class VPNServerListViewModel;
+
+// The process-wide server lists; main thread only, dropped when the app's process ends.
+std::vector<std::shared_ptr<ServerListModel>>& serverList();
+std::vector<std::shared_ptr<ServerListModel>>& quickServers();
+std::vector<std::string>& serverPingLevels();
+std::shared_ptr<VPNServerListViewModel>& serverListViewModel();
+
+}  // namespace velquor

@@ -1,0 +1,77 @@
+"""The real `velquor` program inside the default world: it downloads the server list over HTTPS,
+decrypts every configuration, pings the servers in list order and grades them. The app prints one
+line per server once graded, with a SHA-256 of its configuration instead of the text."""
+import hashlib
+import json
+import os
+import re
+import tempfile
+import unittest
+
+import worldtest
+
+VELQUOR = os.environ.get("VELQUOR", os.path.join(worldtest.REPO, "build", "Velquor", "velquor"))
+SCRIPTS = os.path.join(worldtest.HERE, "scripts")
+LINE = re.compile(r"^\[Velquor\]: Server (.+) ping (\d+|none) level (\w+) quick (yes|no) "
+                  r"config sha256 ([0-9a-f]{64})$")
+
+
+class ServerListTest(unittest.TestCase):
+    def setUp(self):
+        worldtest.need_root(self)
+        if not os.access(VELQUOR, os.X_OK):
+            self.fail(f"no velquor program at {VELQUOR} (build it, or set VELQUOR)")
+        self.world = worldtest.World()
+        self.addCleanup(lambda: self.world.close())
+        self.data = tempfile.TemporaryDirectory(prefix="velquor-world-servers-")
+        self.addCleanup(self.data.cleanup)
+
+    def test_list_is_downloaded_decrypted_pinged_and_graded(self):
+        r = self.world.run(VELQUOR, "--data-dir", os.path.join(self.data.name, "device"),
+                           "--network", "up", "--script",
+                           os.path.join(SCRIPTS, "server_list.txt"), timeout=60)
+        self.assertEqual(r["rc"], 0, r["out"] + r["err"])
+        out = r["out"] + r["err"]
+        graded = [LINE.match(line) for line in r["out"].splitlines()]
+        graded = [m.groups() for m in graded if m]
+
+        servers = json.loads(self.world.read("world.json"))["servers"]
+        self.assertEqual([g[0] for g in graded], [s["country"] for s in servers], out)
+
+        pings = [None if g[1] == "none" else int(g[1]) for g in graded]
+        average = sum(p for p in pings if p is not None) / len(pings)
+        for server, (name, ping, level, quick, digest) in zip(servers, graded):
+            with self.subTest(server=name):
+                # The plain configuration is exactly the world's client configuration.
+                config = self.world.read(f"vpn/{server['slug']}/client.ovpn")
+                self.assertEqual(digest, hashlib.sha256(config.encode()).hexdigest())
+                self.assertEqual(quick, "yes" if name in ("USA", "USA 2") else "no")
+                if server["echo_ms"] == "drop":
+                    self.assertEqual((ping, level), ("none", "signalNotFound"))
+                    continue
+                # A ping takes the responder's delay plus a little.
+                self.assertGreaterEqual(int(ping), server["echo_ms"] - 1)
+                self.assertLessEqual(int(ping), server["echo_ms"] + 25)
+                self.assertEqual(level, "signalGood" if int(ping) < average else "signalGreat")
+                # Delays well away from the average grade the same from the world's numbers.
+                delays = [s["echo_ms"] for s in servers if s["echo_ms"] != "drop"]
+                expected = sum(delays) / len(servers)
+                if abs(server["echo_ms"] - expected) > 5:
+                    self.assertEqual(level, "signalGood" if server["echo_ms"] < expected
+                                     else "signalGreat")
+
+        requests = [line for line in (self.world.read("http.jsonl") or "").splitlines()
+                    if "/vpn/list-v2.json" in line]
+        self.assertEqual(len(requests), 1, requests)
+        # Nothing secret reaches the output: no configuration text, key or vector.
+        settings = worldtest.settings()
+        self.assertNotIn("BEGIN CERTIFICATE", out)
+        self.assertNotIn("remote ", out)
+        for name, value in settings.items():
+            if "key" in name.lower() or name.lower().endswith("iv"):
+                self.assertNotIn(str(value), out)
+        self.assertIn("Request Success : \n [[", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
