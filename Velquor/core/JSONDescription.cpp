@@ -28,24 +28,18 @@ std::string render(const foundation::JSONValue& value, std::string_view hiddenKe
         } else if constexpr (std::is_same_v<T, std::string>) {
           return nested ? text::quoted(v) : v;
         } else if constexpr (std::is_same_v<T, JSONValue::Array>) {
-          std::string out = "[";
-          for (std::size_t i = 0; i < v.size(); ++i) {
-            if (i) out += ", ";
-            out += render(v[i], hiddenKey, true);
-          }
-          return out + "]";
+          std::vector<std::string> items;
+          items.reserve(v.size());
+          for (const auto& item : v) items.push_back(render(item, hiddenKey, true));
+          return text::list(items);
         } else {
-          if (v.empty()) return "[:]";
-          std::string out = "[";
-          bool first = true;
+          std::vector<std::pair<std::string, std::string>> entries;
           for (const auto& [key, item] : v) {
-            if (!first) out += ", ";
-            first = false;
-            out += text::quoted(key) + ": ";
-            out += !hiddenKey.empty() && key == hiddenKey ? marker(key, item)
-                                                          : render(item, hiddenKey, true);
+            entries.emplace_back(key, !hiddenKey.empty() && key == hiddenKey
+                                          ? marker(key, item)
+                                          : render(item, hiddenKey, true));
           }
-          return out + "]";
+          return text::dictionary(entries);
         }
       },
       value.storage());

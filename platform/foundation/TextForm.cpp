@@ -11,15 +11,45 @@ std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
+}
+
+std::string list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    out += items[i];
+  }
+  return out + "]";
+}
+
+std::string dictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
+  if (entries.empty()) return "[:]";
+  std::string out = "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ", ";
+    out += quoted(entries[i].first) + ": " + entries[i].second;
+  }
+  return out + "]";
 }
 
 std::string number(double value) {
@@ -28,8 +58,9 @@ std::string number(double value) {
   char buf[64];
   const double magnitude = std::fabs(value);
   const bool scientific = magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16);
-  auto result = std::to_chars(buf, buf + sizeof buf, value,
-                              scientific ? std::chars_format::scientific : std::chars_format::fixed);
+  auto result =
+      std::to_chars(buf, buf + sizeof buf, value,
+                    scientific ? std::chars_format::scientific : std::chars_format::fixed);
   std::string out(buf, result.ptr);
   if (!scientific && out.find('.') == std::string::npos) out += ".0";
   return out;
@@ -58,30 +89,25 @@ std::string render(const PlistValue& value, bool quoteStrings) {
           std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
           return buf;
         } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
-          std::string out = "[";
-          for (std::size_t i = 0; i < v.size(); ++i) {
-            if (i) out += ", ";
-            out += render(v[i], true);
-          }
-          return out + "]";
+          std::vector<std::string> items;
+          for (const auto& item : v) items.push_back(render(item, true));
+          return list(items);
         } else {
-          if (v.empty()) return "[:]";
-          std::string out = "[";
-          bool first = true;
-          for (const auto& [key, item] : v) {
-            if (!first) out += ", ";
-            first = false;
-            out += quoted(key) + ": " + render(item, true);
-          }
-          return out + "]";
+          std::vector<std::pair<std::string, std::string>> entries;
+          for (const auto& [key, item] : v) entries.emplace_back(key, render(item, true));
+          return dictionary(entries);
         }
       },
       value.storage());
 }
 }  // namespace
 
-std::string description(const PlistValue& value) { return render(value, false); }
-std::string debugDescription(const PlistValue& value) { return render(value, true); }
+std::string description(const PlistValue& value) {
+  return render(value, false);
+}
+std::string debugDescription(const PlistValue& value) {
+  return render(value, true);
+}
 
 std::string optional(const std::optional<PlistValue>& value) {
   return value ? "Optional(" + debugDescription(*value) + ")" : "nil";

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "PlistValue.h"
 
@@ -11,6 +13,10 @@
 namespace foundation::text {
 
 std::string quoted(const std::string& s);
+// `[a, b]` of items already in their text form.
+std::string list(const std::vector<std::string>& items);
+// `["k": v]` of keys and values already in their text form (keys get quoted), `[:]` when empty.
+std::string dictionary(const std::vector<std::pair<std::string, std::string>>& entries);
 std::string number(double value);
 // The value as `print` shows it: a top-level string stands unquoted.
 std::string description(const PlistValue& value);

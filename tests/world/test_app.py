@@ -1,33 +1,22 @@
 """The real `velquor` program inside a world: applying a resolver points the whole device's
 resolver at it, for other programs too (getent), and STOP points it back at the default."""
 import os
-import tempfile
 import time
 import unittest
 import uuid
 
 import worldtest
 
-VELQUOR = os.environ.get("VELQUOR", os.path.join(worldtest.REPO, "build", "Velquor", "velquor"))
-SCRIPTS = os.path.join(worldtest.HERE, "scripts")
 
-
-class AppDnsTest(unittest.TestCase):
+class AppDnsTest(worldtest.AppInWorldTest):
     def setUp(self):
-        worldtest.need_root(self)
-        if not os.access(VELQUOR, os.X_OK):
-            self.fail(f"no velquor program at {VELQUOR} (build it, or set VELQUOR)")
-        self.world = worldtest.World()
-        self.addCleanup(lambda: self.world.close())
-        self.data = tempfile.TemporaryDirectory(prefix="velquor-world-app-")
-        self.addCleanup(self.data.cleanup)
+        super().setUp()
         self.default = self.world.layout["device"]["resolver"]
 
     def velquor(self, script):
         """Runs the app on the test's device; returns once the stub has taken what it set."""
         log = self.world.read("dnsmasq.log") or ""
-        r = self.world.run(VELQUOR, "--data-dir", os.path.join(self.data.name, "device"),
-                           "--network", "up", "--script", os.path.join(SCRIPTS, script))
+        r = self.velquor_run(script)
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         self.assertIn("DNS forwarding: ", r["err"])
         deadline = time.monotonic() + 10

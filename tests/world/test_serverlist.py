@@ -5,31 +5,17 @@ import hashlib
 import json
 import os
 import re
-import tempfile
 import unittest
 
 import worldtest
 
-VELQUOR = os.environ.get("VELQUOR", os.path.join(worldtest.REPO, "build", "Velquor", "velquor"))
-SCRIPTS = os.path.join(worldtest.HERE, "scripts")
 LINE = re.compile(r"^\[Velquor\]: Server (.+) ping (\d+|none) level (\w+) quick (yes|no) "
                   r"config sha256 ([0-9a-f]{64})$")
 
 
-class ServerListTest(unittest.TestCase):
-    def setUp(self):
-        worldtest.need_root(self)
-        if not os.access(VELQUOR, os.X_OK):
-            self.fail(f"no velquor program at {VELQUOR} (build it, or set VELQUOR)")
-        self.world = worldtest.World()
-        self.addCleanup(lambda: self.world.close())
-        self.data = tempfile.TemporaryDirectory(prefix="velquor-world-servers-")
-        self.addCleanup(self.data.cleanup)
-
+class ServerListTest(worldtest.AppInWorldTest):
     def test_list_is_downloaded_decrypted_pinged_and_graded(self):
-        r = self.world.run(VELQUOR, "--data-dir", os.path.join(self.data.name, "device"),
-                           "--network", "up", "--script",
-                           os.path.join(SCRIPTS, "server_list.txt"), timeout=60)
+        r = self.velquor_run("server_list.txt", timeout=60)
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         out = r["out"] + r["err"]
         graded = [LINE.match(line) for line in r["out"].splitlines()]

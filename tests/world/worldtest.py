@@ -3,6 +3,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,6 +22,29 @@ def settings():
 def need_root(case):
     if os.geteuid() != 0:
         raise unittest.SkipTest("worlds need root (network namespaces)")
+
+
+VELQUOR = os.environ.get("VELQUOR", os.path.join(REPO, "build", "Velquor", "velquor"))
+SCRIPTS = os.path.join(HERE, "scripts")
+
+
+class AppInWorldTest(unittest.TestCase):
+    """A test of the real `velquor` program in a fresh default world, on a fresh device."""
+
+    def setUp(self):
+        need_root(self)
+        if not os.access(VELQUOR, os.X_OK):
+            self.fail(f"no velquor program at {VELQUOR} (build it, or set VELQUOR)")
+        self.world = World()
+        self.addCleanup(lambda: self.world.close())
+        self.data = tempfile.TemporaryDirectory(prefix="velquor-world-")
+        self.addCleanup(self.data.cleanup)
+
+    def velquor_run(self, script, timeout=30):
+        """Runs the app on the test's device with one of the scripts beside these tests."""
+        return self.world.run(VELQUOR, "--data-dir", os.path.join(self.data.name, "device"),
+                              "--network", "up", "--script", os.path.join(SCRIPTS, script),
+                              timeout=timeout)
 
 
 def world_cmd(*args, world=DEFAULT_WORLD):
