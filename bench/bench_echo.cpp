@@ -1,6 +1,7 @@
 // One ICMP echo to each server of the simulated internet, as the server list measures them:
-// the echo client's round trip (send to receipt) against iputils `ping -c 1` to the same
-// address in the same run, and the delay the world gives that server. Runs only inside a world:
+// the echo client's round trip (send to receipt), and the app's probe (`SimplePingClient`, whole
+// milliseconds), against iputils `ping -c 1` to the same address in the same run, and the delay
+// the world gives that server. Runs only inside a world:
 //   tools/world/world run -- build/bench/bench_echo
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SimplePingClient.h"
 #include "foundation/RunLoop.h"
 #include "net/EchoClient.h"
 
@@ -49,6 +51,17 @@ std::optional<double> echoOnce(foundation::RunLoop& loop, const std::string& hos
   return probe->roundTrip;
 }
 
+// The app's probe for one echo: the shared `SimplePingClient` on the main run loop, whose
+// answer is whole milliseconds in text. Seconds, or nothing when it failed.
+std::optional<double> probeOnce(const std::string& host) {
+  std::optional<std::optional<std::string>> result;
+  velquor::SimplePingClient::shared().ping(
+      host, [&](std::optional<std::string> text) { result = std::move(text); });
+  foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 10);
+  if (!result || !*result) return std::nullopt;
+  return std::stod(**result) / 1000;
+}
+
 // iputils' own figure for one echo, in seconds.
 std::optional<double> pingOnce(const std::string& address) {
   const std::string command = "ping -n -c 1 -W 2 " + address + " 2>/dev/null";
@@ -81,9 +94,10 @@ void echoServer(benchmark::State& state, std::string host, std::string address, 
     state.SetIterationTime(*seconds);
     ours.push_back(*seconds);
   }
-  std::vector<double> theirs;
+  std::vector<double> theirs, probe;
   for (int i = 0; i < kSamples; ++i) {
     if (auto seconds = pingOnce(address)) theirs.push_back(*seconds);
+    if (auto seconds = probeOnce(host)) probe.push_back(*seconds);
   }
   if (theirs.empty()) return state.SkipWithError("ping -c 1 got no reply");
   const double oursMs = median(ours) * 1000;
@@ -92,6 +106,8 @@ void echoServer(benchmark::State& state, std::string host, std::string address, 
   state.counters["ours_ms"] = oursMs;
   state.counters["ping_ms"] = pingMs;
   state.counters["ours_minus_ping_ms"] = oursMs - pingMs;
+  // The app's probe rounds to whole milliseconds, so it can stand up to 0.5 ms off by itself.
+  if (!probe.empty()) state.counters["probe_minus_ping_ms"] = median(probe) * 1000 - pingMs;
 }
 
 // A server whose echoes the world drops: the timeout ends the request with a failure.
