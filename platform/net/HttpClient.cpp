@@ -134,7 +134,8 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
     transfer->maxBodyBytes = configuration.maxBodyBytes;
     CURL* easy = transfer->easy = curl_easy_init();
     const long idle = std::max(1L, std::lround(configuration.idleTimeoutSeconds));
-    const std::string trust = trustBundle(configuration);
+    // With nothing to add, curl reads the system bundle itself, and only if a handshake needs it.
+    const std::string trust = configuration.extraCaFile ? trustBundle(configuration) : "";
     curl_blob blob{const_cast<char*>(trust.data()), trust.size(), CURL_BLOB_COPY};
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -153,7 +154,10 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
                      static_cast<curl_off_t>(configuration.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    if (configuration.extraCaFile)
+      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    else
+      curl_easy_setopt(easy, CURLOPT_CAINFO, configuration.systemCaFile.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Session::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
