@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptFile.h"
 #include "shell/Shell.h"
 #include "testing/TestDevice.h"
 #include "uikit/ApplicationHost.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-// The shell reads scripts from a C stream; this one reads the text.
-struct ScriptFile {
-  explicit ScriptFile(std::string text) : text_(std::move(text)) {}
-  ~ScriptFile() { std::fclose(file); }
-  std::string text_;
-  std::FILE* file = fmemopen(text_.data(), text_.size(), "r");
-};
+using shelltest::ScriptFile;
 
 // Keeps the links it is given, and shows a "ready" label two seconds after it connects.
 class LinkScene : public ui::WindowSceneDelegate {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptFile.h"
 #include "foundation/AppProcess.h"
 #include "shell/Shell.h"
 #include "testing/TestDevice.h"
@@ -22,13 +23,7 @@
 
 namespace {
 
-// The shell reads scripts from a C stream; this one reads the text.
-struct ScriptFile {
-  explicit ScriptFile(std::string text) : text_(std::move(text)) {}
-  ~ScriptFile() { std::fclose(file); }
-  std::string text_;
-  std::FILE* file = fmemopen(text_.data(), text_.size(), "r");
-};
+using shelltest::ScriptFile;
 
 // Refuses digits, as a name field would.
 class NoDigits : public ui::TextFieldDelegate {
