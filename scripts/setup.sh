@@ -9,7 +9,7 @@ packages=(
   libplist-dev libfmt-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libcurl4-openssl-dev
   libc-ares-dev libedit-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   openvpn iproute2 openssl dnsmasq-base iputils-ping bind9-dnsutils curl util-linux
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld ccache
 )
 missing=()
 for p in "${packages[@]}"; do
