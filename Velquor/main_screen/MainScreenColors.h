@@ -2,7 +2,7 @@
 
 #include "uikit/Color.h"
 
-// The DNS tab's palette.
+// The main screen's palette.
 namespace velquor::colors {
 
 inline ui::Color green() {
@@ -32,6 +32,14 @@ inline ui::Color removing() {
 }
 inline ui::Color refused() {
   return blue();
+}
+
+// The VPN page's status texts ("Not Connected" is blue above).
+inline ui::Color orange() {
+  return ui::Color::rgb(255 / 255.0, 168 / 255.0, 1 / 255.0);
+}
+inline ui::Color vpnGreen() {
+  return ui::Color::rgb(101 / 255.0, 186 / 255.0, 105 / 255.0);
 }
 
 }  // namespace velquor::colors

@@ -22,6 +22,7 @@ struct MainScreenShared {
   std::shared_ptr<ne::TunnelProviderManager> dnsManager;
   std::shared_ptr<foundation::Timer> vpnTimer;
   std::string vpnConfig;
+  std::shared_ptr<ServerListModel> selectedServer;
 };
 
 MainScreenShared& shared() {
@@ -51,6 +52,9 @@ std::shared_ptr<foundation::Timer>& vpnTimer() {
 }
 std::string& vpnConfig() {
   return shared().vpnConfig;
+}
+std::shared_ptr<ServerListModel>& selectedServer() {
+  return shared().selectedServer;
 }
 
 std::string description(ne::VPNStatus status) {
@@ -200,6 +204,8 @@ void MainViewController::viewDidLoad() {
       [foreground](const foundation::Notification&) { foreground(); }, this);
 
   startServerListFetch();
+  // The VPN page answers to this screen from the start; opening its tab sets the same delegate.
+  vpnView->delegate = std::static_pointer_cast<VpnPageViewDelegate>(screen);
 
   if (status != ne::VPNStatus::connected) {
     if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
@@ -214,9 +220,10 @@ void MainViewController::viewDidLoad() {
       [statusChanged](const foundation::Notification&) { statusChanged(); }, this);
 
   ne::TunnelProviderManager::loadAllFromPreferences(foundation::weakly(
-      screen,
-      [](const std::shared_ptr<MainViewController>& self, ne::TunnelProviderManager::Managers,
-         foundation::OptionalError) { self->reloadCurrentManager(); }));
+      screen, [](const std::shared_ptr<MainViewController>& self,
+                 ne::TunnelProviderManager::Managers managers, foundation::OptionalError error) {
+        self->reloadCurrentManager(managers, error);
+      }));
 
   pickBestLocationServer();
   restoreVpnCountry();
@@ -313,12 +320,5 @@ void MainViewController::startServerListFetch() {
   viewModel->delegate = std::static_pointer_cast<VPNServerListViewModelDelegate>(self());
   viewModel->fetchServerList();
 }
-
-// The VPN issues fill these in; the DNS path runs them where the screen's load puts them.
-void MainViewController::serverListDidLoad() {}
-void MainViewController::reloadCurrentManager() {}
-void MainViewController::pickBestLocationServer() {}
-void MainViewController::restoreVpnCountry() {}
-void MainViewController::updateVpnStatusUI() {}
 
 }  // namespace velquor

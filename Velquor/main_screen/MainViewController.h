@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/DeviceCategory.h"
 #include "core/DnsServer.h"
 #include "core/DnsServerModel.h"
+#include "core/ServerListModel.h"
 #include "core/VPNServerListViewModelDelegate.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -47,6 +49,11 @@ std::shared_ptr<ne::TunnelProviderManager>& dnsManager();
 std::shared_ptr<foundation::Timer>& vpnTimer();
 // The configuration text of the VPN server in use.
 std::string& vpnConfig();
+// The VPN server in use.
+std::shared_ptr<ServerListModel>& selectedServer();
+
+// The lines of a configuration text: split at newlines, trimmed, empty ones dropped.
+std::vector<std::string> configurationLines(const std::string& text);
 
 // The status names the VPN log lines use.
 std::string description(ne::VPNStatus status);
@@ -60,7 +67,8 @@ class MainViewController : public ui::ViewController,
                            public RateUsViewDelegate,
                            public AfterConnectionDelegate,
                            public sdk::AdDelegate,
-                           public VPNServerListViewModelDelegate {
+                           public VPNServerListViewModelDelegate,
+                           public VpnPageViewDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
 
@@ -179,7 +187,7 @@ class MainViewController : public ui::ViewController,
   void popupDidClose() override;
   void hideTabBar() override;
   void dismissKeyboard();
-  void menuButtonPressed();
+  void menuButtonPressed() override;
   void mainViewButtonImagePressed();
   void vpnViewButtonImagePressed();
   void speedTestButtonPressed();
@@ -187,6 +195,9 @@ class MainViewController : public ui::ViewController,
   void followButtonPressed();
   void shareButtonPressed();
   void reloadButtonPressed();
+  // The bar and the VPN page's controls back after a VPN action; the two are one.
+  void showTabBarAfterVpnAction();
+  void showTabBarAfterVpnDisconnect();
 
   // Help and rating popups.
   void helpButtonPressed();
@@ -251,14 +262,55 @@ class MainViewController : public ui::ViewController,
   void didFailToLoadAd(const std::string& adUnitIdentifier,
                        const foundation::Error& error) override;
 
-  // The VPN tab's part of the DNS path, and the steps the VPN issues fill in.
-  void resetVpnTab();
-  void startServerListFetch();
-  void serverListDidLoad() override;
-  void reloadCurrentManager();
-  void pickBestLocationServer();
-  void restoreVpnCountry();
+  // VPN tunnel control.
+  using VpnCompletion = std::function<void(const foundation::OptionalError&)>;
+  using ProtocolMaker = std::function<std::shared_ptr<ne::TunnelProviderProtocol>()>;
+  void startOrStopVpn();
+  void toggleVpnConnection();
+  // The handler of a load of the saved configurations; takes the VPN one, or a new manager.
+  void reloadCurrentManager(const ne::TunnelProviderManager::Managers& managers,
+                            const foundation::OptionalError& error,
+                            const VpnCompletion& completion = {});
+  void connectVpn();
+  void configureStartVpn();
+  void applyTunnelProtocolAndSave(const foundation::OptionalError& error,
+                                  const ProtocolMaker& maker, const VpnCompletion& completion);
+  void reloadAfterSave(const foundation::OptionalError& error, const VpnCompletion& completion);
+  void startVpnAfterSave(const foundation::OptionalError& error);
+  void startVpnTunnel();
+  void disconnectVpn();
+  void stopVpnTunnel();
+  void stopTunnelAfterReload(const foundation::OptionalError& error);
+  std::shared_ptr<ne::TunnelProviderProtocol> buildTunnelProtocol();
+  void adRequestTimerAction();
+  void adRequestDisTimerAction();
+
+  // VPN status display, connection clock and best location.
   void updateVpnStatusUI();
+  void showVpnConnectedButtons();
+  void showVpnConnected();
+  void showVpnDisconnected();
+  void playVpnButtonAnimation();
+  void restoreVpnCountry();
+  void pickBestLocationServer();
+  void timerAction();
+  static std::string formatElapsed(long seconds);
+  void serverListDidLoad() override;
+  void startServerListFetch();
+
+  // VPN page actions and server choice.
+  void openServerList() override;
+  void vpnActionRequested() override;
+  void beginVpnToggle();
+  void selectQuickAccessServer(const std::shared_ptr<ServerListModel>& server,
+                               const std::string& label);
+  void selectVpnServer(const std::shared_ptr<ServerListModel>& server);
+  void selectBestLocationServer(const std::shared_ptr<ServerListModel>& server);
+  void reconnectVpn();
+  void resetVpnTab();
+  void makeVpnConnectedViewController();
+  void makeVpnDisconnectedViewController();
+  void presentConnectedResult();
 
  private:
   enum class DnsApply { start, reapply };
@@ -278,7 +330,22 @@ class MainViewController : public ui::ViewController,
   void reloadDnsManager();
   void stopDnsTunnel();
   void setDnsTabAlpha(double alpha);
+  // The VPN page's look when no tunnel is up, with its controls back.
+  void showVpnNotConnected();
+  void setVpnControlsInteraction(bool enabled);
+  void setVpnStatusText(const std::string& text, std::optional<ui::Color> colour);
+  void setVpnActionImage(const char* name);
+  void fadeVpnPageControls();
+  // Hands the flag view's remote image loader the address, when it is a URL.
+  void loadFlag(const std::optional<std::string>& address);
+  // Loads the saved configurations and hands them to `reloadCurrentManager`.
+  void loadVpnManagers(VpnCompletion completion);
+  // A one-second ticker calling `method` while the screen exists.
+  std::shared_ptr<foundation::Timer> everySecond(void (MainViewController::*method)());
 
+  // From a connect's start (a tap or a reconnect) to its sixth tick: a disconnected status then
+  // is the tunnel on its way up, not a tunnel that went down.
+  bool connectInProgress_ = false;
   std::shared_ptr<ui::Button> enableV6CheckButton_;
   std::optional<std::vector<DnsServer>> dnsServersArray_;
   std::optional<std::vector<std::string>> dnsServersNameArray_;

@@ -1,5 +1,6 @@
 // The bottom bar and the floating controls that lie on the key window above the main screen.
 #include "MainViewController.h"
+#include "foundation/Console.h"
 #include "uikit/Application.h"
 #include "uikit/Window.h"
 
@@ -94,6 +95,30 @@ void MainViewController::hideTabBar() {
   if (auto image = tabbarImage.lock()) image->setHidden(true);
   if (auto stack = tabbarStackView.lock()) stack->setHidden(true);
   reloadButton->setHidden(true);
+}
+
+void MainViewController::showTabBarAfterVpnAction() {
+  foundation::print("showAllButtonForAfterConnect");
+  auto animation = vpnView->vpnButtonAnimationView.lock();
+  if (animation) animation->stop();
+  if (auto stack = tabbarStackView.lock()) {
+    stack->setHidden(false);
+    stack->setAlpha(1);
+  }
+  if (auto image = tabbarImage.lock()) {
+    image->setHidden(false);
+    image->setAlpha(1);
+  }
+  auto page = vpnView;
+  ui::View::animate(0.5, [animation, page] {
+    if (animation) animation->setAlpha(0);
+    if (auto menu = page->menuButton.lock()) menu->setAlpha(1);
+    if (auto serverList = page->serverListButton.lock()) serverList->setAlpha(1);
+  });
+}
+
+void MainViewController::showTabBarAfterVpnDisconnect() {
+  showTabBarAfterVpnAction();
 }
 
 void MainViewController::dismissKeyboard() {

@@ -1,24 +1,195 @@
-// The VPN tab's reset after a resolver has been applied: the DNS configuration now owns the
-// device's VPN slot, so the VPN page shows itself disconnected.
+// What the VPN page's taps and the server list's choices do: the toggle with its fades, the
+// server choice with a reconnect when the tunnel is up, the VPN result screens, and the VPN tab's
+// reset after a resolver has been applied.
+#include "Alerts.h"
+#include "MainScreenColors.h"
 #include "MainViewController.h"
 #include "core/SettingsKeys.h"
 #include "core/VPNTime.h"
+#include "core/VelquorSingleton.h"
+#include "foundation/Console.h"
+#include "foundation/MainQueue.h"
+#include "foundation/Weakly.h"
+#include "uikit/Storyboard.h"
 
 namespace velquor {
+
+void MainViewController::openServerList() {
+  auto storyboard = ui::Storyboard::named("Main");
+  auto list = storyboard ? storyboard->instantiateViewController("ServerListVC") : nullptr;
+  if (!list) {
+    foundation::NSLog("The server list screen is not available");
+    return;
+  }
+  list->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  present(list, true);
+}
+
+void MainViewController::vpnActionRequested() {
+  lastPressedButton = "vpn";
+  VelquorSingleton::shared().appState = appStates::inProcess;
+  auto time = vpnView->timeLabel.lock();
+  vpnPassTime = time && time->text() && !time->text()->empty() ? *time->text() : "00.00.00";
+  if (vpnConfig().empty()) {
+    alertError::shared().showNoServersAlert();
+    // Without a configuration a connect could only save an empty tunnel; a disconnect still runs.
+    if (status == ne::VPNStatus::invalid || status == ne::VPNStatus::disconnected) {
+      VelquorSingleton::shared().appState = appStates::idle;
+      return;
+    }
+  }
+  foundation::print("Brix status : " + description(status));
+  beginVpnToggle();
+}
+
+void MainViewController::beginVpnToggle() {
+  userDefaults->set(Constants::time, 0);
+  fadeVpnPageControls();
+  if (auto control = vpnView->serverListButton.lock()) control->setUserInteractionEnabled(false);
+  if (auto menu = vpnView->menuButton.lock()) menu->setUserInteractionEnabled(false);
+  auto page = vpnView;
+  ui::View::animate(
+      0.5,
+      [page] {
+        if (auto image = page->vpnActionButton.lock())
+          image->setImage(ui::Image::named("vpnConnecting"));
+      },
+      [page](bool) {
+        if (auto animation = page->vpnButtonAnimationView.lock()) {
+          animation->setAlpha(1);
+          animation->play();
+        }
+      });
+  switch (status) {
+    case ne::VPNStatus::invalid:
+    case ne::VPNStatus::disconnected:
+      foundation::print("Brix startConnection status .disconnected");
+      currentStatus = false;
+      setVpnStatusText("Connecting...", colors::vpnGreen());
+      break;
+    case ne::VPNStatus::connected:
+      currentStatus = true;
+      setVpnStatusText("Disconnecting...", colors::orange());
+      foundation::MainQueue::asyncAfter(5, [] {
+        auto& defaults = foundation::UserDefaults::standard();
+        defaults.removeObjectForKey("imageURL");
+        defaults.synchronize();
+      });
+      break;
+    default:
+      break;
+  }
+  startOrStopVpn();
+}
+
+void MainViewController::selectQuickAccessServer(const std::shared_ptr<ServerListModel>& server,
+                                                 const std::string& label) {
+  if (!server) return;
+  auto page = vpnView;
+  ui::View::animate(0.5, [page] {
+    if (auto image = page->vpnActionButton.lock())
+      image->setImage(ui::Image::named("vpnNotConnected"));
+  });
+  if (auto country = vpnView->selectedCountryNameLabel.lock()) country->setText(label);
+  loadFlag(server->_serverFlagUrl);
+  selectedServer() = server;
+  vpnConfig() = server->config ? server->config->reveal() : std::string();
+  isBestLocationEnabled = false;
+  isQuickServer = true;
+  if (status == ne::VPNStatus::connected) reconnectVpn();
+}
+
+void MainViewController::selectVpnServer(const std::shared_ptr<ServerListModel>& server) {
+  if (!server) return;
+  if (auto country = vpnView->selectedCountryNameLabel.lock())
+    country->setText(server->_serverCountryName);
+  loadFlag(server->_serverFlagUrl);
+  selectedServer() = server;
+  vpnConfig() = server->config ? server->config->reveal() : std::string();
+  isBestLocationEnabled = false;
+  if (status == ne::VPNStatus::connected) reconnectVpn();
+}
+
+void MainViewController::selectBestLocationServer(const std::shared_ptr<ServerListModel>& server) {
+  if (!server) return;
+  if (auto country = vpnView->selectedCountryNameLabel.lock()) country->setText("Best Location");
+  if (auto flag = vpnView->countryFlagImageView.lock()) {
+    flag->setRemoteImageURL(std::nullopt);
+    flag->setImage(ui::Image::named("bestLocationIcon"));
+  }
+  selectedServer() = server;
+  vpnConfig() = server->config ? server->config->reveal() : std::string();
+  isBestLocationEnabled = true;
+  if (server->_serverCountryName)
+    userDefaults->set("bestLocationServer", *server->_serverCountryName);
+  userDefaults->synchronize();
+  if (status == ne::VPNStatus::connected) reconnectVpn();
+}
+
+void MainViewController::reconnectVpn() {
+  if (auto button = vpnView->vpnActionButton.lock()) button->setUserInteractionEnabled(false);
+  status = ne::VPNStatus::disconnected;
+  connectInProgress_ = true;
+  if (currentManager) currentManager->connection()->stopVPNTunnel();
+  fadeVpnPageControls();
+  setVpnStatusText("Connecting...", colors::orange());
+  foundation::MainQueue::asyncAfter(
+      1.0, foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen) {
+        if (auto receiver = screen->vpnView->delegate.lock()) receiver->vpnActionRequested();
+      }));
+}
 
 void MainViewController::resetVpnTab() {
   status = ne::VPNStatus::disconnected;
   VPNTime::saveStartTime();
   if (auto& timer = vpnTimer()) timer->invalidate();
   userDefaults->set(Constants::time, 0);
-  if (auto label = vpnView->vpnStatusButton.lock()) label->setText("Not Connected");
+  setVpnStatusText("Not Connected", std::nullopt);
   if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
-  if (auto image = vpnView->vpnActionButton.lock())
-    image->setImage(ui::Image::named("vpnNotConnected"));
+  setVpnActionImage("vpnNotConnected");
   if (auto animation = vpnView->vpnButtonAnimationView.lock()) {
     animation->stop();
     animation->setAlpha(0);
   }
+}
+
+void MainViewController::makeVpnConnectedViewController() {
+  auto storyboard = ui::Storyboard::named("Main");
+  connectedVC =
+      storyboard ? storyboard->instantiate<ConnectedViewController>("ConnectedVC") : nullptr;
+  if (!connectedVC) return;
+  connectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  connectedVC->requestFrom = "vpn";
+}
+
+void MainViewController::makeVpnDisconnectedViewController() {
+  auto storyboard = ui::Storyboard::named("Main");
+  disconnectedVC =
+      storyboard ? storyboard->instantiate<DisconnectedViewController>("DisconnectedVC") : nullptr;
+  if (!disconnectedVC) return;
+  disconnectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  const auto& server = selectedServer();
+  disconnectedVC->currentVpn =
+      server && server->_serverCountryName ? *server->_serverCountryName : "Best Location";
+  disconnectedVC->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());
+  disconnectedVC->currentVpnTime = vpnPassTime;
+}
+
+void MainViewController::presentConnectedResult() {
+  if (connectedVC) present(connectedVC, true);
+}
+
+// Menu, server list and the bottom bar step aside while a VPN action runs.
+void MainViewController::fadeVpnPageControls() {
+  auto page = vpnView;
+  auto stack = tabbarStackView.lock();
+  auto image = tabbarImage.lock();
+  ui::View::animate(0.5, [page, stack, image] {
+    if (auto menu = page->menuButton.lock()) menu->setAlpha(0);
+    if (auto serverList = page->serverListButton.lock()) serverList->setAlpha(0);
+    if (stack) stack->setAlpha(0);
+    if (image) image->setAlpha(0);
+  });
 }
 
 }  // namespace velquor

@@ -11,6 +11,15 @@
 
 namespace velquor {
 
+// Receives the VPN page's taps.
+class VpnPageViewDelegate {
+ public:
+  virtual ~VpnPageViewDelegate() = default;
+  virtual void menuButtonPressed() = 0;
+  virtual void openServerList() = 0;
+  virtual void vpnActionRequested() = 0;
+};
+
 // The VPN tab; the main screen writes its outlets to show the tunnel's state.
 class VpnPageView : public ui::View {
  public:
@@ -27,6 +36,12 @@ class VpnPageView : public ui::View {
   std::weak_ptr<ui::Label> selectedCountryNameLabel;
   // Plays over the action image while a VPN action runs.
   std::weak_ptr<ui::AnimationView> vpnButtonAnimationView;
+  std::weak_ptr<VpnPageViewDelegate> delegate;
+
+  // The taps, forwarded to the delegate when there is one.
+  void vpnPageMenuButtonPressed();
+  void vpnPageServerListButtonPressed();
+  void vpnPageActionButtonPressed();
 };
 
 }  // namespace velquor

@@ -18,6 +18,8 @@ class ConnectedViewController : public ui::ViewController {
 
   std::string selectedDns;
   std::string requestFrom;
+  // Set for a VPN that came up.
+  bool isConnected = false;
   // Weak: the main screen keeps this screen in a field of its own.
   std::weak_ptr<AfterConnectionDelegate> delegate;
 

@@ -74,7 +74,8 @@ TEST_F(DnsMainRoadTest, StartAppliesTheChosenResolverAndStartAgainRemovesIt) {
             (std::vector<std::string>{
                 "[Velquor]: Selected item: Cloudflare DNS at index: 3",
                 "[Velquor]: DNS Server: Optional(\"Cloudflare DNS\") Is Connected: true",
-                "VPNStatusDidChange", "[Velquor]: Load Error: nil", "VPNStatusDidChange"}));
+                "VPNStatusDidChange: 0", "[Velquor]: Load Error: nil", "VPNStatusDidChange: 0"}))
+      << "the notifications read the VPN configuration's status: none is saved";
 
   auto saved = mainscreen::readSavedDnsConfiguration();
   ASSERT_TRUE(saved);
@@ -94,7 +95,7 @@ TEST_F(DnsMainRoadTest, StartAppliesTheChosenResolverAndStartAgainRemovesIt) {
   EXPECT_EQ(defaults().stringForKey("selectedDns"), "Cloudflare DNS");
   EXPECT_EQ(defaults().objectForKey("time"), foundation::PlistValue(0))
       << "the VPN tab's reset replaces the apply's date";
-  EXPECT_EQ(screen->status, ne::VPNStatus::disconnected);
+  EXPECT_EQ(screen->status, ne::VPNStatus::invalid) << "the reset's value, then the notifications'";
   EXPECT_TRUE(defaults().stringForKey("VPNStart"));
 
   // Closing the result screen gives the bar back and asks for an ad four seconds later.

@@ -160,6 +160,7 @@ TEST_F(MainScreenLifecycleTest, TheConsentFormShowsOnlyWhenConsentIsRequired) {
 TEST_F(MainScreenLifecycleTest, VpnStatusChangesOnlyUpdateTheStatusWhileDnsWasLast) {
   launch();
   vtest::CapturedConsole console;
+  screen->currentManager.reset();  // as before the first load of the configurations answers
   foundation::NotificationCenter::defaultCenter().post(ne::kVPNStatusDidChangeNotification);
   EXPECT_EQ(console.console(), std::vector<std::string>{"VPNStatusDidChange"});
 

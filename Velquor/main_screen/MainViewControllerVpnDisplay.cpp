@@ -1,0 +1,228 @@
+// The VPN page's display of the tunnel's state, the connection clock, the result screens at
+// their moments, and the "Best Location" pick from the measured pings.
+#include <cstdio>
+
+#include "MainScreenColors.h"
+#include "MainViewController.h"
+#include "core/ServerListState.h"
+#include "core/SettingsKeys.h"
+#include "core/VPNTime.h"
+#include "foundation/Console.h"
+#include "foundation/Keychain.h"
+#include "foundation/Weakly.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr double kNoPing = 10000.0;  // milliseconds; a ping this slow never counts
+
+bool showsResult(ne::VPNStatus status) {
+  return status == ne::VPNStatus::disconnected || status == ne::VPNStatus::connected;
+}
+
+}  // namespace
+
+void MainViewController::updateVpnStatusUI() {
+  switch (status) {
+    case ne::VPNStatus::invalid:
+      foundation::print("invalid");
+      setVpnStatusText("Not Connected", colors::blue());
+      break;
+    case ne::VPNStatus::disconnected:
+      numberConnect = 0;
+      VPNTime::saveStartTime();
+      if (auto& timer = vpnTimer()) timer->invalidate();
+      userDefaults->set(Constants::time, 0);
+      if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
+      if (currentStatus) {
+        setVpnStatusText("Not Connected", colors::blue());
+      } else if (connectInProgress_) {
+        setVpnActionImage("vpnConnecting");
+        setVpnStatusText("Connecting...", colors::orange());
+      } else {
+        showVpnNotConnected();  // the tunnel went down on its own
+      }
+      if (auto label = vpnView->timeLabel.lock()) label->setText("00:00:00");
+      if (numberDisConnect == 0 && !connectClicked) {
+        numberDisConnect = 1;
+        showVpnDisconnected();
+      }
+      foundation::print("disconnected");
+      break;
+    case ne::VPNStatus::connecting:
+      foundation::print("Brix VPN connecting");
+      setVpnStatusText("Connecting...", colors::orange());
+      foundation::print("connecting");
+      break;
+    case ne::VPNStatus::connected:
+      numberDisConnect = 0;
+      setVpnStatusText("Connected", std::nullopt);
+      if (numberConnect == 0) {
+        numberConnect = 1;
+        if (boolConnectCaseFirst) {
+          showVpnConnectedButtons();
+          showVpnConnected();
+        }
+      }
+      showDnsNotConnected();
+      foundation::print("connected");
+      break;
+    case ne::VPNStatus::reasserting:
+      break;
+    case ne::VPNStatus::disconnecting:
+      setVpnStatusText("Not Connected", colors::blue());
+      ui::View::animate(
+          0.5, [] {},
+          foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen, bool) {
+            screen->playVpnButtonAnimation();
+          }));
+      break;
+  }
+}
+
+void MainViewController::showVpnConnectedButtons() {
+  showTabBarAfterVpnAction();
+  setVpnControlsInteraction(true);
+  setVpnActionImage("vpnConnected");
+}
+
+void MainViewController::showVpnConnected() {
+  showTabBarAfterVpnAction();
+  setVpnControlsInteraction(true);
+  if (auto& timer = vpnTimer()) timer->invalidate();
+  vpnTimer() = everySecond(&MainViewController::timerAction);
+  if (auto label = vpnView->timeLabel.lock()) label->setAlpha(1);
+  setVpnActionImage("vpnConnected");
+  setVpnStatusText("Connected", colors::vpnGreen());
+  restoreVpnCountry();
+  if (afterLaunching && showsResult(status)) {
+    makeVpnConnectedViewController();
+    if (connectedVC) {
+      connectedVC->requestFrom = "vpn";
+      connectedVC->isConnected = true;
+    }
+    presentConnectedResult();
+  }
+}
+
+void MainViewController::showVpnDisconnected() {
+  showTabBarAfterVpnDisconnect();
+  setVpnControlsInteraction(true);
+  setVpnActionImage("vpnNotConnected");
+  setVpnStatusText("Not Connected", colors::blue());
+  if (afterLaunching && showsResult(status)) {
+    makeVpnDisconnectedViewController();
+    if (disconnectedVC) present(disconnectedVC, true);
+  }
+  userDefaults->removeObjectForKey("imageURL");
+  foundation::Keychain::standard().remove("lastConfig");
+  userDefaults->synchronize();
+  if (auto flag = vpnView->countryFlagImageView.lock()) {
+    flag->setRemoteImageURL(std::nullopt);
+    flag->setImage(ui::Image::named("bestLocationIcon"));
+  }
+  if (auto label = vpnView->selectedCountryNameLabel.lock()) label->setText("Best Location");
+  pickBestLocationServer();
+}
+
+// The look of a start that did not happen: the page offers the VPN button again.
+void MainViewController::showVpnNotConnected() {
+  showTabBarAfterVpnAction();
+  setVpnControlsInteraction(true);
+  setVpnActionImage("vpnNotConnected");
+  setVpnStatusText("Not Connected", colors::blue());
+}
+
+void MainViewController::playVpnButtonAnimation() {
+  if (auto animation = vpnView->vpnButtonAnimationView.lock()) {
+    animation->setAlpha(1);
+    animation->play();
+  }
+}
+
+void MainViewController::restoreVpnCountry() {
+  if (auto label = vpnView->selectedCountryNameLabel.lock())
+    label->setText(userDefaults->stringForKey("selectedCountry").value_or("Best Location"));
+  auto flag = vpnView->countryFlagImageView.lock();
+  if (!flag) return;
+  if (auto address = userDefaults->stringForKey("imageURL")) {
+    loadFlag(*address);
+  } else {
+    flag->setRemoteImageURL(std::nullopt);
+    flag->setImage(ui::Image::named("bestLocationIcon"));
+  }
+}
+
+void MainViewController::pickBestLocationServer() {
+  if (auto last = foundation::Keychain::standard().read("lastConfig")) {
+    vpnConfig() = *last;
+    return;
+  }
+  std::shared_ptr<ServerListModel> best;
+  double bestTime = kNoPing;
+  for (const auto& server : serverList()) {
+    if (server && server->pingState && *server->pingState < bestTime) {
+      best = server;
+      bestTime = *server->pingState;
+    }
+  }
+  if (!best && !serverList().empty()) best = serverList().front();
+  if (!best) {
+    vpnConfig().clear();
+    return;
+  }
+  isBestLocationEnabled = true;
+  selectedServer() = best;
+  vpnConfig() = best->config ? best->config->reveal() : std::string();
+  if (best->_serverCountryName) userDefaults->set("bestLocationServer", *best->_serverCountryName);
+  userDefaults->synchronize();
+}
+
+void MainViewController::timerAction() {
+  if (auto label = vpnView->timeLabel.lock())
+    label->setText(formatElapsed(VPNTime::elapsedSeconds()));
+}
+
+std::string MainViewController::formatElapsed(long seconds) {
+  const long hours = seconds / 3600;
+  const long minutes = seconds / 60 - hours * 60;
+  char text[64];
+  std::snprintf(text, sizeof text, "%02li:%02li:%02li", hours, minutes, seconds % 60);
+  return text;
+}
+
+void MainViewController::serverListDidLoad() {
+  pickBestLocationServer();
+}
+
+void MainViewController::setVpnControlsInteraction(bool enabled) {
+  if (auto button = vpnView->vpnActionButton.lock()) button->setUserInteractionEnabled(enabled);
+  if (auto button = vpnView->menuButton.lock()) button->setUserInteractionEnabled(enabled);
+  if (auto control = vpnView->serverListButton.lock()) control->setUserInteractionEnabled(enabled);
+}
+
+void MainViewController::setVpnStatusText(const std::string& text,
+                                          std::optional<ui::Color> colour) {
+  auto label = vpnView->vpnStatusButton.lock();
+  if (!label) return;
+  label->setText(text);
+  if (colour) label->setTextColor(colour);
+}
+
+// The remote image loader gets the address only when it is one: a scheme, "://" and a host.
+void MainViewController::loadFlag(const std::optional<std::string>& address) {
+  auto flag = vpnView->countryFlagImageView.lock();
+  if (!flag) return;
+  const auto separator = address ? address->find("://") : std::string::npos;
+  const bool valid = separator != std::string::npos && separator > 0 &&
+                     separator + 3 < address->size() &&
+                     address->find_first_of(" \t\r\n") == std::string::npos;
+  flag->setRemoteImageURL(valid ? address : std::nullopt);
+}
+
+void MainViewController::setVpnActionImage(const char* name) {
+  if (auto image = vpnView->vpnActionButton.lock()) image->setImage(ui::Image::named(name));
+}
+
+}  // namespace velquor

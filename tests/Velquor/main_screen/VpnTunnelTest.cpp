@@ -1,0 +1,286 @@
+#include <fstream>
+#include <sstream>
+
+#include "VpnFixture.h"
+#include "main_screen/MainScreenColors.h"
+#include "network_extension/SystemVpnSessions.h"
+#include "screens/ConnectedViewController.h"
+#include "screens/DisconnectedViewController.h"
+
+using namespace vpntest;
+using velquor::MainViewController;
+
+namespace {
+
+bool containsInOrder(const std::vector<std::string>& lines,
+                     const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const auto& line : wanted) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class VpnTunnelTest : public VpnScreenTest {};
+
+TEST_F(VpnTunnelTest, AConnectSavesStartsTwiceAndShowsTheResultAfterTheSixthTick) {
+  launchWith({server("Germany", 120), server("France", 80)});
+  vtest::CapturedConsole console;
+  tapVpnButton();
+
+  ASSERT_EQ(engine->starts.size(), 1u) << "the first start follows the save";
+  EXPECT_EQ(engine->starts[0].protocolConfiguration.providerBundleIdentifier, kExtension);
+  EXPECT_EQ(statusText(), "Connecting...");
+  EXPECT_FALSE(actionEnabled());
+  engine->report(ne::VPNStatus::connected);
+  device.advance(5);
+  EXPECT_EQ(engine->starts.size(), 1u);
+  EXPECT_FALSE(presented()) << "no result before the sixth tick";
+  EXPECT_FALSE(actionEnabled());
+  device.advance(1);
+  EXPECT_EQ(engine->starts.size(), 1u) << "the second request finds the tunnel already up";
+  EXPECT_TRUE(actionEnabled());
+  EXPECT_EQ(statusText(), "Connected");
+  EXPECT_EQ(statusColour(), velquor::colors::vpnGreen());
+  EXPECT_EQ(actionImage(), "vpnConnected");
+  auto result = std::dynamic_pointer_cast<velquor::ConnectedViewController>(presented());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->requestFrom, "vpn");
+  EXPECT_TRUE(result->isConnected);
+
+  EXPECT_TRUE(containsInOrder(
+      console.console(),
+      {"Brix status : Invalid", "Brix startConnection status .disconnected",
+       "Brix VPN reloadCurrentManager",
+       "[Morvesta VPN]: Sended Analytics Event: vpn_connection_process_start : Parameter: "
+       "Optional([:])",
+       "Brix connect func worked", "configureStartVpn func worked", "Brix VPN reloadCurrentManager",
+       "File", "saved preferences", "Brix VPN reloadCurrentManager",
+       "[Morvesta VPN]: Sended Analytics Event: vpn_connect : Parameter: "
+       "Optional([\"location\": \"Optional(\\\"France\\\")\"])",
+       "[Morvesta VPN]: Sended Analytics Event: vpn_connect : Parameter: "
+       "Optional([\"location\": \"Optional(\\\"France\\\")\"])",
+       "showAllButtonForAfterConnect"}))
+      << joined(console.console());
+  EXPECT_EQ(std::count(console.systemLog().begin(), console.systemLog().end(),
+                       "Connecting state   worked"),
+            2);
+
+  // The best location was the fastest server; its configuration lives only in the keychain.
+  EXPECT_EQ(foundation::Keychain::standard().read("lastConfig"), configFor("France"));
+  EXPECT_FALSE(defaults().objectForKey("lastConfig"));
+  EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Best Location");
+  EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "France");
+  EXPECT_FALSE(defaults().objectForKey("imageURL"));
+  EXPECT_TRUE(defaults().boolForKey("isFirstConnectPassed"));
+  EXPECT_EQ(defaults().objectForKey("time"), foundation::PlistValue(std::int64_t{0}));
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
+
+  // The clock counts from the stored start.
+  device.advance(3);
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->text(), "00:00:09");
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 1);
+}
+
+TEST_F(VpnTunnelTest, ADisconnectStopsAfterSixTicksAndFallsBackToTheBestLocation) {
+  launchWith({server("Germany")});
+  engine->connectAfter = 0.5;
+  tapVpnButton();
+  device.advance(6);
+  ASSERT_EQ(statusText(), "Connected");
+  device.advance(1);
+  screen->dismiss(false);  // the connected result closes
+  device.advance(1);
+  ASSERT_FALSE(presented());
+  defaults().set("imageURL", std::string("https://flags.test/x.png"));
+
+  vtest::CapturedConsole console;
+  tapVpnButton();
+  EXPECT_EQ(statusText(), "Disconnecting...");
+  EXPECT_EQ(statusColour(), velquor::colors::orange());
+  EXPECT_EQ(screen->vpnPassTime, "00:00:08");
+  device.advance(4.5);
+  EXPECT_TRUE(defaults().objectForKey("imageURL")) << "removed five seconds after the tap";
+  device.advance(0.5);
+  EXPECT_FALSE(defaults().objectForKey("imageURL"));
+  EXPECT_TRUE(engine->stops.empty());
+  device.advance(1);
+  settle();
+  ASSERT_EQ(engine->stops.size(), 1u);
+  EXPECT_FALSE(defaults().objectForKey("imageURL"));
+  EXPECT_TRUE(containsInOrder(
+      console.console(),
+      {"Brix status : Connected",
+       "[Morvesta VPN]: Sended Analytics Event: vpn_disconnect_process_start : Parameter: "
+       "Optional([:])",
+       "[Morvesta VPN]: Sended Analytics Event: vpn_disconnect : Parameter: "
+       "Optional([\"vpn_disconnect\": \"Optional(\\\"Germany\\\")\"])",
+       "Brix AdDisTimer.invalidate",
+       "Brix VPN reloadCurrentManager", "saved preferences", "Brix VPN reloadCurrentManager",
+       "VPNStatusDidChange: 1", "disconnected"}))
+      << joined(console.console());
+  EXPECT_EQ(statusText(), "Not Connected");
+  EXPECT_EQ(statusColour(), velquor::colors::blue());
+  EXPECT_EQ(actionImage(), "vpnNotConnected");
+  auto result = std::dynamic_pointer_cast<velquor::DisconnectedViewController>(presented());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->currentVpn, "Germany");
+  EXPECT_EQ(result->currentVpnTime, "00:00:08");
+  EXPECT_FALSE(foundation::Keychain::standard().read("lastConfig"));
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
+  EXPECT_EQ(velquor::vpnConfig(), configFor("Germany")) << "picked again";
+}
+
+TEST_F(VpnTunnelTest, AFailedStartIsNeverShownAsConnected) {
+  struct Case {
+    const char* name;
+    bool refused;  // the system refuses the start; otherwise the engine gives up after it
+  };
+  launchWith({server("Germany")});
+  for (const Case& c : {Case{"refused", true}, Case{"engine gave up", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.refused) engine->refusal = foundation::Error{"NEVPNErrorDomain", 4, "no"};
+    tapVpnButton();
+    if (!c.refused) engine->report(ne::VPNStatus::disconnected);
+    settle();
+    device.advance(6);
+    settle();
+    EXPECT_EQ(statusText(), "Not Connected");
+    EXPECT_EQ(statusColour(), velquor::colors::blue());
+    EXPECT_EQ(actionImage(), "vpnNotConnected");
+    EXPECT_TRUE(actionEnabled());
+    EXPECT_TRUE(screen->vpnView->serverListButton.lock()->isUserInteractionEnabled());
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
+    engine->refusal.reset();
+  }
+}
+
+TEST_F(VpnTunnelTest, WithoutAServerConfigurationTheAlertShowsAndNothingIsSaved) {
+  launchWith({});
+  ASSERT_EQ(velquor::vpnConfig(), "");
+  tapVpnButton();
+  auto alert = takeAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->first, "Servers has not been found");
+  device.advance(10);
+  EXPECT_TRUE(engine->starts.empty());
+  auto saved = ne::SystemVpnPreferences::shared().read();
+  EXPECT_TRUE(!saved.configurations || saved.configurations->empty());
+  EXPECT_EQ(statusText(), "Not Connected");
+}
+
+TEST_F(VpnTunnelTest, AStartWithoutAManagerIsSkippedAndLogged) {
+  launchWith({server("Germany")});
+  vtest::CapturedConsole console;
+  screen->currentManager.reset();
+  screen->startVpnTunnel();
+  ASSERT_EQ(console.systemLog().size(), 1u);
+  EXPECT_NE(console.systemLog()[0].find("skipped"), std::string::npos);
+  EXPECT_TRUE(engine->starts.empty());
+}
+
+TEST_F(VpnTunnelTest, NoConfigurationTextReachesALogOrAPlainFile) {
+  launchWith({server("Germany")});
+  vtest::CapturedConsole console;
+  engine->connectAfter = 0.5;
+  tapVpnButton();
+  device.advance(7);
+  for (const auto& line : console.console())
+    EXPECT_EQ(line.find("SECRET-"), std::string::npos) << line;
+  for (const auto& line : console.systemLog())
+    EXPECT_EQ(line.find("SECRET-"), std::string::npos) << line;
+  defaults().synchronize();
+  EXPECT_EQ(fileText(defaults().path()).find("SECRET-"), std::string::npos);
+  EXPECT_EQ(foundation::Keychain::standard().read("lastConfig"), configFor("Germany"));
+}
+
+TEST_F(VpnTunnelTest, ChoosingAServerWhileConnectedReconnectsWithIt) {
+  launchWith({server("Germany")});
+  engine->connectAfter = 0.5;
+  tapVpnButton();
+  device.advance(6);
+  device.advance(1);
+  screen->dismiss(false);
+  device.advance(1);
+
+  screen->selectQuickAccessServer(server("Japan"), "Fastest");
+  settle();
+  EXPECT_EQ(engine->stops.size(), 1u);
+  EXPECT_EQ(statusText(), "Connecting...");
+  EXPECT_EQ(statusColour(), velquor::colors::orange());
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Fastest");
+  EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->remoteImageURL(),
+            "https://flags.test/Japan.png");
+  const auto startsBefore = engine->starts.size();
+  device.advance(1);
+  settle();
+  EXPECT_EQ(engine->starts.size(), startsBefore + 1) << "the connect path runs one second later";
+  EXPECT_EQ(foundation::Keychain::standard().read("lastConfig"), configFor("Japan"));
+  EXPECT_EQ(defaults().stringForKey("imageURL"), "https://flags.test/Japan.png");
+  EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Best Location")
+      << "a quick-access choice leaves the stored country";
+  EXPECT_FALSE(screen->isQuickServer);
+}
+
+TEST_F(VpnTunnelTest, ChoosingAServerWhileNotConnectedOnlySelects) {
+  launchWith({server("Germany")});
+  auto spain = server("Spain");
+  screen->selectVpnServer(spain);
+  settle();
+  device.advance(2);
+  EXPECT_TRUE(engine->starts.empty());
+  EXPECT_TRUE(engine->stops.empty());
+  EXPECT_EQ(velquor::selectedServer(), spain);
+  EXPECT_EQ(velquor::vpnConfig(), configFor("Spain"));
+  EXPECT_FALSE(screen->isBestLocationEnabled);
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Spain");
+
+  screen->selectBestLocationServer(spain);
+  EXPECT_TRUE(screen->isBestLocationEnabled);
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
+  EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->image()->name, "bestLocationIcon");
+  EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "Spain");
+}
+
+TEST_F(VpnTunnelTest, ARelaunchFindsTheTunnelUpWithItsClockAndStopStillWorks) {
+  launchWith({server("Germany")});
+  engine->connectAfter = 0.5;
+  tapVpnButton();
+  device.advance(6);
+  ASSERT_EQ(statusText(), "Connected");
+  device.advance(100);
+
+  relaunch();
+  settle();
+  openVpnPage();
+  EXPECT_EQ(screen->status, ne::VPNStatus::connected);
+  device.advance(1);
+  EXPECT_EQ(statusText(), "Connected");
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->text(), "00:01:47");
+  EXPECT_FALSE(presented()) << "no result screen at launch";
+  EXPECT_EQ(velquor::vpnConfig(), configFor("Germany")) << "from the keychain";
+
+  tapVpnButton();
+  device.advance(6);
+  settle();
+  EXPECT_EQ(engine->stops.size(), 1u);
+  EXPECT_EQ(statusText(), "Not Connected");
+}
+
+}  // namespace
