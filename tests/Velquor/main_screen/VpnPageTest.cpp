@@ -1,5 +1,9 @@
-#include "MainScreenFixture.h"
+#include "VpnFixture.h"
+#include "main_screen/MainScreenColors.h"
 #include "uikit/AnimationView.h"
+
+using namespace vpntest;
+using velquor::MainViewController;
 
 namespace {
 
@@ -14,6 +18,187 @@ TEST(AppAnimations, EachLoadsWithTheLengthItsFileGives) {
     ASSERT_TRUE(view.hasAnimation());
     EXPECT_DOUBLE_EQ(view.duration(), seconds);
   }
+}
+
+TEST(VpnPageFormats, ElapsedTimeAndConfigurationLines) {
+  const std::vector<std::pair<long, std::string>> times = {{0, "00:00:00"},
+                                                           {59, "00:00:59"},
+                                                           {3599, "00:59:59"},
+                                                           {3725, "01:02:05"},
+                                                           {360000, "100:00:00"}};
+  for (const auto& [seconds, text] : times)
+    EXPECT_EQ(MainViewController::formatElapsed(seconds), text);
+
+  const std::vector<std::pair<std::string, std::vector<std::string>>> configs = {
+      {"a\r\n\n  b  \n", {"a", "b"}},
+      {"", {}},
+      {" \t\r\n\n", {}},
+      {"client\ndev tun", {"client", "dev tun"}},
+  };
+  for (const auto& [text, lines] : configs) EXPECT_EQ(velquor::configurationLines(text), lines);
+}
+
+class VpnPageTest : public VpnScreenTest {
+ protected:
+  std::shared_ptr<ui::AnimationView> animation() {
+    return screen->vpnView->vpnButtonAnimationView.lock();
+  }
+};
+
+TEST_F(VpnPageTest, ThePageSetsItselfUpAndForwardsTapsOnlyToADelegate) {
+  launchWith({server("Germany")});
+  auto page = screen->vpnView;
+  EXPECT_EQ(page->timeLabel.lock()->alpha(), 0);
+  EXPECT_EQ(animation()->alpha(), 0);
+  EXPECT_EQ(animation()->loopMode(), ui::LottieLoopMode::loop);
+  EXPECT_DOUBLE_EQ(animation()->animationSpeed(), 0.95);
+  EXPECT_EQ(animation()->contentMode(), ui::ContentMode::center);
+  EXPECT_TRUE(animation()->hasAnimation());
+
+  page->delegate.reset();
+  tap("vpnActionButton");
+  tap("serverListButton");
+  device.advance(2);
+  EXPECT_TRUE(engine->starts.empty());
+  EXPECT_EQ(screen->lastPressedButton, "") << "nothing reached the screen";
+}
+
+TEST_F(VpnPageTest, TheStatusDisplayFollowsTheStatus) {
+  struct Case {
+    ne::VPNStatus status;
+    bool currentStatus;
+    std::string text;
+    std::optional<ui::Color> colour;  // none: as it was
+    std::string image;
+  };
+  const ui::Color before = ui::Color::black();
+  const std::vector<Case> cases = {
+      {ne::VPNStatus::invalid, false, "Not Connected", velquor::colors::blue(), "before"},
+      {ne::VPNStatus::disconnected, true, "Not Connected", velquor::colors::blue(), "before"},
+      {ne::VPNStatus::connecting, false, "Connecting...", velquor::colors::orange(), "before"},
+      {ne::VPNStatus::connected, false, "Connected", std::nullopt, "before"},
+      {ne::VPNStatus::reasserting, false, "was", std::nullopt, "before"},
+      {ne::VPNStatus::disconnecting, false, "Not Connected", velquor::colors::blue(), "before"},
+  };
+  launchWith({server("Germany")});
+  auto label = screen->vpnView->vpnStatusButton.lock();
+  auto image = screen->vpnView->vpnActionButton.lock();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    label->setText("was");
+    label->setTextColor(before);
+    image->setImage(ui::Image::named("before"));
+    screen->boolConnectCaseFirst = false;
+    screen->numberDisConnect = 1;  // the disconnected display ran already
+    screen->currentStatus = c.currentStatus;
+    screen->status = c.status;
+    screen->updateVpnStatusUI();
+    EXPECT_EQ(label->text(), c.text);
+    EXPECT_EQ(label->textColor(), c.colour.value_or(before));
+    EXPECT_EQ(image->image()->name, c.image);
+    device.advance(1);
+  }
+}
+
+TEST_F(VpnPageTest, TheLatchesRunEachFullDisplayOncePerChangeAndNeverAResultAtLaunch) {
+  launchWith({server("Germany")});
+  auto country = screen->vpnView->selectedCountryNameLabel.lock();
+  screen->status = ne::VPNStatus::connected;  // as a launch finds a tunnel up
+  screen->updateVpnStatusUI();
+  const auto clock = velquor::vpnTimer();
+  ASSERT_TRUE(clock && clock->isValid());
+  screen->updateVpnStatusUI();
+  EXPECT_EQ(velquor::vpnTimer(), clock) << "the connected display ran once";
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 1);
+  EXPECT_EQ(screen->numberConnect, 1);
+  EXPECT_FALSE(presented()) << "afterLaunching is false";
+
+  screen->status = ne::VPNStatus::disconnected;
+  country->setText("Somewhere");
+  screen->updateVpnStatusUI();
+  EXPECT_FALSE(clock->isValid());
+  EXPECT_EQ(country->text(), "Best Location") << "the disconnected display";
+  country->setText("Somewhere");
+  screen->updateVpnStatusUI();
+  EXPECT_EQ(country->text(), "Somewhere") << "but only once";
+  EXPECT_EQ(screen->numberConnect, 0);
+  EXPECT_EQ(screen->numberDisConnect, 1);
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->text(), "00:00:00");
+  device.advance(1);
+  EXPECT_FALSE(presented());
+}
+
+TEST_F(VpnPageTest, TheBestLocationIsTheFastestAnsweredServer) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<double>> pings;
+    std::size_t picked;
+  };
+  const std::vector<Case> cases = {
+      {"fastest, the earlier of equals", {120, 80, 80}, 1},
+      {"none answered", {std::nullopt, std::nullopt}, 0},
+      {"too slow to count", {10000, 20000, std::nullopt}, 0},
+      {"a later answer", {std::nullopt, 9999.5}, 1},
+  };
+  launchWith({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::shared_ptr<velquor::ServerListModel>> servers;
+    for (std::size_t i = 0; i < c.pings.size(); ++i)
+      servers.push_back(server("S" + std::to_string(i), c.pings[i]));
+    velquor::serverList() = servers;
+    screen->isBestLocationEnabled = false;
+    screen->serverListDidLoad();
+    EXPECT_EQ(velquor::selectedServer(), servers[c.picked]);
+    EXPECT_EQ(velquor::vpnConfig(), configFor("S" + std::to_string(c.picked)));
+    EXPECT_TRUE(screen->isBestLocationEnabled);
+    EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "S" + std::to_string(c.picked));
+  }
+
+  // A kept configuration wins over the list, and nothing else changes.
+  foundation::Keychain::standard().set("lastConfig", "kept");
+  auto chosen = velquor::selectedServer();
+  velquor::serverList() = {server("Other", 1)};
+  screen->pickBestLocationServer();
+  EXPECT_EQ(velquor::vpnConfig(), "kept");
+  EXPECT_EQ(velquor::selectedServer(), chosen);
+
+  foundation::Keychain::standard().remove("lastConfig");
+  velquor::serverList().clear();
+  screen->pickBestLocationServer();
+  EXPECT_EQ(velquor::vpnConfig(), "");
+}
+
+TEST_F(VpnPageTest, TheCountryComesBackFromTheStoredKeys) {
+  defaults().set("selectedCountry", std::string("Japan"));
+  defaults().set("imageURL", std::string("https://flags.test/jp.png"));
+  launchWith({server("Germany")});
+  auto flag = screen->vpnView->countryFlagImageView.lock();
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Japan");
+  EXPECT_EQ(flag->remoteImageURL(), "https://flags.test/jp.png");
+
+  defaults().set("imageURL", std::string("not a url"));
+  screen->restoreVpnCountry();
+  EXPECT_FALSE(flag->remoteImageURL()) << "the loader gets no address";
+  defaults().removeObjectForKey("imageURL");
+  defaults().removeObjectForKey("selectedCountry");
+  screen->restoreVpnCountry();
+  EXPECT_EQ(flag->image()->name, "bestLocationIcon");
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
+}
+
+TEST_F(VpnPageTest, TheDnsResetShowsTheVpnDown) {
+  launchWith({server("Germany")});
+  animation()->setAlpha(1);
+  animation()->play();
+  defaults().set("time", 42.0);
+  screen->resetVpnTab();
+  EXPECT_EQ(screen->status, ne::VPNStatus::disconnected);
+  EXPECT_EQ(screen->vpnView->vpnStatusButton.lock()->text(), "Not Connected");
+  EXPECT_EQ(screen->vpnView->vpnActionButton.lock()->image()->name, "vpnNotConnected");
+  EXPECT_FALSE(animation()->isAnimationPlaying());
+  EXPECT_EQ(animation()->alpha(), 0);
+  EXPECT_EQ(defaults().objectForKey("time"), foundation::PlistValue(std::int64_t{0}));
 }
 
 }  // namespace

@@ -130,9 +130,8 @@ TEST_F(VpnTunnelTest, ADisconnectStopsAfterSixTicksAndFallsBackToTheBestLocation
        "Optional([:])",
        "[Morvesta VPN]: Sended Analytics Event: vpn_disconnect : Parameter: "
        "Optional([\"vpn_disconnect\": \"Optional(\\\"Germany\\\")\"])",
-       "Brix AdDisTimer.invalidate",
-       "Brix VPN reloadCurrentManager", "saved preferences", "Brix VPN reloadCurrentManager",
-       "VPNStatusDidChange: 1", "disconnected"}))
+       "Brix AdDisTimer.invalidate", "Brix VPN reloadCurrentManager", "saved preferences",
+       "Brix VPN reloadCurrentManager", "VPNStatusDidChange: 1", "disconnected"}))
       << joined(console.console());
   EXPECT_EQ(statusText(), "Not Connected");
   EXPECT_EQ(statusColour(), velquor::colors::blue());
@@ -281,6 +280,31 @@ TEST_F(VpnTunnelTest, ARelaunchFindsTheTunnelUpWithItsClockAndStopStillWorks) {
   settle();
   EXPECT_EQ(engine->stops.size(), 1u);
   EXPECT_EQ(statusText(), "Not Connected");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VpnTunnelTest, ATunnelThatGoesDownOnItsOwnShowsNotConnected) {
+  launchWith({server("Germany")});
+  engine->connectAfter = 0.5;
+  tapVpnButton();
+  device.advance(7);
+  screen->dismiss(false);
+  device.advance(1);
+  ASSERT_EQ(statusText(), "Connected");
+
+  engine->report(ne::VPNStatus::reasserting);
+  settle();
+  EXPECT_EQ(statusText(), "Connected") << "reasserting leaves the display";
+  engine->report(ne::VPNStatus::disconnected);
+  settle();
+  EXPECT_EQ(statusText(), "Not Connected");
+  EXPECT_EQ(statusColour(), velquor::colors::blue());
+  EXPECT_EQ(actionImage(), "vpnNotConnected");
+  EXPECT_TRUE(actionEnabled());
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
 }
 
 }  // namespace
