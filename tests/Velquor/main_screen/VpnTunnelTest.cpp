@@ -308,3 +308,33 @@ TEST_F(VpnTunnelTest, ATunnelThatGoesDownOnItsOwnShowsNotConnected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VpnTunnelTest, ARefusedPermissionEndsTheConnectNotConnected) {
+  launchWith({server("Germany")});
+  device.settings().vpnPermission = device::VpnPermission::deny;
+  vtest::CapturedConsole console;
+  tapVpnButton();
+  device.advance(1);
+  EXPECT_TRUE(engine->starts.empty());
+  EXPECT_NE(std::find_if(console.console().begin(), console.console().end(),
+                         [](const std::string& line) {
+                           return line.rfind("error saving preferences: ", 0) == 0;
+                         }),
+            console.console().end());
+  EXPECT_EQ(statusText(), "Not Connected");
+  EXPECT_EQ(actionImage(), "vpnNotConnected");
+  EXPECT_TRUE(actionEnabled());
+  device.advance(10);
+  EXPECT_FALSE(presented());
+
+  // Reasserting or disconnecting: a tap only holds the button until a display frees it.
+  screen->status = ne::VPNStatus::disconnecting;
+  screen->startOrStopVpn();
+  EXPECT_FALSE(actionEnabled());
+  settle();
+  EXPECT_TRUE(engine->starts.empty());
+}
+
+}  // namespace
