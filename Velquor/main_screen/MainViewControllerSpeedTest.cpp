@@ -47,8 +47,17 @@ void MainViewController::requestSpeedTest() {
   test.searchDNSCompletionHandler = [weak](bool) {
     auto screen = weak.lock();
     if (!screen) return;
-    screen->popupDidClose();
-    screen->speedTestView->showSearchResults();
+    auto car = screen->speedTestView->animationView.lock();
+    auto show = [weak](bool) {
+      auto screen = weak.lock();
+      if (!screen) return;
+      screen->popupDidClose();
+      screen->speedTestView->showSearchResults();
+    };
+    if (!car) return show(true);
+    car->setAnimation("carEnd");
+    car->setLoopMode(ui::LottieLoopMode::playOnce);
+    car->play(show);
   };
 }
 

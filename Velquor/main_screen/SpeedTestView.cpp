@@ -81,6 +81,21 @@ std::vector<std::string>& SpeedTestView::dnsServersNameArray() {
 void SpeedTestView::setupSpeedTestView() {
   loadInterfaceContent(*this, "SpeedTestView", contentView);
 
+  if (auto car = animationView.lock()) {
+    car->setLoopMode(ui::LottieLoopMode::loop);
+    car->setContentMode(ui::ContentMode::scaleAspectFit);
+    car->setAnimationSpeed(0.5);
+    std::weak_ptr<ui::LayoutItem*> handle = this->handle();
+    car->play([handle, this](bool finished) {
+      if (!finished || !handle.lock()) return;
+      if (auto car = animationView.lock()) {
+        car->setAnimation("carLoop");
+        car->setLoopMode(ui::LottieLoopMode::loop);
+        car->play();
+      }
+    });
+  }
+
   // The manual entry is never listed or measured.
   if (!dnsServersArray().empty()) dnsServersArray().erase(dnsServersArray().begin());
   if (!dnsServersNameArray().empty()) dnsServersNameArray().erase(dnsServersNameArray().begin());
@@ -303,7 +318,49 @@ void SpeedTestView::serverListCellSelected(ServerListCell& cell) {
 
 // --- Animations --------------------------------------------------------------------------------
 
-void SpeedTestView::startSpeedTest() {}
-void SpeedTestView::playEndAnimation() {}
+void SpeedTestView::startSpeedTest() {
+  if (auto restart = restartButton.lock()) restart->setHidden(true);
+  auto car = animationView.lock();
+  if (car) car->setAlpha(1);
+  if (auto list = dnsListCollectionView.lock()) {
+    list->setAlpha(0);
+    if (list->numberOfItemsInSection(0) > 0) {
+      list->scrollToItem({0, 0}, ui::ScrollPosition::top, false);
+    }
+  }
+  if (!car) return;
+  car->setAnimation("carStart");
+  car->setLoopMode(ui::LottieLoopMode::playOnce);
+  std::weak_ptr<ui::View> weak = shared();
+  car->play([weak](bool finished) {
+    auto self = std::static_pointer_cast<SpeedTestView>(weak.lock());
+    if (!self || !finished) return;
+    if (auto car = self->animationView.lock()) {
+      car->setAnimation("carLoop");
+      car->play();
+    }
+    self->latencyTimeArray.clear();
+    self->sortedServerArray.clear();
+    self->selectedIndex = 0;
+    self->measureNextServer();
+    self->searchDNSCompletionHandler = [weak](bool) {
+      if (auto self = std::static_pointer_cast<SpeedTestView>(weak.lock())) {
+        self->playEndAnimation();
+      }
+    };
+  });
+}
+
+void SpeedTestView::playEndAnimation() {
+  auto car = animationView.lock();
+  if (!car) return;
+  car->setAnimation("carEnd");
+  std::weak_ptr<ui::View> weak = shared();
+  car->play([weak](bool) {
+    auto self = std::static_pointer_cast<SpeedTestView>(weak.lock());
+    if (!self) return;
+    if (auto list = self->dnsListCollectionView.lock()) list->setAlpha(1);
+  });
+}
 
 }  // namespace velquor

@@ -12,6 +12,7 @@
 #include "core/DnsServer.h"
 #include "core/DnsServerModel.h"
 #include "core/LatencyQuery.h"
+#include "uikit/AnimationView.h"
 #include "uikit/Button.h"
 #include "uikit/CollectionView.h"
 #include "uikit/ImageView.h"
@@ -50,6 +51,7 @@ class SpeedTestView : public ui::View, public ServerListCellDelegate {
   std::weak_ptr<ui::CollectionView> dnsListCollectionView;
   std::weak_ptr<ui::Label> stateLabel;
   std::weak_ptr<ui::ImageView> carImageView;
+  std::weak_ptr<ui::AnimationView> animationView;
 
   // The latency test. `host` is the query in flight (dropping it cancels it).
   LatencyQueryHandle host;
