@@ -68,6 +68,7 @@ class MainViewController : public ui::ViewController,
                            public AfterConnectionDelegate,
                            public sdk::AdDelegate,
                            public VPNServerListViewModelDelegate,
+                           public SpeedTestViewDelegate,
                            public VpnPageViewDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
@@ -188,7 +189,7 @@ class MainViewController : public ui::ViewController,
   void hideTabBar() override;
   void dismissKeyboard();
   void menuButtonPressed() override;
-  void mainViewButtonImagePressed();
+  void mainViewButtonImagePressed() override;
   void vpnViewButtonImagePressed();
   void speedTestButtonPressed();
   void advancedButtonViewPressed();
@@ -198,6 +199,13 @@ class MainViewController : public ui::ViewController,
   // The bar and the VPN page's controls back after a VPN action; the two are one.
   void showTabBarAfterVpnAction();
   void showTabBarAfterVpnDisconnect();
+
+  // The speed test and the user's own resolvers.
+  void addCustomDnsOrShare() override;
+  void requestSpeedTest() override;
+  void selectDnsServer(const std::string& name) override;
+  void didSaveCustomDns(const DnsServer& entry, bool isUpdate);
+  void closeCustomDnsPopup();
 
   // Help and rating popups.
   void helpButtonPressed();
