@@ -10,10 +10,12 @@
 #include "core/TextLength.h"
 #include "foundation/Console.h"
 #include "foundation/TextForm.h"
+#include "net/DnsQuery.h"
 #include "sdk/Toast.h"
 #include "uikit/Keyboard.h"
 #include "uikit/TapGestureRecognizer.h"
 #include "uikit/Utf16.h"
+#include "velquor/BuildSettings.h"
 
 namespace velquor {
 
@@ -398,21 +400,30 @@ std::string CustomDnsPopupView::probeTarget() const {
 
 void CustomDnsPopupView::resolveLatency(const std::string& target) {
   startTime = foundation::Date::now();
-  host = target;
   const auto probe = probe_;
-  auto done = whileAlive(*this, [probe](CustomDnsPopupView& self, std::optional<double> seconds,
-                                        foundation::OptionalError error) {
-    if (probe != self.probe_) return;
-    self.resolutionFinished(error, seconds);
-  });
-  if (query) {
-    query(target, std::move(done));
-  } else {
-    done(std::nullopt, foundation::Error{"CustomDnsPopupView", -1, "no query client"});
-  }
+  host = query(target, whileAlive(*this, [probe, target](CustomDnsPopupView& self,
+                                                         std::optional<double> seconds,
+                                                         foundation::OptionalError error) {
+                 if (probe != self.probe_) return;
+                 self.resolutionFinished(target, error, seconds);
+               }));
 }
 
-void CustomDnsPopupView::resolutionFinished(const foundation::OptionalError& error,
+CustomDnsPopupView::Query CustomDnsPopupView::dnsQuery() {
+  return [](const std::string& address, QueryCompletion completion) -> std::shared_ptr<void> {
+    return net::DnsQuery::start(address, build::kLatencyQueryName,
+                                [completion](net::DnsQuery::Result result) {
+                                  if (result.error) {
+                                    completion(std::nullopt, result.error);
+                                  } else {
+                                    completion(result.latency, std::nullopt);
+                                  }
+                                });
+  };
+}
+
+void CustomDnsPopupView::resolutionFinished(const std::string& address,
+                                            const foundation::OptionalError& error,
                                             std::optional<double> seconds) {
   if (error || !seconds) {
     if (error) {
@@ -436,7 +447,7 @@ void CustomDnsPopupView::resolutionFinished(const foundation::OptionalError& err
         if (probe != self.probe_) return;
         self.pingFinished(result);
       }));
-  if (host) foundation::NSLog("  " + *host);
+  foundation::NSLog("  " + address);
   finishResolution();
 }
 

@@ -33,10 +33,12 @@ class CustomDnsPopupViewDelegate {
 class CustomDnsPopupView : public ui::View {
  public:
   // One timed query to the resolver at an address: the seconds from the send to the answer, or
-  // the error that ended it. Always answers, on a later turn of the main run loop.
+  // the error that ended it. It answers on a later turn of the main run loop, unless the handle
+  // it gives back is dropped first, which cancels it.
   using QueryCompletion =
       std::function<void(std::optional<double> seconds, foundation::OptionalError error)>;
-  using Query = std::function<void(const std::string& address, QueryCompletion completion)>;
+  using Query =
+      std::function<std::shared_ptr<void>(const std::string& address, QueryCompletion completion)>;
 
   explicit CustomDnsPopupView(ui::Rect frame = {});
   ~CustomDnsPopupView() override;
@@ -79,10 +81,12 @@ class CustomDnsPopupView : public ui::View {
   // The latest probe value in seconds: a query's time, then an echo's.
   std::optional<double> latencyTime;
   std::optional<foundation::Date> startTime;
-  // The resolver address of the query in flight.
-  std::optional<std::string> host;
-  // How the probe queries a resolver; a real DNS query unless a test puts its own.
-  Query query;
+  // The query in flight.
+  std::shared_ptr<void> host;
+  // How the probe queries a resolver: a real DNS query unless a test puts its own.
+  Query query = dnsQuery();
+
+  static Query dnsQuery();
 
   void setupCustomDnsPopupView();
   void resetPopup();
@@ -97,7 +101,8 @@ class CustomDnsPopupView : public ui::View {
 
   // The probe.
   void resolveLatency(const std::string& target);
-  void resolutionFinished(const foundation::OptionalError& error, std::optional<double> seconds);
+  void resolutionFinished(const std::string& address, const foundation::OptionalError& error,
+                          std::optional<double> seconds);
   void finishResolution();
   void pingFinished(const std::optional<std::string>& milliseconds);
   void probeFinished(bool isUpdate);

@@ -101,7 +101,7 @@ void MainViewController::hideTabBar() {
 void MainViewController::showTabBarAfterVpnAction() {
   foundation::print("showAllButtonForAfterConnect");
   auto animation = vpnView->vpnButtonAnimationView.lock();
-  if (animation) animation->layer()->removeAllAnimations();
+  if (animation) animation->stop();
   if (auto stack = tabbarStackView.lock()) {
     stack->setHidden(false);
     stack->setAlpha(1);

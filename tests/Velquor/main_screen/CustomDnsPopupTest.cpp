@@ -16,22 +16,31 @@ namespace colors = velquor::colors;
 
 namespace {
 
-// Answers every query after `seconds`, or, without a time, fails it after the 2 s limit.
+// Answers every query after `seconds`, or, without a time, fails it after the 2 s limit. As with
+// the real query, dropping the handle cancels it.
 struct FakeResolver {
   std::vector<std::string> asked;
   std::optional<double> seconds = 0.012;
+  int cancelled = 0;
 
   CustomDnsPopupView::Query query() {
-    return [this](const std::string& address, CustomDnsPopupView::QueryCompletion completion) {
+    return [this](const std::string& address,
+                  CustomDnsPopupView::QueryCompletion completion) -> std::shared_ptr<void> {
       asked.push_back(address);
+      auto handle = std::make_shared<int>(0);
+      std::weak_ptr<int> alive = handle;
       const auto answer = seconds;
-      foundation::MainQueue::asyncAfter(answer.value_or(2.0), [answer, completion] {
-        if (answer)
+      foundation::MainQueue::asyncAfter(answer.value_or(2.0), [this, alive, answer, completion] {
+        if (alive.expired()) {
+          ++cancelled;
+        } else if (answer) {
           completion(answer, std::nullopt);
-        else
+        } else {
           completion(std::nullopt,
-                     foundation::Error{"DnsQueryErrorDomain", ETIMEDOUT, "timed out"});
+                     foundation::Error{"kCFStreamErrorDomainNetDB", ETIMEDOUT, "timed out"});
+        }
       });
+      return handle;
     };
   }
 };
@@ -328,6 +337,7 @@ TEST_F(CustomDnsPopupTest, ClosingDuringAProbeDropsItsLateResults) {
   EXPECT_TRUE(delegate->saved.empty());
   EXPECT_FALSE(DnsServerPlist::storedCustomDnsServers());
   EXPECT_EQ(resolver.asked.size(), 1u);
+  EXPECT_EQ(resolver.cancelled, 1);
   // Reopened, the popup is empty with no warnings.
   open();
   EXPECT_EQ(popup->nameTextField.lock()->text(), "");
