@@ -49,12 +49,10 @@ class VpnScreenTest : public mainscreen::MainScreenTest {
     openVpnPage();
   }
 
-  // Opens the VPN tab over the DNS tab, as the bottom bar does.
+  // Opens the VPN tab from the bottom bar.
   void openVpnPage() {
-    auto page = screen->vpnView;
-    page->setFrame(screen->view()->bounds());
-    page->contentView->setFrame(page->bounds());
-    screen->view()->addSubview(page);
+    tap("newVpnButtonView");
+    device.advance(0.5);
   }
 
   // Lets the system's completions and notifications run without moving the clock.
