@@ -34,6 +34,9 @@ struct DeviceSettings {
   // A CA certificate file trusted besides the system's; empty: none. Verification of
   // certificates and host names stays on whatever is trusted.
   std::string extraCaFile;
+  // The tunnel providers installed with the app: provider bundle identifier -> the extension's
+  // executable, which the system runs as a process of its own.
+  std::map<std::string, std::string> tunnelExtensions;
 };
 
 // The simulated phone the app runs on. One device per process; `boot` installs it together
@@ -48,6 +51,9 @@ class Device {
   const DeviceSettings& settings() const { return settings_; }
   std::string appContainer() const;
   std::string systemArea() const;
+  // The container an app group shares between the app and its extensions (made on demand);
+  // empty for a group name that is not a plain identifier.
+  std::string appGroupContainer(const std::string& group) const;
   // The leading number of the system version ("14" of "14.2"); 0 when it has none.
   int systemMajorVersion() const;
 

@@ -136,9 +136,11 @@ const std::map<std::string_view, Rule>& rules() {
   return table;
 }
 
-// Directives whose block is allowed but whose one-line form names a file.
-bool blockOnlyOnLine(const std::string& name, const Rule& rule) {
-  return rule.inlineBlock && name != "peer-fingerprint" && name != "auth-user-pass";
+// Directives whose block is allowed but whose one-line form names a file (auth-user-pass alone
+// asks for the credentials instead; peer-fingerprint's argument is a list of hashes).
+bool namesFile(const std::string& name, const Rule& rule, std::size_t argumentCount) {
+  if (!rule.inlineBlock || name == "peer-fingerprint") return false;
+  return name != "auth-user-pass" || argumentCount > 0;
 }
 
 Error failure(ConfigurationErrorCode code, std::string text) {
@@ -306,7 +308,7 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
       return {std::nullopt, unsupported(directive.name, number)};
     }
     const int count = static_cast<int>(directive.arguments.size());
-    if (blockOnlyOnLine(directive.name, rule->second)) {
+    if (namesFile(directive.name, rule->second, directive.arguments.size())) {
       return {std::nullopt, unsupported(directive.name, number,
                                         fmt::format("a file; only an inline <{}> block is allowed",
                                                     directive.name))};

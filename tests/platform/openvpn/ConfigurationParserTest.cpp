@@ -97,7 +97,7 @@ TEST(ConfigurationParserTest, RefusesWhatWouldRunLoadOrTouchFilesNamingDirective
       {"management 127.0.0.1 7505", "Unsupported directive \"management\" at line 2"},
       {"ca /etc/ca.pem", "Unsupported directive \"ca\" at line 2"},
       {"tls-auth ta.key 1", "Unsupported directive \"tls-auth\" at line 2"},
-      {"auth-user-pass /etc/creds", "Wrong number of arguments for \"auth-user-pass\" at line 2"},
+      {"auth-user-pass /etc/creds", "Unsupported directive \"auth-user-pass\" at line 2"},
       {"dev tap", "Unsupported directive \"dev\" at line 2"},
       {"setenv opt block-outside-dns", "Unsupported directive \"setenv\" at line 2"},
       {"frobnicate", "Unsupported directive \"frobnicate\" at line 2"},
