@@ -10,6 +10,9 @@
 #include "foundation/Keychain.h"
 #include "foundation/TextForm.h"
 #include "foundation/Weakly.h"
+#include "openvpn/ConfigurationBuilder.h"
+#include "openvpn/ConfigurationParser.h"
+#include "openvpn/ProviderConfiguration.h"
 
 namespace velquor {
 
@@ -32,20 +35,6 @@ std::string locationText() {
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-struct GeneratedTunnelProtocol {
-  std::shared_ptr<ne::TunnelProviderProtocol> protocol;
-  foundation::OptionalError error;
-};
-
-// The tunnel package's protocol for the configuration lines.
-GeneratedTunnelProtocol generateTunnelProtocol(const std::vector<std::string>& lines) {
-  (void)lines;
-  auto protocol = std::make_shared<ne::TunnelProviderProtocol>();
-  protocol->providerBundleIdentifier = kProviderBundleIdentifier;
-  protocol->providerConfiguration["appGroup"] = std::string(kAppGroup);
-  return {protocol, std::nullopt};
 }
 
 }  // namespace
@@ -267,39 +256,44 @@ void MainViewController::stopTunnelAfterReload(const foundation::OptionalError&)
 
 std::shared_ptr<ne::TunnelProviderProtocol> MainViewController::buildTunnelProtocol() {
   foundation::print("File");
-  const auto lines = configurationLines(vpnConfig());
-  auto generated = generateTunnelProtocol(lines);
-  if (!generated.error) {
-    const auto& server = selectedServer();
-    auto& keychain = foundation::Keychain::standard();
-    if (server && server->config) {
-      if (auto error = keychain.set("lastConfig", server->config->reveal()))
-        foundation::NSLog("lastConfig not kept: " + error->localizedDescription);
-    } else {
-      keychain.remove("lastConfig");
-    }
-    if (isBestLocationEnabled) {
-      userDefaults->set("selectedCountry", std::string("Best Location"));
-      if (server && server->_serverCountryName)
-        userDefaults->set("bestLocationServer", *server->_serverCountryName);
-      userDefaults->removeObjectForKey("imageURL");
-    } else if (isQuickServer) {
-      if (server && server->_serverFlagUrl) userDefaults->set("imageURL", *server->_serverFlagUrl);
-      isQuickServer = false;
-    } else if (server) {
-      if (server->_serverCountryName)
-        userDefaults->set("selectedCountry", *server->_serverCountryName);
-      if (server->_serverFlagUrl) userDefaults->set("imageURL", *server->_serverFlagUrl);
-    }
-    userDefaults->synchronize();
-  }
-  if (generated.error || !generated.protocol) {
-    foundation::print(generated.error ? generated.error->localizedDescription
-                                      : "no tunnel protocol was generated");
+  // A refused configuration still saves: an empty protocol, whose start then fails.
+  auto refused = [](const foundation::OptionalError& error) {
+    foundation::print(error ? error->localizedDescription : "no tunnel protocol was generated");
     foundation::print("File2");
     return std::make_shared<ne::TunnelProviderProtocol>();
+  };
+  auto parsed = openvpn::ConfigurationParser::parsed(configurationLines(vpnConfig()),
+                                                     openvpn::ParseOptions{});
+  if (parsed.error || !parsed.result) return refused(parsed.error);
+  const openvpn::ConfigurationBuilder builder(parsed.result->configuration);
+
+  const auto& server = selectedServer();
+  auto& keychain = foundation::Keychain::standard();
+  if (server && server->config) {
+    if (auto error = keychain.set("lastConfig", server->config->reveal()))
+      foundation::NSLog("lastConfig not kept: " + error->localizedDescription);
+  } else {
+    keychain.remove("lastConfig");
   }
-  return generated.protocol;
+  if (isBestLocationEnabled) {
+    userDefaults->set("selectedCountry", std::string("Best Location"));
+    if (server && server->_serverCountryName)
+      userDefaults->set("bestLocationServer", *server->_serverCountryName);
+    userDefaults->removeObjectForKey("imageURL");
+  } else if (isQuickServer) {
+    if (server && server->_serverFlagUrl) userDefaults->set("imageURL", *server->_serverFlagUrl);
+    isQuickServer = false;
+  } else if (server) {
+    if (server->_serverCountryName)
+      userDefaults->set("selectedCountry", *server->_serverCountryName);
+    if (server->_serverFlagUrl) userDefaults->set("imageURL", *server->_serverFlagUrl);
+  }
+  userDefaults->synchronize();
+
+  auto generated = openvpn::generatedTunnelProtocol(builder.build(), kProviderBundleIdentifier,
+                                                    kAppGroup, std::nullopt, std::nullopt);
+  if (generated.error || !generated.protocol) return refused(generated.error);
+  return std::make_shared<ne::TunnelProviderProtocol>(std::move(*generated.protocol));
 }
 
 std::shared_ptr<foundation::Timer> MainViewController::everySecond(

@@ -4,6 +4,7 @@
 #include "VpnFixture.h"
 #include "main_screen/MainScreenColors.h"
 #include "network_extension/SystemVpnSessions.h"
+#include "openvpn/ProviderConfiguration.h"
 #include "screens/ConnectedViewController.h"
 #include "screens/DisconnectedViewController.h"
 
@@ -335,6 +336,52 @@ TEST_F(VpnTunnelTest, ARefusedPermissionEndsTheConnectNotConnected) {
   EXPECT_FALSE(actionEnabled());
   settle();
   EXPECT_TRUE(engine->starts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VpnTunnelTest, AConfigurationThatWouldRunAScriptIsRefusedAndShownNotConnected) {
+  auto bad = server("Rogue");
+  bad->config =
+      foundation::Sensitive<std::string>(configFor("Rogue") + "script-security 2\nup /bin/sh\n");
+  launchWith({bad});
+  vtest::CapturedConsole console;
+  tapVpnButton();
+  const auto& lines = console.console();
+  const auto file2 = std::find(lines.begin(), lines.end(), "File2");
+  ASSERT_NE(file2, lines.end()) << joined(lines);
+  EXPECT_NE((file2 - 1)->find("script-security"), std::string::npos) << "the parser's reason";
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) {
+                           return line.rfind("error starting tunnel: ", 0) == 0;
+                         }),
+            lines.end());
+  // Saved enabled with an empty protocol, as any other.
+  auto saved = ne::SystemVpnPreferences::shared().read();
+  ASSERT_TRUE(saved.configurations);
+  EXPECT_EQ(saved.configurations->size(), 1u);
+  device.advance(6);
+  settle();
+  EXPECT_TRUE(engine->starts.empty());
+  EXPECT_EQ(statusText(), "Not Connected");
+  EXPECT_EQ(actionImage(), "vpnNotConnected");
+  EXPECT_FALSE(presented());
+  EXPECT_FALSE(foundation::Keychain::standard().read("lastConfig"));
+}
+
+TEST_F(VpnTunnelTest, TheSavedProtocolNamesTheExtensionAndTheAppGroup) {
+  launchWith({server("Germany")});
+  tapVpnButton();
+  ASSERT_EQ(engine->starts.size(), 1u);
+  const auto& protocol = engine->starts[0].protocolConfiguration;
+  EXPECT_EQ(protocol.providerBundleIdentifier, kExtension);
+  auto settings = openvpn::providerSettings(protocol.providerConfiguration);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->appGroup, "group.com.pelmora.velquor");
+  EXPECT_FALSE(settings->username);
+  EXPECT_NE(settings->configurationText.find("remote Germany.vpn.test 1194"), std::string::npos);
 }
 
 }  // namespace
