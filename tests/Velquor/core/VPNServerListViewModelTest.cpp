@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ServerListTestSupport.h"
+#include "core/JSONDescription.h"
 #include "testing/TestDevice.h"
 
 using namespace serverlist;
@@ -229,6 +230,25 @@ TEST(ServerListParseTest, NoConfigurationKeyOrVectorReachesTheConsole) {
     for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
   for (const auto& line : parsed->console.systemLog())
     for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+// The document as the console shows a decoded value, read in place: keys in byte order with the
+// last of a repeated key, and the hidden key's value only as its length, at any depth.
+TEST(JSONDescriptionTest, ShowsTheDecodedValueWithTheHiddenKeyMasked) {
+  const struct {
+    std::string json, text;
+  } cases[] = {
+      {R"({"b": 1, "a": "x", "b": [true, null]})", R"(["a": "x", "b": [true, <null>]])"},
+      {R"("top")", "top"},
+      {R"([{"conf": "abcd", "n": {"conf": 5}}])",
+       R"([["conf": <conf: 4 bytes>, "n": ["conf": <conf: not text>]]])"},
+      {R"([{}, [], 1.5, -2, "q\"t\n"])", R"([[:], [], 1.5, -2, "q\"t\n"])"},
+  };
+  for (const auto& c : cases) {
+    auto document = foundation::JSONDocument::parse(c.json);
+    ASSERT_TRUE(document) << c.json;
+    EXPECT_EQ(velquor::describeJSON(document->root(), "conf"), c.text) << c.json;
+  }
 }
 
 TEST(ServerListLevelsTest, GradedAgainstTheAverageOfAllServers) {
