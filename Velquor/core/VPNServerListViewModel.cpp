@@ -167,6 +167,7 @@ void VPNServerListViewModel::giveLevels() {
     foundation::print("[Velquor]: Server " + record->_serverCountryName.value_or("") + " ping " +
                       (record->pingState ? milliseconds(*record->pingState) : "none") + " level " +
                       record->pingLevel.value_or("none") + " quick " + (isQuick ? "yes" : "no") +
+                      " premium " + (record->_serverPremium.value_or(false) ? "yes" : "no") +
                       " config sha256 " +
                       sha256Hex(record->config ? record->config->reveal() : ""));
   }

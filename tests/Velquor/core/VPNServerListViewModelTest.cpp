@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ServerListTestSupport.h"
 #include "core/JSONDescription.h"
+#include "fuzz/ServerListCheck.h"
 #include "testing/TestDevice.h"
 
 using namespace serverlist;
@@ -282,12 +286,30 @@ TEST(ServerListLevelsTest, GradedAgainstTheAverageOfAllServers) {
       EXPECT_EQ(serverList()[i]->pingLevel, c.levels[i]);
       const std::string line = "[Velquor]: Server S" + std::to_string(i) + " ping " +
                                c.pings[i].value_or("none") + " level " + c.levels[i] +
-                               " quick no config sha256 ";
+                               " quick no premium no config sha256 ";
       EXPECT_TRUE(std::any_of(parsed->console.console().begin(), parsed->console.console().end(),
                               [&](const std::string& l) { return l.starts_with(line); }))
           << line;
     }
   }
+}
+
+// The seed corpora of the fuzzers hold server lists, Base64 texts and other documents; both
+// builds replay them all under the server list fuzzer's property.
+TEST(ServerListParseTest, FuzzCorpusKeepsTheReplyHandlerContract) {
+  namespace stdfs = std::filesystem;
+  vtest::TestDevice device;
+  std::size_t files = 0;
+  for (const auto& entry :
+       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(vfuzz::serverListFault(bytes.str()), std::nullopt) << entry.path();
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace
