@@ -27,8 +27,10 @@ class RemoteImageLoader {
 
   // The app process's loader.
   static RemoteImageLoader& shared();
-  // Where the downloaded images are kept: Library/Caches/images in the app's container.
+  // Where the downloaded images are kept: Library/Caches/images in the app's container, one file
+  // per address, named by its SHA-256.
   static std::string diskCacheDirectory();
+  static std::string diskPath(const std::string& url);
 
   // Bodies larger than this end the download as a failure.
   std::size_t maxBytes = 8u << 20;
@@ -59,7 +61,6 @@ class RemoteImageLoader {
 
   void finish(const std::string& url, const net::HttpResponse& response);
   std::optional<ui::Image> fromDisk(const std::string& url);
-  static std::string diskPath(const std::string& url);
   net::HttpClient& client();
 
   std::map<std::string, ui::Image> memory_;
