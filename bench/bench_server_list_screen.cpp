@@ -12,8 +12,10 @@
 #include "MainScreenApp.h"
 #include "core/ServerListState.h"
 #include "foundation/FileSystem.h"
-#include "screens/ServerListCells.h"
+#include "screens/QuickAccessCollectionViewCell.h"
+#include "screens/QuickAccessHeaderCollectionViewCell.h"
 #include "screens/ServerListVC.h"
+#include "screens/ServerViewCell.h"
 #include "sdk/RemoteImageLoader.h"
 #include "uikit/CollectionView.h"
 

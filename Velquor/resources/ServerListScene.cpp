@@ -1,8 +1,10 @@
 // The storyboard scene "ServerListVC" and the interface files of its cells and advertisement.
 #include "main_screen/StyledViews.h"
 #include "resources/MainStoryboard.h"
-#include "screens/ServerListCells.h"
+#include "screens/QuickAccessCollectionViewCell.h"
+#include "screens/QuickAccessHeaderCollectionViewCell.h"
 #include "screens/ServerListVC.h"
+#include "screens/ServerViewCell.h"
 #include "sdk/NativeAdLoader.h"
 #include "sdk/SecondaryAdSdk.h"
 #include "uikit/Button.h"

@@ -1,7 +1,9 @@
 #include "ServerListVC.h"
 
 #include "PromotedApps.h"
-#include "ServerListCells.h"
+#include "QuickAccessCollectionViewCell.h"
+#include "QuickAccessHeaderCollectionViewCell.h"
+#include "ServerViewCell.h"
 #include "core/DeviceCategory.h"
 #include "core/ServerListState.h"
 #include "core/VPNServerListViewModel.h"

@@ -5,8 +5,10 @@
 
 #include "../main_screen/MainScreenFixture.h"
 #include "core/ServerListState.h"
-#include "screens/ServerListCells.h"
+#include "screens/QuickAccessCollectionViewCell.h"
+#include "screens/QuickAccessHeaderCollectionViewCell.h"
 #include "screens/ServerListVC.h"
+#include "screens/ServerViewCell.h"
 #include "velquor/BuildSettings.h"
 
 namespace {
