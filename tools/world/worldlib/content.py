@@ -164,6 +164,38 @@ def test_documents(world, texts, confs, list_body):
     }
 
 
+# A 24x16 baseline JPEG (made once with libjpeg): the world has no JPEG encoder of its own.
+JPEG_24x16 = base64.b64decode(
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAx"
+    "NDQ0Hyc5PTgyPC4zNDL/2wBDAQkJCQwLDBgNDRgyIRwhMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIy"
+    "MjIyMjIyMjL/wAARCAAQABgDASIAAhEBAxEB/8QAFwAAAwEAAAAAAAAAAAAAAAAAAAUGB//EABgQAAIDAAAAAAAAAAAAAAAAAAAE"
+    "BSIx/8QAFgEBAQEAAAAAAAAAAAAAAAAABQQG/8QAHREAAgEEAwAAAAAAAAAAAAAAAAUhAQIDMQQjYf/aAAwDAQACEQMRAD8AzdaE"
+    "yo4WhMqVy0JlBwtCZQtztPQ1W51JIrQmUA0ZaEyoBV7Sdm94znrpJ//Z")
+
+
+def huge_png(width, height):
+    """A valid PNG header claiming `width` x `height` pixels, with one tiny compressed row block."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00" * 64)) + chunk(b"IEND", b""))
+
+
+def test_images():
+    """Images for the image loader's tests, by path: good ones, damaged ones and a bomb."""
+    png = flag_png("Test")
+    return {
+        "/test/image.png": (200, png, "image/png"),
+        "/test/image.jpg": (200, JPEG_24x16, "image/jpeg"),
+        "/test/not-image.png": (200, b"<html>not an image</html>\n", "image/png"),
+        "/test/truncated.png": (200, png[:len(png) // 2], "image/png"),
+        "/test/truncated.jpg": (200, JPEG_24x16[:len(JPEG_24x16) // 2], "image/jpeg"),
+        "/test/huge-dimensions.png": (200, huge_png(100000, 100000), "image/png"),
+    }
+
+
 def server_list(world, confs):
     host = world["service"]["host"]
     items = []

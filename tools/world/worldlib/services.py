@@ -13,7 +13,7 @@ import ssl
 import struct
 import time
 
-from . import config
+from . import config, content
 
 IP_FREEBIND = getattr(socket, "IP_FREEBIND", 15)
 QTYPES = {1: "A", 28: "AAAA"}
@@ -194,6 +194,8 @@ class Service:
             else self.docs["/test/" + svc["list"] + ".json"])
         for slug, data in flags.items():
             self.docs[f"/flags/{slug}.png"] = (200, data, "image/png")
+        self.docs.update(content.test_images())
+        self.docs["/test/slow.png"] = "slow-image"
 
     async def handle(self, reader, writer):
         peer = (writer.get_extra_info("peername") or ("?",))[0]
@@ -215,6 +217,9 @@ class Service:
             elif doc == "slow":
                 await asyncio.sleep(self.slow)
                 await self._reply(writer, *self.docs["/test/list-v2.json"])
+            elif doc == "slow-image":
+                await asyncio.sleep(self.slow)
+                await self._reply(writer, *self.docs["/test/image.png"])
             elif doc == "huge":
                 await self._huge(writer)
             else:
