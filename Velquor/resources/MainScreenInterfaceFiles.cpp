@@ -9,6 +9,7 @@ void registerMainScreenInterfaceFiles() {
   registerSpeedTestViewInterface();
   registerVpnPageViewInterface();
   registerAdvancedViewInterface();
+  registerCustomDNSCellInterface();
   registerDeleteCustomDnsPopupViewInterface();
   registerCustomDnsPopupViewInterface();
 }
