@@ -100,8 +100,8 @@ TEST_F(RatingPromptTest, TheManualEntryIsCheckedBeforeItIsApplied) {
   type("dnsFirstTextField", "1.1.1");
   startAndExpectThePrompt();
   tap("maybeLaterButton");
-  EXPECT_EQ(takeAlert(), std::make_pair(std::string("Wrong DNS"),
-                                        std::string("Please Enter Valid DNS")));
+  EXPECT_EQ(takeAlert(),
+            std::make_pair(std::string("Wrong DNS"), std::string("Please Enter Valid DNS")));
   EXPECT_FALSE(screen->isConnected);
 }
 
