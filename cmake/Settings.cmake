@@ -43,6 +43,13 @@ endif()
 velquor_check_setting(VELQUOR_SERVER_CONFIG_KEY "^[A-Za-z]+$" 32 "ASCII letters")
 velquor_check_setting(VELQUOR_SERVER_CONFIG_IV "^[A-Za-z0-9]+$" 16 "ASCII letters or digits")
 
+# The name whose A record the resolver speed test asks each resolver for (the answer itself is
+# not used, only its round trip).
+set(VELQUOR_LATENCY_QUERY_NAME "latency.velquor.test" CACHE STRING "Name queried to time resolvers")
+if(NOT VELQUOR_LATENCY_QUERY_NAME MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+  message(FATAL_ERROR "VELQUOR_LATENCY_QUERY_NAME must be a host name")
+endif()
+
 set(VELQUOR_SETTINGS_HEADER_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in"
                "${VELQUOR_SETTINGS_HEADER_DIR}/velquor/BuildSettings.h" @ONLY)

@@ -1,5 +1,6 @@
 #include "resources/Resources.h"
 
+#include "resources/Animations.h"
 #include "resources/ConsentScene.h"
 #include "resources/LaunchScreenStoryboard.h"
 #include "resources/MainScreenInterfaceFiles.h"
@@ -12,6 +13,7 @@ void registerAll() {
   registerMainStoryboard();
   registerMainScreenInterfaceFiles();
   registerConsentScene();
+  registerAnimations();
 }
 
 }  // namespace velquor::resources
