@@ -46,6 +46,8 @@ velquor_check_setting(VELQUOR_SERVER_CONFIG_IV "^[A-Za-z0-9]+$" 16 "ASCII letter
 # The name whose A record the resolver speed test asks each resolver for (the answer itself is
 # not used, only its round trip).
 set(VELQUOR_LATENCY_QUERY_NAME "latency.velquor.test" CACHE STRING "Name queried to time resolvers")
+# The app's page in the platform's app store; the share sheet hands it on unchanged.
+set(VELQUOR_STORE_PAGE_URL "https://127.0.0.1/app/velquor" CACHE STRING "Store page of the app")
 if(NOT VELQUOR_LATENCY_QUERY_NAME MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
   message(FATAL_ERROR "VELQUOR_LATENCY_QUERY_NAME must be a host name")
 endif()

@@ -62,7 +62,8 @@ class MainViewController : public ui::ViewController,
                            public DeleteCustomDnsPopupViewDelegate,
                            public AfterConnectionDelegate,
                            public sdk::AdDelegate,
-                           public VPNServerListViewModelDelegate {
+                           public VPNServerListViewModelDelegate,
+                           public SpeedTestViewDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
 
@@ -181,14 +182,21 @@ class MainViewController : public ui::ViewController,
   void popupDidClose() override;
   void hideTabBar() override;
   void dismissKeyboard();
-  void menuButtonPressed();
-  void mainViewButtonImagePressed();
+  void menuButtonPressed() override;
+  void mainViewButtonImagePressed() override;
   void vpnViewButtonImagePressed();
   void speedTestButtonPressed();
   void advancedButtonViewPressed();
   void followButtonPressed();
   void shareButtonPressed();
   void reloadButtonPressed();
+
+  // The speed test and the user's own resolvers.
+  void addCustomDnsOrShare() override;
+  void requestSpeedTest() override;
+  void selectDnsServer(const std::string& name) override;
+  void didSaveCustomDns(const DnsServer& entry, bool isUpdate);
+  void closeCustomDnsPopup();
 
   // Help and rating popups.
   void helpButtonPressed();

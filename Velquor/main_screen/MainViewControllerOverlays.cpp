@@ -100,7 +100,7 @@ void MainViewController::dismissKeyboard() {
   view()->endEditing(true);
 }
 
-// Tab switches, the menu, sharing, the follow link and the speed test's restart come with the
+// Tab switches, the menu and the follow link come with the
 // tabs and secondary-screen issues; the controls are bound already.
 void MainViewController::menuButtonPressed() {}
 void MainViewController::mainViewButtonImagePressed() {}
@@ -108,7 +108,5 @@ void MainViewController::vpnViewButtonImagePressed() {}
 void MainViewController::speedTestButtonPressed() {}
 void MainViewController::advancedButtonViewPressed() {}
 void MainViewController::followButtonPressed() {}
-void MainViewController::shareButtonPressed() {}
-void MainViewController::reloadButtonPressed() {}
 
 }  // namespace velquor

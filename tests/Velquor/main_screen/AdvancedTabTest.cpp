@@ -145,7 +145,10 @@ TEST_F(AdvancedTabTest, OwnEntriesShowAsCardsAndADeletionReachesEveryList) {
   EXPECT_EQ(popupAlpha(), 0);
   EXPECT_EQ(storedNames(), before);
 
-  // Asked about Home again and accepted.
+  // Asked about Home again and accepted; the speed test holds results as a finished test leaves
+  // them.
+  auto& speed = *screen->speedTestView;
+  speed.sortedServerArray = speed.dnsServersArray();
   tapOnCard(1, &CustomDNSCell::removeButton);
   device.advance(0.5);
   tap("acceptButton");
@@ -159,6 +162,17 @@ TEST_F(AdvancedTabTest, OwnEntriesShowAsCardsAndADeletionReachesEveryList) {
   EXPECT_EQ(screen->dnsServersNameArray(), screen->dropDown->dataSource());
   EXPECT_EQ(screen->dropDown->dataSource()[2], "Google DNS");
   EXPECT_EQ(screen->dnsServersArray()[1].name, "Work");
+  auto names = [](const std::vector<velquor::DnsServer>& list) {
+    std::vector<std::string> out;
+    for (const auto& entry : list) out.push_back(entry.name);
+    return out;
+  };
+  for (const auto& list : {names(speed.dnsServersArray()), speed.dnsServersNameArray(),
+                           names(speed.sortedServerArray)}) {
+    EXPECT_EQ(list.size(), 11u);
+    EXPECT_EQ(list.front(), "Work");
+    EXPECT_EQ(std::count(list.begin(), list.end(), "Home"), 0);
+  }
 
   // The last one: the list stays, empty, and the large add card does not come back.
   tapOnCard(0, &CustomDNSCell::removeButton);
