@@ -28,6 +28,8 @@ set(VELQUOR_MEDIATION_PROVIDER "builtin" CACHE STRING "Mediation provider name f
 set(VELQUOR_MAKER_SITE "https://127.0.0.1" CACHE STRING "Maker's site (terms and privacy pages)")
 velquor_check_setting(VELQUOR_APP_OPEN_AD_UNIT_ID "^[0-9a-fA-F]+$" 16 "hexadecimal digits")
 string(REGEX REPLACE "/+$" "" VELQUOR_MAKER_SITE_TRIMMED "${VELQUOR_MAKER_SITE}")
+set(VELQUOR_SOCIAL_PAGE_URL "https://127.0.0.1/social/velquor" CACHE STRING
+    "The maker's page on the social network (the follow button)")
 
 # The VPN service's web host (the server list is at https://<host>/vpn/list-v2.json) and the key
 # and initialisation vector that the list's configurations are encrypted with. The key and IV are

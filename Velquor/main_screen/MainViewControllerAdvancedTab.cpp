@@ -6,10 +6,12 @@
 namespace velquor {
 
 void MainViewController::showAddCustomDnsPopup() {
-  // The add and edit popup comes with its own issue.
+  openCustomDnsPopup(std::nullopt);
 }
 
-void MainViewController::showUpdateCustomDnsPopup(const DnsServer&) {}
+void MainViewController::showUpdateCustomDnsPopup(const DnsServer& entry) {
+  openCustomDnsPopup(entry);
+}
 
 void MainViewController::confirmDeleteCustomDns(const DnsServer& entry) {
   deleteDnsPopupView->delegate = std::static_pointer_cast<DeleteCustomDnsPopupViewDelegate>(self());

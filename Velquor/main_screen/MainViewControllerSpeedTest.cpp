@@ -16,9 +16,7 @@ void MainViewController::addCustomDnsOrShare() {
     shareButtonPressed();
     return;
   }
-  // The popup's add mode and its delegate come with the popup itself.
-  auto content = customDNSPopupView->contentView;
-  ui::View::animate(0.5, [content] { content->setAlpha(1); });
+  openCustomDnsPopup(std::nullopt);
 }
 
 void MainViewController::shareButtonPressed() {
@@ -108,16 +106,6 @@ void MainViewController::didSaveCustomDns(const DnsServer& entry, bool isUpdate)
   test.sortAndReloadResults();
   advancedView->reloadCustomDnsList();
   closeCustomDnsPopup();
-}
-
-void MainViewController::closeCustomDnsPopup() {
-  auto content = customDNSPopupView->contentView;
-  ui::View::animate(
-      0.5, [content] { content->setAlpha(0); },
-      [](bool finished) {
-        // Clearing the popup's fields comes with the popup itself.
-        (void)finished;
-      });
 }
 
 }  // namespace velquor

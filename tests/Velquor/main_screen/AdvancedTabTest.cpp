@@ -17,10 +17,10 @@ const char* kAddOwnEntries = R"(
 import plistlib, sys
 path = sys.argv[1]
 store = plistlib.load(open(path, 'rb'))
-home = {'name': 'Home', 'endPointFirst': '10.1.1.1', 'endPointSecond': '',
+home = {'name': 'Home', 'endPointFirst': '127.0.1.1', 'endPointSecond': '',
         'endPointV6First': '', 'endPointV6Second': ''}
-work = {'name': 'Work', 'endPointFirst': '10.2.2.2', 'endPointSecond': '10.2.2.3',
-        'endPointV6First': 'fd00::2', 'endPointV6Second': ''}
+work = {'name': 'Work', 'endPointFirst': '127.0.2.2', 'endPointSecond': '127.0.2.3',
+        'endPointV6First': '::1', 'endPointV6Second': ''}
 servers = plistlib.loads(store['dnsServerArray'])
 names = plistlib.loads(store['dnsNameArray'])
 servers[1:1] = [work, home]
@@ -55,13 +55,8 @@ class AdvancedTabTest : public mainscreen::MainScreenTest {
   }
 
   void openAdvancedTab() {
-    auto content = screen->advancedView->contentView;
-    content->setFrame(screen->view()->bounds());
-    screen->view()->addSubview(content);
-    screen->advancedView->delegate =
-        std::static_pointer_cast<velquor::AdvancedViewDelegate>(screen);
-    screen->advancedView->refreshConnectionStatus();
-    device.advance(0);
+    tap("newAdvancedView");
+    device.advance(0.5);
   }
 
   std::string storedNames() {
@@ -104,9 +99,9 @@ TEST_F(AdvancedTabTest, OwnEntriesShowAsCardsAndADeletionReachesEveryList) {
     const char* text;
   };
   const Line lines[] = {
-      {0, &CustomDNSCell::dnsV4FirstLabel, "10.2.2.2"},
-      {0, &CustomDNSCell::dnsV4SecondLabel, "10.2.2.3"},
-      {0, &CustomDNSCell::dnsV6FirstLabel, "fd00::2"},
+      {0, &CustomDNSCell::dnsV4FirstLabel, "127.0.2.2"},
+      {0, &CustomDNSCell::dnsV4SecondLabel, "127.0.2.3"},
+      {0, &CustomDNSCell::dnsV6FirstLabel, "::1"},
       {0, &CustomDNSCell::dnsV6SecondLabel, "Not Set"},
       {1, &CustomDNSCell::dnsV4SecondLabel, "Not Set"},
   };
@@ -120,6 +115,26 @@ TEST_F(AdvancedTabTest, OwnEntriesShowAsCardsAndADeletionReachesEveryList) {
             "dnsServerArray: Custom DNS (Enter manually),Work,Home,Google DNS\n"
             "dnsNameArray: Custom DNS (Enter manually),Work,Home,Google DNS\n"
             "customDnsServerArray: Work,Home\n");
+
+  // Edited through the popup: the resolver answers its probe at once; the echo goes to loopback.
+  screen->customDNSPopupView->query = [](const std::string&,
+                                         velquor::CustomDnsPopupView::QueryCompletion done) {
+    done(0.01, std::nullopt);
+    return std::shared_ptr<void>();
+  };
+  tapOnCard(0, &CustomDNSCell::editButton);
+  device.advance(0.5);
+  EXPECT_EQ(screen->customDNSPopupView->contentView->alpha(), 1);
+  EXPECT_EQ(screen->customDNSPopupView->nameTextField.lock()->text(), "Work");
+  clear("dnsV4SecondTextField");
+  type("dnsV4SecondTextField", "127.0.2.4");
+  tap("okButton");
+  device.advance(12);  // the probe's echo, then the closing fade
+  EXPECT_EQ(screen->customDNSPopupView->contentView->alpha(), 0);
+  EXPECT_EQ(card(0)->dnsV4SecondLabel.lock()->text(), "127.0.2.4");
+  EXPECT_EQ(velquor::DnsServerPlist::storedCustomDnsServers()->front().endPointSecond, "127.0.2.4");
+  EXPECT_EQ(velquor::DnsServerPlist::storedDnsServers()->at(1).endPointSecond, "127.0.2.4");
+  EXPECT_EQ(storedNames(), before) << "an edit keeps every list's order";
 
   // Asked, then cancelled: nothing goes.
   vtest::CapturedConsole console;
@@ -212,7 +227,7 @@ TEST_F(AdvancedTabTest, TheAppliedEntryDeletedStaysAppliedUnderItsName) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->serverAddress, "Home");
   EXPECT_TRUE(saved->onDemandEnabled);
-  EXPECT_EQ(saved->dnsServers.front(), "10.1.1.1");
+  EXPECT_EQ(saved->dnsServers.front(), "127.0.1.1");
   EXPECT_TRUE(screen->isConnected);
   EXPECT_EQ(screen->connectionLabel->text(), "CONNECTED");
   EXPECT_EQ(screen->selectedDnsLabel->text(), "Home");
