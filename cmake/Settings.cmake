@@ -21,6 +21,18 @@ set(VELQUOR_WARDMERE_URL_SCHEME "wardmerevpn" CACHE STRING "URL scheme of the Wa
 set(VELQUOR_LINKHAVEN_URL_SCHEME "linkhaven" CACHE STRING "URL scheme of the Linkhaven app")
 velquor_check_setting(VELQUOR_INTERSTITIAL_AD_UNIT_ID "^[0-9a-fA-F]+$" 16 "hexadecimal digits")
 
+# Where each sibling app is offered when it is not installed: a web page per app, whose last path
+# segment names the screen that links to it (after-connect, after-disconnect, server-list).
+set(VELQUOR_FRAGVAULT_LINK "https://127.0.0.1/apps/fragvault" CACHE STRING "Web page of the Fragvault VPN app")
+set(VELQUOR_LINKHAVEN_LINK "https://127.0.0.1/apps/linkhaven" CACHE STRING "Web page of the Linkhaven app")
+set(VELQUOR_WARDMERE_LINK "https://127.0.0.1/apps/wardmere" CACHE STRING "Web page of the Wardmere VPN app")
+string(REGEX REPLACE "/+$" "" VELQUOR_FRAGVAULT_LINK_TRIMMED "${VELQUOR_FRAGVAULT_LINK}")
+string(REGEX REPLACE "/+$" "" VELQUOR_LINKHAVEN_LINK_TRIMMED "${VELQUOR_LINKHAVEN_LINK}")
+string(REGEX REPLACE "/+$" "" VELQUOR_WARDMERE_LINK_TRIMMED "${VELQUOR_WARDMERE_LINK}")
+# The server list screen's native advertisement unit (16 hex digits).
+set(VELQUOR_NATIVE_AD_UNIT_ID "b27e4f90c3d8165a" CACHE STRING "Native ad unit identifier")
+velquor_check_setting(VELQUOR_NATIVE_AD_UNIT_ID "^[0-9a-fA-F]+$" 16 "hexadecimal digits")
+
 # The app-open advertisement unit (16 hex digits) and the mediation name handed to the ad SDK
 # at start; the maker's site, whose /terms/ and /privacy/ pages the consent screen opens.
 set(VELQUOR_APP_OPEN_AD_UNIT_ID "9d41c6b2e7f03a58" CACHE STRING "App-open ad unit identifier")

@@ -27,6 +27,15 @@ void writeStored(const char* key, const std::optional<PlistValue>& value) {
   }
 }
 
+// The last position whose key equals `name`.
+template <typename T, typename Key>
+std::optional<std::size_t> lastIndexOf(const std::vector<T>& list, const std::string& name,
+                                       Key key) {
+  for (std::size_t i = list.size(); i-- > 0;)
+    if (key(list[i]) == name) return i;
+  return std::nullopt;
+}
+
 template <typename T, typename Encode>
 std::optional<PlistValue> encodeIf(const std::optional<T>& value, Encode encode) {
   if (!value) return std::nullopt;
@@ -82,6 +91,26 @@ std::optional<DnsServer> DnsServerPlist::storedSelectedCustomDns() {
 void DnsServerPlist::setStoredSelectedCustomDns(const std::optional<DnsServer>& server) {
   writeStored(selectedCustomDNSSettings,
               encodeIf(server, [](const DnsServer& s) { return s.encode(); }));
+}
+
+bool DnsServerPlist::removeStoredEntry(const std::string& name) {
+  auto servers = storedDnsServers();
+  auto names = storedDnsNames();
+  if (!servers || !names) return false;
+  if (auto own = storedCustomDnsServers()) {
+    if (auto at = lastIndexOf(*own, name, [](const DnsServer& s) { return s.name; }))
+      own->erase(own->begin() + static_cast<std::ptrdiff_t>(*at));
+    setStoredCustomDnsServers(own);
+  }
+  if (auto at = lastIndexOf(*names, name, [](const std::string& n) { return n; })) {
+    names->erase(names->begin() + static_cast<std::ptrdiff_t>(*at));
+    // The two lists are written side by side; a resolver list cut short by an older build or a
+    // damaged store loses only what it holds at that position.
+    if (*at < servers->size()) servers->erase(servers->begin() + static_cast<std::ptrdiff_t>(*at));
+  }
+  setStoredDnsServers(servers);
+  setStoredDnsNames(names);
+  return true;
 }
 
 }  // namespace velquor

@@ -24,6 +24,12 @@ class DnsServerPlist {
   static void setStoredCustomDnsServers(const std::optional<std::vector<DnsServer>>& servers);
   static std::optional<DnsServer> storedSelectedCustomDns();
   static void setStoredSelectedCustomDns(const std::optional<DnsServer>& server);
+
+  // Removes the last entry of that name from the own entries, then from the resolver list and
+  // the name list at the name list's position, storing the three in that order (also when
+  // nothing matched). Nothing changes, and the answer is false, unless both the resolver list
+  // and the name list are stored.
+  static bool removeStoredEntry(const std::string& name);
 };
 
 }  // namespace velquor

@@ -29,4 +29,12 @@ std::function<void()> viewAction(T* view, void (T::*method)()) {
   };
 }
 
+// A weak reference to one of a view's interfaces (a data source, a delegate) taken inside its
+// constructor: it expires with the view.
+template <typename Interface, typename T>
+std::weak_ptr<Interface> weakInterface(T* view) {
+  std::shared_ptr<ui::LayoutItem*> handle = view->handle().lock();
+  return std::shared_ptr<Interface>(handle, static_cast<Interface*>(view));
+}
+
 }  // namespace velquor

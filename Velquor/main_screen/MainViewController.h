@@ -65,6 +65,8 @@ class MainViewController : public ui::ViewController,
                            public ui::TextFieldDelegate,
                            public HelpViewDelegate,
                            public RateUsViewDelegate,
+                           public AdvancedViewDelegate,
+                           public DeleteCustomDnsPopupViewDelegate,
                            public AfterConnectionDelegate,
                            public CustomDnsPopupViewDelegate,
                            public sdk::AdDelegate,
@@ -218,6 +220,13 @@ class MainViewController : public ui::ViewController,
   void closeRateRunDNS();
   void closeRateUsView() override;
   void rateUsDidRate(int tag) override;
+
+  // The advanced tab's popups and the deletion of an own entry from every list.
+  void showAddCustomDnsPopup() override;
+  void showUpdateCustomDnsPopup(const DnsServer& entry) override;
+  void confirmDeleteCustomDns(const DnsServer& entry) override;
+  void deleteCustomDnsConfirmed(const DnsServer& entry) override;
+  void hideDeleteDnsPopup() override;
 
   // DNS apply and removal.
   void startButtonPressed();

@@ -105,6 +105,8 @@ void MainViewController::advancedButtonViewPressed() {
   showConnectionArrow();
   auto content = advancedView->contentView;
   placeTabContent(*advancedView, content, true);
+  advancedView->delegate = std::static_pointer_cast<AdvancedViewDelegate>(self());
+  advancedView->refreshConnectionStatus();
   auto screen = self();
   ui::View::animate(
       0.3,

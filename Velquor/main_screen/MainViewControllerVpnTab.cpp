@@ -160,6 +160,7 @@ void MainViewController::makeVpnConnectedViewController() {
   if (!connectedVC) return;
   connectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
   connectedVC->requestFrom = "vpn";
+  connectedVC->selectedServer = selectedServer();
 }
 
 void MainViewController::makeVpnDisconnectedViewController() {

@@ -19,4 +19,12 @@ void GradientView::draw(ui::Rect) {
   layer()->addSublayer(gradient);
 }
 
+void applyCardShadow(ui::View& view, ui::Color color) {
+  view.setClipsToBounds(false);
+  auto& layer = *view.layer();
+  layer.shadowColor = color;
+  layer.shadowOffset = {0, 0};
+  layer.shadowOpacity = 0.5;
+}
+
 }  // namespace velquor

@@ -71,4 +71,7 @@ class GradientView : public ui::View {
   void draw(ui::Rect rect) override;
 };
 
+// The cards' soft shadow all round: no clipping, the colour given, no offset, opacity 0.5.
+void applyCardShadow(ui::View& view, ui::Color color);
+
 }  // namespace velquor

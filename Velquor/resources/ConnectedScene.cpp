@@ -29,7 +29,8 @@ std::shared_ptr<ui::View> buildConnectedScene(ConnectedViewController& owner) {
   name->setTextColor(kTextGrey);
   name->textAlignment = ui::TextAlignment::center;
   owner.connectedDNSLabel = name;
-  view->addSubview(name);
+  screen.scrollView->addSubview(name);
+  addResultPanels(screen, owner, screen.contentTop + 44);
   return view;
 }
 

@@ -38,10 +38,11 @@ std::shared_ptr<ui::View> buildDisconnectedScene(DisconnectedViewController& own
 
   auto name = pill("connectedDns", {40, screen.contentTop + 10, width - 80, 40}, "DNS");
   owner.connectedDns = name;
-  view->addSubview(name);
+  screen.scrollView->addSubview(name);
   auto time = pill("connectedTime", {40, screen.contentTop + 62, width - 80, 40}, "00:00:00");
   owner.connectedTime = time;
-  view->addSubview(time);
+  screen.scrollView->addSubview(time);
+  addResultPanels(screen, owner, screen.contentTop + 116);
   return view;
 }
 

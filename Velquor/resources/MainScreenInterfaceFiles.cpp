@@ -10,6 +10,7 @@ void registerMainScreenInterfaceFiles() {
   registerSpeedTestViewInterface();
   registerVpnPageViewInterface();
   registerAdvancedViewInterface();
+  registerCustomDNSCellInterface();
   registerDeleteCustomDnsPopupViewInterface();
   registerCustomDnsPopupViewInterface();
 }

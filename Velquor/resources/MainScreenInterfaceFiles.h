@@ -13,6 +13,7 @@ void registerRateUsViewInterface();
 void registerSpeedTestViewInterface();
 void registerVpnPageViewInterface();
 void registerAdvancedViewInterface();
+void registerCustomDNSCellInterface();
 void registerDeleteCustomDnsPopupViewInterface();
 void registerCustomDnsPopupViewInterface();
 

@@ -7,6 +7,7 @@ void registerMainStoryboard() {
   registerMainFor6sScene();
   registerConnectedScene();
   registerDisconnectedScene();
+  registerServerListScene();
 }
 
 }  // namespace velquor::resources

@@ -3,30 +3,30 @@
 #include <memory>
 #include <string>
 
-#include "screens/AfterConnectionDelegate.h"
-#include "uikit/Button.h"
-#include "uikit/Label.h"
-#include "uikit/ViewController.h"
+#include "core/ServerListModel.h"
+#include "screens/ResultViewController.h"
 
 namespace velquor {
 
 // The full-screen result shown once a resolver is applied or the VPN is up.
-class ConnectedViewController : public ui::ViewController {
+class ConnectedViewController : public ResultViewController {
  public:
-  std::weak_ptr<ui::Button> closeButton;
   std::weak_ptr<ui::Label> connectedDNSLabel;
 
-  std::string selectedDns;
+  // "vpn" when the VPN road made the screen.
   std::string requestFrom;
   // Set for a VPN that came up.
   bool isConnected = false;
-  // Weak: the main screen keeps this screen in a field of its own.
-  std::weak_ptr<AfterConnectionDelegate> delegate;
+  // The VPN road's chosen server (the main screen's `selectedServer`), set by whoever makes the
+  // screen; its country names the connection.
+  std::shared_ptr<ServerListModel> selectedServer;
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void closeButtonPressed() override;
 
-  void closeButtonPressed();
+ protected:
+  std::string linkScreen() const override { return "after-connect"; }
 };
 
 }  // namespace velquor

@@ -3,29 +3,28 @@
 #include <memory>
 #include <string>
 
-#include "screens/AfterConnectionDelegate.h"
-#include "uikit/Button.h"
-#include "uikit/ViewController.h"
+#include "screens/ResultViewController.h"
 
 namespace velquor {
 
-// The full-screen result shown once a resolver is removed or the VPN is down.
-class DisconnectedViewController : public ui::ViewController {
+// The full-screen result shown once a resolver is removed or the VPN is down. An empty
+// `currentVpn` is the DNS mode.
+class DisconnectedViewController : public ResultViewController {
  public:
-  std::weak_ptr<ui::Button> closeButton;
   std::weak_ptr<ui::Button> connectedDns;
   std::weak_ptr<ui::Button> connectedTime;
 
   std::string currentVpn;
   std::string currentVpnTime;
-  std::string selectedDns;
-  // Weak: the main screen keeps this screen in a field of its own.
-  std::weak_ptr<AfterConnectionDelegate> delegate;
+
+  // "%0.2d:%0.2d:%0.2d" of whole seconds, cut towards zero.
+  static std::string durationText(double seconds);
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
+  void closeButtonPressed() override;
 
-  void closeButtonPressed();
+ protected:
+  std::string linkScreen() const override { return "after-disconnect"; }
 };
 
 }  // namespace velquor

@@ -15,3 +15,15 @@ class SecondaryAdSdk {
 };
 
 }  // namespace sdk
+
+#include "uikit/View.h"
+
+namespace sdk {
+
+// The second advertising SDK's native-ad view; the app only checks for it in an interface file.
+class SecondaryNativeAdView : public ui::View {
+ public:
+  using ui::View::View;
+};
+
+}  // namespace sdk

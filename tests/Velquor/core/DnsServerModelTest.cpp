@@ -154,4 +154,53 @@ TEST(DnsServerModelTest, StoredListsWinAtEveryLaterCreation) {
   EXPECT_EQ(model.endPointsFirstArray.size(), 11u);  // the catalogue columns never change
 }
 
+TEST(DnsServerModelTest, ADeletionTakesTheLastEntryOfTheNameFromAllThreeLists) {
+  vtest::TestDevice device;
+  const DnsServer manual = DnsServerModel::catalogue()[0];
+  const DnsServer homeA{"Home", "10.0.0.1", "", "", "", {}};
+  const DnsServer homeB{"Home", "10.0.0.2", "", "", "", {}};
+  const DnsServer work{"Work", "10.0.0.3", "", "", "", {}};
+  struct Case {
+    const char* what;
+    std::vector<DnsServer> servers;
+    std::vector<std::string> names;
+    std::vector<DnsServer> serversAfter;
+    std::vector<std::string> namesAfter;
+  };
+  const Case cases[] = {
+      {"two of the name: the later goes",
+       {manual, homeA, work, homeB},
+       {manual.name, "Home", "Work", "Home"},
+       {manual, homeA, work},
+       {manual.name, "Home", "Work"}},
+      {"no such name: stored back unchanged",
+       {manual, work},
+       {manual.name, "Work"},
+       {manual, work},
+       {manual.name, "Work"}},
+      // A resolver list shorter than its names loses nothing it does not hold.
+      {"a resolver list cut short",
+       {manual, work},
+       {manual.name, "Work", "Home"},
+       {manual, work},
+       {manual.name, "Work"}},
+  };
+  for (const auto& c : cases) {
+    DnsServerPlist::setStoredDnsServers(c.servers);
+    DnsServerPlist::setStoredDnsNames(c.names);
+    DnsServerPlist::setStoredCustomDnsServers(std::vector<DnsServer>{homeA, work, homeB});
+    EXPECT_TRUE(DnsServerPlist::removeStoredEntry("Home")) << c.what;
+    EXPECT_EQ(DnsServerPlist::storedDnsServers(), c.serversAfter) << c.what;
+    EXPECT_EQ(DnsServerPlist::storedDnsNames(), c.namesAfter) << c.what;
+    EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(), (std::vector<DnsServer>{homeA, work}))
+        << c.what;
+  }
+
+  // Without both parallel lists nothing is touched, the own entries included.
+  DnsServerPlist::setStoredDnsNames(std::nullopt);
+  EXPECT_FALSE(DnsServerPlist::removeStoredEntry("Work"));
+  EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(), (std::vector<DnsServer>{homeA, work}));
+  EXPECT_FALSE(DnsServerPlist::storedDnsNames());
+}
+
 }  // namespace

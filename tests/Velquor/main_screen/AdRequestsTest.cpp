@@ -79,4 +79,27 @@ TEST_F(AdRequestsTest, EachCloseOfTheResultScreenRequestsAnAdFourSecondsLater) {
                                                          "[Velquor]: Create Ad Triggered 2 Time"}));
 }
 
+TEST_F(AdRequestsTest, EveryDnsStartAndStopAndTheAfterConnectCloseRequestOne) {
+  vtest::CapturedConsole console;
+  auto requests = [&] { return sdk::AdSdk::shared().requests().size() - first; };
+  auto tapped = [](const char* name) { ASSERT_TRUE(ui::Driver::tap(name)); };
+  tapped("startButton");
+  EXPECT_EQ(requests(), 1u) << "START, past its network check";
+  device.advance(0.5);
+  tapped("closeButton");
+  device.advance(3.9);
+  EXPECT_EQ(requests(), 1u);
+  device.advance(0.1);
+  EXPECT_EQ(requests(), 2u) << "four seconds after the after-connect screen closed";
+  EXPECT_EQ(screen->adCount, 1);
+  tapped("startButton");
+  EXPECT_EQ(requests(), 3u) << "STOP";
+  device.advance(0.5);
+  tapped("closeButton");
+  device.advance(10);
+  EXPECT_EQ(requests(), 3u) << "the after-disconnect screen asks for none";
+  EXPECT_EQ(screen->adCount, 1);
+  EXPECT_TRUE(console.consoleContains("[Velquor]: Create Ad Triggered 1 Time"));
+}
+
 }  // namespace

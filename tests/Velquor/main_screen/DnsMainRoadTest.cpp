@@ -73,6 +73,9 @@ TEST_F(DnsMainRoadTest, StartAppliesTheChosenResolverAndStartAgainRemovesIt) {
   EXPECT_EQ(console.console(),
             (std::vector<std::string>{
                 "[Velquor]: Selected item: Cloudflare DNS at index: 3",
+                // The result screen's installed-app tests, as it loads.
+                "Can open \"fragvaultvpn://\": false", "Can open \"linkhaven://\": false",
+                "Can open \"wardmerevpn://\": false",
                 "[Velquor]: DNS Server: Optional(\"Cloudflare DNS\") Is Connected: true",
                 "VPNStatusDidChange: 0", "[Velquor]: Load Error: nil", "VPNStatusDidChange: 0"}))
       << "the notifications read the VPN configuration's status: none is saved";

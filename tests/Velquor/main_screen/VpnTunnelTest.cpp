@@ -63,6 +63,7 @@ TEST_F(VpnTunnelTest, AConnectSavesStartsTwiceAndShowsTheResultAfterTheSixthTick
   ASSERT_TRUE(result);
   EXPECT_EQ(result->requestFrom, "vpn");
   EXPECT_TRUE(result->isConnected);
+  EXPECT_EQ(result->selectedServer, velquor::selectedServer());
 
   EXPECT_TRUE(containsInOrder(
       console.console(),

@@ -13,7 +13,7 @@ import ssl
 import struct
 import time
 
-from . import config
+from . import config, content
 
 IP_FREEBIND = getattr(socket, "IP_FREEBIND", 15)
 QTYPES = {1: "A", 28: "AAAA"}
@@ -178,15 +178,13 @@ def start_echo(loop, address, delay_ms):
 class Service:
     """The VPN service's web host: the server list, the flag images and documents for tests."""
 
-    def __init__(self, world, list_body, flags, log_path):
+    def __init__(self, world, list_body, test_docs, flags, log_path):
         svc = world["service"]
         self.slow = svc["slow_ms"] / 1000.0
         self.huge = svc["huge_bytes"]
         self.log = JsonLog(log_path)
-        self.docs = {
-            "/test/status-500.json": (500, list_body),
-            "/test/not-array.json": (200, b'{"servers": "not an array"}'),
-            "/test/broken.json": (200, list_body[:max(1, len(list_body) // 2)]),
+        self.docs = {f"/test/{name}.json": doc for name, doc in test_docs.items()}
+        self.docs |= {
             "/test/slow.json": "slow",
             "/test/huge.json": "huge",
             "/test/list-v2.json": (200, list_body),
@@ -196,6 +194,8 @@ class Service:
             else self.docs["/test/" + svc["list"] + ".json"])
         for slug, data in flags.items():
             self.docs[f"/flags/{slug}.png"] = (200, data, "image/png")
+        self.docs.update(content.test_images())
+        self.docs["/test/slow.png"] = "slow-image"
 
     async def handle(self, reader, writer):
         peer = (writer.get_extra_info("peername") or ("?",))[0]
@@ -217,6 +217,9 @@ class Service:
             elif doc == "slow":
                 await asyncio.sleep(self.slow)
                 await self._reply(writer, *self.docs["/test/list-v2.json"])
+            elif doc == "slow-image":
+                await asyncio.sleep(self.slow)
+                await self._reply(writer, *self.docs["/test/image.png"])
             elif doc == "huge":
                 await self._huge(writer)
             else:
@@ -287,7 +290,7 @@ def tunnel_handler(server):
     return handle
 
 
-async def start_all(world, state, list_body, flags):
+async def start_all(world, state, list_body, test_docs, flags):
     """Binds every responder; returns the objects to keep alive."""
     loop = asyncio.get_running_loop()
     keep = []
@@ -311,7 +314,7 @@ async def start_all(world, state, list_body, flags):
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     pki = os.path.join(state, "pki")
     ctx.load_cert_chain(os.path.join(pki, "service.pem"), os.path.join(pki, "service.key"))
-    service = Service(world, list_body, flags, os.path.join(state, "http.jsonl"))
+    service = Service(world, list_body, test_docs, flags, os.path.join(state, "http.jsonl"))
     for address in (a for a in (svc["address"], svc["address6"]) if a):
         keep.append(await asyncio.start_server(service.handle, address, 443, ssl=ctx,
                                                ssl_handshake_timeout=10))

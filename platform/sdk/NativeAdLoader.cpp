@@ -1,0 +1,52 @@
+#include "sdk/NativeAdLoader.h"
+
+#include <algorithm>
+
+#include "foundation/RunLoop.h"
+#include "net/Reachability.h"
+#include "sdk/AdSdk.h"
+
+namespace sdk {
+
+NativeAdLoader::NativeAdLoader(std::string adUnitIdentifier)
+    : adUnitIdentifier_(std::move(adUnitIdentifier)),
+      handle_(std::make_shared<NativeAdLoader*>(this)) {}
+
+NativeAdLoader::~NativeAdLoader() = default;
+
+void NativeAdLoader::loadAd(std::shared_ptr<NativeAdView> into) {
+  auto& loop = foundation::RunLoop::main();
+  AdSdk::shared().recordRequest({AdFormat::native, adUnitIdentifier_, loop.now()});
+  const auto settings = AdSdk::configuration();
+  foundation::OptionalError error;
+  auto reachability = net::Reachability::forDefaultRoute();
+  if (!reachability || reachability->currentStatus() == net::ReachabilityStatus::unavailable) {
+    error = foundation::Error{AdSdk::errorDomain, AdSdk::noNetwork,
+                              "The ad could not be requested: there is no network connection."};
+  } else if (settings.outcome == AdOutcome::fail) {
+    error = foundation::Error{
+        AdSdk::errorDomain, AdSdk::noFill,
+        "No ad to show for unit " + adUnitIdentifier_ + ": the device is set to fail ad loads."};
+  }
+  std::weak_ptr<NativeAdLoader*> handle = handle_;
+  loop.asyncAfter(std::max(0.0, settings.answerDelay), [handle, error, into] {
+    auto self = handle.lock();
+    if (!self) return;
+    NativeAdLoader& loader = **self;
+    auto delegate = loader.delegate_.lock();
+    if (!delegate) return;
+    if (error) {
+      delegate->didFailToLoadNativeAd(loader.adUnitIdentifier_, *error);
+      return;
+    }
+    auto ad =
+        std::make_shared<NativeAd>(NativeAd{Ad{loader.adUnitIdentifier_, AdFormat::native}, into});
+    delegate->didLoadNativeAd(into, ad);
+  });
+}
+
+void NativeAdLoader::destroy(const std::shared_ptr<NativeAd>& ad) {
+  if (ad) ++destroyed_;
+}
+
+}  // namespace sdk
