@@ -10,7 +10,7 @@ endfunction()
 
 set(VELQUOR_BUNDLE_ID "com.velquor.app" CACHE STRING "App bundle identifier")
 set(VELQUOR_EXTENSION_BUNDLE_ID "com.velquor.app.VelquorNetworkExtension" CACHE STRING "Packet-tunnel extension bundle identifier")
-set(VELQUOR_APP_GROUP_ID "group.com.velquor.app" CACHE STRING "App group shared with the extension")
+set(VELQUOR_APP_GROUP_ID "group.com.pelmora.velquor" CACHE STRING "App group shared with the extension")
 set(VELQUOR_VPN_DESCRIPTION "Velquor" CACHE STRING "Description of the DNS configuration")
 
 # Full-screen advertisement unit of the ad-mediation service (16 hex digits), and the URL schemes

@@ -13,13 +13,14 @@
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
+#include "velquor/BuildSettings.h"
 
 namespace velquor {
 
 namespace {
 
 constexpr const char* kProviderBundleIdentifier = "com.halvorin.velquor.VelquorNetworkExtension";
-constexpr const char* kAppGroup = "group.com.pelmora.velquor";
+constexpr const char* kAppGroup = build::kAppGroupIdentifier;
 constexpr std::int64_t kFinishingTicks = 6;
 
 bool isVpnConfiguration(const ne::TunnelProviderManager& manager) {
