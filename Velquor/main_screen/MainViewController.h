@@ -26,6 +26,7 @@
 #include "screens/AfterConnectionDelegate.h"
 #include "screens/ConnectedViewController.h"
 #include "screens/DisconnectedViewController.h"
+#include "screens/MainViewControllerDelegate.h"
 #include "sdk/AdDelegate.h"
 #include "sdk/DropDown.h"
 #include "sdk/InterstitialAd.h"
@@ -59,6 +60,7 @@ class MainViewController : public ui::ViewController,
                            public HelpViewDelegate,
                            public RateUsViewDelegate,
                            public AfterConnectionDelegate,
+                           public MainViewControllerDelegate,
                            public sdk::AdDelegate,
                            public VPNServerListViewModelDelegate {
  public:

@@ -180,6 +180,10 @@ std::string Device::systemArea() const {
   return (std::filesystem::path(settings_.dataDirectory) / "system").string();
 }
 
+std::string Device::mailOutbox() const {
+  return systemArea() + "/Mail/Outbox";
+}
+
 int Device::systemMajorVersion() const {
   int major = 0;
   for (char c : settings_.systemVersion) {
