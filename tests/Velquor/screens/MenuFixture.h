@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../main_screen/MainScreenFixture.h"
+#include "screens/MenuViewController.h"
+#include "shell/Shell.h"
+
+namespace menutest {
+
+// The main screen with the menu over it, as its menu buttons present it; a device shell beside
+// it for what the phone asks of the user (mail, photos).
+class MenuTest : public mainscreen::MainScreenTest {
+ protected:
+  using MainScreenTest::MainScreenTest;
+
+  void openMenu() {
+    launch();
+    screen->hideTabBar();
+    menu = velquor::presentMenu(*screen, screen);
+    ASSERT_TRUE(menu);
+    device.advance(1);
+    ASSERT_EQ(window->topViewController(), menu);
+  }
+
+  // Runs one shell command; returns what it printed.
+  std::string shellCommand(const std::string& line) {
+    shell::StringOutput out;
+    shell::Shell phone(out);
+    phone.execute(line);
+    return out.str();
+  }
+
+  std::shared_ptr<velquor::MenuViewController> menu;
+};
+
+}  // namespace menutest
