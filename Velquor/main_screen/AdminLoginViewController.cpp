@@ -2,6 +2,7 @@
 
 #include "foundation/Weakly.h"
 #include "uikit/Storyboard.h"
+#include "uikit/TapGestureRecognizer.h"
 #include "velquor/BuildSettings.h"
 
 namespace velquor {
@@ -14,6 +15,9 @@ void AdminLoginViewController::viewDidLoad() {
   auto self = std::static_pointer_cast<AdminLoginViewController>(shared_from_this());
   if (passwordTextField)
     passwordTextField->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
+  // A touch on the screen outside its controls reaches the screen, as touchesBegan does.
+  view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      foundation::weakly(self, &AdminLoginViewController::touchesBegan)));
   if (loginButton)
     loginButton->addTarget(foundation::weakly(self, &AdminLoginViewController::loginButtonPressed),
                            ui::ControlEvents::touchUpInside);

@@ -27,6 +27,7 @@ class AdminLoginViewController : public ui::ViewController, public ui::TextField
   AdminLoginViewController();
   void viewDidLoad() override;
   bool textFieldShouldReturn(ui::TextField& field) override;
+  // Ends editing: the keyboard closes.
   void touchesBegan();
   void loginButtonPressed();
 

@@ -113,6 +113,10 @@ TEST_F(MenuTest, AboutShowsTheVersionAndFifteenIconTapsOpenTheAdminLogin) {
   EXPECT_EQ(login->passwordTextField->text(), "");
   tapRow(*test->testComponentsTableView, velquor::build::kMediationProduct);
   EXPECT_EQ(sdk::AdSdk::shared().mediationDebuggerRequests(), 1);
+  tap("closeTestComponentsButton");
+  device.advance(1);
+  EXPECT_EQ(window->topViewController(), login);
+  EXPECT_EQ(login->passwordTextField->text(), "");
 
   // The code reaches no log line, whatever was typed.
   for (const auto& lines : {console.console(), console.systemLog()})
