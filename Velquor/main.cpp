@@ -31,6 +31,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The packet-tunnel extension ships with the app, beside this program.
+  std::error_code ec;
+  const auto extension =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "VelquorNetworkExtension";
+  options.device.tunnelExtensions.emplace("com.halvorin.velquor.VelquorNetworkExtension",
+                                          extension.string());
   if (auto refusal = shell::bootDevice(options, std::make_shared<foundation::RealClock>())) {
     std::fprintf(stderr, "velquor: %s\n", refusal->c_str());
     return 1;

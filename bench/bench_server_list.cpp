@@ -6,17 +6,19 @@
 #include <openssl/evp.h>
 #include <simdjson.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/AESCryptor.h"
+#include "core/JSONDescription.h"
 #include "core/ServerListState.h"
 #include "core/ServerNameDeduplicator.h"
 #include "core/VPNServerListViewModel.h"
 #include "crypto/Base64.h"
 #include "foundation/Console.h"
-#include "foundation/JSONSerialization.h"
+#include "foundation/JSONDocument.h"
 #include "testing/TestDevice.h"
 #include "velquor/BuildSettings.h"
 
@@ -56,67 +58,101 @@ class NoPingViewModel : public velquor::VPNServerListViewModel {
   void pingNextServer() override {}
 };
 
-void BM_HandleServerList(benchmark::State& state) {
-  vtest::TestDevice device;
-  foundation::Console::setSink([](foundation::LogStream, const std::string&) {});
-  net::HttpResponse reply;
-  reply.statusCode = 200;
-  reply.body.assign(document().begin(), document().end());
-  for (auto _ : state) {
-    auto viewModel = std::make_shared<NoPingViewModel>();
-    viewModel->handleServerListResponse(reply);
-    benchmark::DoNotOptimize(velquor::serverList().size());
-    state.PauseTiming();
-    if (velquor::serverList().size() != kServers) state.SkipWithError("records lost");
-    velquor::serverList().clear();
-    velquor::quickServers().clear();
-    state.ResumeTiming();
-  }
-  foundation::Console::setSink({});
-  state.SetBytesProcessed(state.iterations() * document().size());
+// The body as the HTTP client leaves it: with room past its end, so that it is read in place.
+const net::HttpResponse& listReply() {
+  static const net::HttpResponse reply = [] {
+    net::HttpResponse out;
+    out.statusCode = 200;
+    out.body.reserve(document().size() + foundation::JSONDocument::kReadAhead);
+    out.body.assign(document().begin(), document().end());
+    return out;
+  }();
+  return reply;
 }
-BENCHMARK(BM_HandleServerList)->Unit(benchmark::kMillisecond);
 
-// The bound: what no handler can go below with these libraries.
-void BM_ParseAndDecryptBound(benchmark::State& state) {
-  const auto& bytes = document();
-  simdjson::dom::parser parser;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bound: what no handler can go below with these libraries. The parser is the caller's, so
+// that a reused one can keep its buffers from one parse to the next.
+double boundSeconds(simdjson::dom::parser& parser) {
+  const auto start = std::chrono::steady_clock::now();
   const std::string key = velquor::build::kServerConfigKey, iv = velquor::build::kServerConfigIv;
   std::vector<unsigned char> raw, plain;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  for (auto _ : state) {
-    simdjson::dom::element root = parser.parse(bytes);
-    std::size_t total = 0;
-    for (simdjson::dom::element entry : root.get_array()) {
-      std::string_view conf = entry["conf"].get_string();
-      raw.resize(conf.size() / 4 * 3);
-      int length = EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(conf.data()),
-                                   static_cast<int>(conf.size()));
-      plain.resize(static_cast<std::size_t>(length) + 16);
-      int moved = 0, last = 0;
-      EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
-                         reinterpret_cast<const unsigned char*>(key.data()),
-                         reinterpret_cast<const unsigned char*>(iv.data()));
-      // Base64 padding leaves up to two zero bytes at the end of the block decode.
-      const int cipherLength = length - length % 16;
-      EVP_DecryptUpdate(ctx, plain.data(), &moved, raw.data(), cipherLength);
-      EVP_DecryptFinal_ex(ctx, plain.data() + moved, &last);
-      total += static_cast<std::size_t>(moved + last);
-    }
-    benchmark::DoNotOptimize(total);
+  const auto& body = listReply().body;
+  simdjson::dom::element root = parser.parse(body.data(), body.size(), false);
+  std::size_t total = 0;
+  for (simdjson::dom::element entry : root.get_array()) {
+    std::string_view conf = entry["conf"].get_string();
+    raw.resize(conf.size() / 4 * 3);
+    int length = EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(conf.data()),
+                                 static_cast<int>(conf.size()));
+    plain.resize(static_cast<std::size_t>(length) + 16);
+    int moved = 0, last = 0;
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char*>(key.data()),
+                       reinterpret_cast<const unsigned char*>(iv.data()));
+    // Base64 padding leaves up to two zero bytes at the end of the block decode.
+    const int cipherLength = length - length % 16;
+    EVP_DecryptUpdate(ctx, plain.data(), &moved, raw.data(), cipherLength);
+    EVP_DecryptFinal_ex(ctx, plain.data() + moved, &last);
+    total += static_cast<std::size_t>(moved + last);
   }
+  benchmark::DoNotOptimize(total);
   EVP_CIPHER_CTX_free(ctx);
-  state.SetBytesProcessed(state.iterations() * bytes.size());
+  return secondsSince(start);
 }
-BENCHMARK(BM_ParseAndDecryptBound)->Unit(benchmark::kMillisecond);
+
+// Each iteration runs the handler, then the bound with one parser kept for the whole run (its
+// buffers stay mapped: the fastest parse there is), then the bound with a parser of its own, as
+// the handler has: `ratio` is the figure held to 2, `fresh_parser_ratio` shows how much of the
+// rest is the first touch of a new parser's memory.
+void BM_HandleServerList(benchmark::State& state) {
+  vtest::TestDevice device;
+  foundation::Console::setSink([](foundation::LogStream, const std::string&) {});
+  simdjson::dom::parser reused;
+  double handler = 0, bound = 0, freshBound = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      auto viewModel = std::make_shared<NoPingViewModel>();
+      viewModel->handleServerListResponse(listReply());
+      benchmark::DoNotOptimize(velquor::serverList().size());
+    }
+    const double seconds = secondsSince(start);
+    handler += seconds;
+    state.SetIterationTime(seconds);
+    if (velquor::serverList().size() != kServers) state.SkipWithError("records lost");
+    velquor::serverList().clear();
+    velquor::quickServers().clear();
+    bound += boundSeconds(reused);
+    simdjson::dom::parser fresh;
+    freshBound += boundSeconds(fresh);
+  }
+  foundation::Console::setSink({});
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bound_ms"] = bound * 1000 / n;
+  state.counters["ratio"] = handler / bound;
+  state.counters["fresh_parser_bound_ms"] = freshBound * 1000 / n;
+  state.counters["fresh_parser_ratio"] = handler / freshBound;
+  state.SetBytesProcessed(state.iterations() * document().size());
+}
+BENCHMARK(BM_HandleServerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The two platform steps the handler is built on, alone: where its time beyond the bound goes.
 void BM_PlatformJsonParse(benchmark::State& state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(foundation::JSONSerialization::jsonObject(document()));
+  for (auto _ : state) benchmark::DoNotOptimize(foundation::JSONDocument::parse(listReply().body));
   state.SetBytesProcessed(state.iterations() * document().size());
 }
 BENCHMARK(BM_PlatformJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_DescribeDocument(benchmark::State& state) {
+  auto parsed = foundation::JSONDocument::parse(listReply().body);
+  for (auto _ : state) benchmark::DoNotOptimize(velquor::describeJSON(parsed->root(), "conf"));
+}
+BENCHMARK(BM_DescribeDocument)->Unit(benchmark::kMillisecond);
 
 void BM_PlatformBase64Decode(benchmark::State& state) {
   simdjson::dom::parser parser;

@@ -28,6 +28,8 @@ set(VELQUOR_MEDIATION_PROVIDER "builtin" CACHE STRING "Mediation provider name f
 set(VELQUOR_MAKER_SITE "https://127.0.0.1" CACHE STRING "Maker's site (terms and privacy pages)")
 velquor_check_setting(VELQUOR_APP_OPEN_AD_UNIT_ID "^[0-9a-fA-F]+$" 16 "hexadecimal digits")
 string(REGEX REPLACE "/+$" "" VELQUOR_MAKER_SITE_TRIMMED "${VELQUOR_MAKER_SITE}")
+set(VELQUOR_SOCIAL_PAGE_URL "https://127.0.0.1/social/velquor" CACHE STRING
+    "The maker's page on the social network (the follow button)")
 
 # The VPN service's web host (the server list is at https://<host>/vpn/list-v2.json) and the key
 # and initialisation vector that the list's configurations are encrypted with. The key and IV are
@@ -67,6 +69,15 @@ string(REPLACE "\"" "\\\"" VELQUOR_ADMIN_CODE_ESCAPED "${VELQUOR_ADMIN_CODE_ESCA
 
 # The app's resource files; the acknowledgements are written there each time the program links.
 set(VELQUOR_RESOURCE_DIR "${CMAKE_BINARY_DIR}/resources")
+
+# The name whose A record the resolver speed test asks each resolver for (the answer itself is
+# not used, only its round trip).
+set(VELQUOR_LATENCY_QUERY_NAME "latency.velquor.test" CACHE STRING "Name queried to time resolvers")
+# The app's page in the platform's app store; the share sheet hands it on unchanged.
+set(VELQUOR_STORE_PAGE_URL "https://127.0.0.1/app/velquor" CACHE STRING "Store page of the app")
+if(NOT VELQUOR_LATENCY_QUERY_NAME MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+  message(FATAL_ERROR "VELQUOR_LATENCY_QUERY_NAME must be a host name")
+endif()
 
 set(VELQUOR_SETTINGS_HEADER_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in"

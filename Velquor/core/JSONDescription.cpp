@@ -1,52 +1,66 @@
 #include "JSONDescription.h"
 
-#include <type_traits>
+#include <algorithm>
 
 #include "foundation/TextForm.h"
 
 namespace velquor {
 
 namespace {
-std::string marker(std::string_view key, const foundation::JSONValue& value) {
-  const auto* text = value.string();
+using foundation::JSONElement;
+
+std::string marker(std::string_view key, const JSONElement& value) {
+  const auto text = value.string();
   return "<" + std::string(key) + ": " +
          (text ? std::to_string(text->size()) + " bytes" : std::string("not text")) + ">";
 }
 
-std::string render(const foundation::JSONValue& value, std::string_view hiddenKey, bool nested) {
-  using foundation::JSONValue;
+// Read in place from the document: the text is the only copy made.
+std::string render(const JSONElement& value, std::string_view hiddenKey, bool nested) {
   namespace text = foundation::text;
-  return std::visit(
-      [&](const auto& v) -> std::string {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t>) {
-          return "<null>";
-        } else if constexpr (std::is_same_v<T, bool>) {
-          return v ? "true" : "false";
-        } else if constexpr (std::is_same_v<T, JSONValue::Number>) {
-          return v.integer ? std::to_string(*v.integer) : text::number(v.value);
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          return nested ? text::quoted(v) : v;
-        } else if constexpr (std::is_same_v<T, JSONValue::Array>) {
-          std::vector<std::string> items;
-          items.reserve(v.size());
-          for (const auto& item : v) items.push_back(render(item, hiddenKey, true));
-          return text::list(items);
-        } else {
-          std::vector<std::pair<std::string, std::string>> entries;
-          for (const auto& [key, item] : v) {
-            entries.emplace_back(key, !hiddenKey.empty() && key == hiddenKey
-                                          ? marker(key, item)
-                                          : render(item, hiddenKey, true));
-          }
-          return text::dictionary(entries);
-        }
-      },
-      value.storage());
+  switch (value.kind()) {
+    case JSONElement::Kind::null:
+      return "<null>";
+    case JSONElement::Kind::boolean:
+      return *value.boolean() ? "true" : "false";
+    case JSONElement::Kind::number: {
+      const auto number = *value.number();
+      return number.integer ? std::to_string(*number.integer) : text::number(number.value);
+    }
+    case JSONElement::Kind::string: {
+      const auto s = *value.string();
+      return nested ? text::quoted(s) : std::string(s);
+    }
+    case JSONElement::Kind::array: {
+      const auto elements = value.items();
+      std::vector<std::string> items;
+      items.reserve(elements.size());
+      for (const auto& item : elements) items.push_back(render(item, hiddenKey, true));
+      return text::list(items);
+    }
+    case JSONElement::Kind::object: {
+      // Keys in byte order, a repeated key shown once with its last value, as a decoded
+      // dictionary holds them.
+      auto members = value.members();
+      std::stable_sort(members.begin(), members.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::pair<std::string, std::string>> entries;
+      entries.reserve(members.size());
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& [key, item] = members[i];
+        if (i + 1 < members.size() && members[i + 1].first == key) continue;
+        entries.emplace_back(key, !hiddenKey.empty() && key == hiddenKey
+                                      ? marker(key, item)
+                                      : render(item, hiddenKey, true));
+      }
+      return text::dictionary(entries);
+    }
+  }
+  return {};
 }
 }  // namespace
 
-std::string describeJSON(const foundation::JSONValue& value, std::string_view hiddenKey) {
+std::string describeJSON(const JSONElement& value, std::string_view hiddenKey) {
   return render(value, hiddenKey, false);
 }
 

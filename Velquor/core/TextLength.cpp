@@ -1,5 +1,6 @@
 #include "TextLength.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,10 @@ bool isRegionalIndicator(char32_t c) {
 }  // namespace
 
 std::size_t userPerceivedLength(const std::string& utf8) {
+  // ASCII without a carriage return is one character a byte: keys and settings, mostly.
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; }))
+    return utf8.size();
   const auto points = codePoints(utf8);
   std::size_t count = 0;
   bool afterJoiner = false;

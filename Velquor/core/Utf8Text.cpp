@@ -9,12 +9,12 @@ bool isUtf8(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
-    // Configurations are nearly all ASCII: skip it eight bytes at a time.
-    if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
+    // Configurations are nearly all ASCII: skip it 32 bytes at a time.
+    if (n - i >= 32) {
+      std::uint64_t words[4];
+      std::memcpy(words, bytes.data() + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+        i += 32;
         continue;
       }
     }

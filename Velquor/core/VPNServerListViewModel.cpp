@@ -12,13 +12,13 @@
 #include "ServerNameDeduplicator.h"
 #include "SimplePingClient.h"
 #include "foundation/Console.h"
-#include "foundation/JSONSerialization.h"
+#include "foundation/JSONDocument.h"
 #include "velquor/BuildSettings.h"
 
 namespace velquor {
 
 namespace {
-using foundation::JSONValue;
+using foundation::JSONElement;
 
 constexpr std::array<const char*, 4> kRequiredKeys = {"country", "flag_url_big", "conf", "ip"};
 
@@ -57,16 +57,20 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
     return;
   }
   foundation::Error error;
-  auto document = foundation::JSONSerialization::jsonObject(response.body, &error);
+  // Read in place: the reply can be tens of megabytes, and only a few texts of each entry are
+  // kept.
+  auto document = foundation::JSONDocument::parse(response.body, &error);
   if (!document) {
     foundation::print(error.localizedDescription);
     return;
   }
-  foundation::print("Request Success : \n " + describeJSON(*document, "conf"));
+  const JSONElement root = document->root();
+  foundation::print("Request Success : \n " + describeJSON(root, "conf"));
 
-  auto* entries = document->get<JSONValue::Array>();
-  if (!entries || !std::all_of(entries->begin(), entries->end(), [](const JSONValue& entry) {
-        return entry.is<JSONValue::Object>();
+  const auto entries = root.items();
+  if (root.kind() != JSONElement::Kind::array ||
+      !std::all_of(entries.begin(), entries.end(), [](const JSONElement& entry) {
+        return entry.kind() == JSONElement::Kind::object;
       })) {
     foundation::print("[Fragvault]: Server Fetch Error: Response Nil");
     return;
@@ -77,15 +81,17 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
   ServerNameDeduplicator names;
   for (const auto& record : list) names.keep(record->_serverCountryName);
 
-  for (std::size_t index = 0; index < entries->size(); ++index) {
-    auto& entry = (*entries)[index];
-    auto& object = *entry.get<JSONValue::Object>();
-    std::array<std::string*, kRequiredKeys.size()> values{};
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const auto& entry = entries[index];
+    std::array<std::string_view, kRequiredKeys.size()> values{};
     const char* missing = nullptr;
     for (std::size_t k = 0; k < kRequiredKeys.size() && !missing; ++k) {
-      const auto found = object.find(std::string_view(kRequiredKeys[k]));
-      values[k] = found == object.end() ? nullptr : found->second.get<std::string>();
-      if (!values[k]) missing = kRequiredKeys[k];
+      const auto found = entry.find(kRequiredKeys[k]);
+      const auto text = found ? found->string() : std::nullopt;
+      if (text)
+        values[k] = *text;
+      else
+        missing = kRequiredKeys[k];
     }
     if (missing) {
       foundation::print("[Velquor]: Server list entry " + std::to_string(index) +
@@ -94,13 +100,12 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
     }
     const auto& [country, flagUrl, conf, ip] = values;
 
-    const auto name = names.add(*country);
-    const auto* isFree = entry.find("is_free");
-    const bool premium = isFree && isFree->string() && *isFree->string() == "false";
-    // The configuration moves out of the document, which is dropped at the end: no copy of it.
+    const auto name = names.add(std::string(country));
+    const auto isFree = entry.find("is_free");
+    const bool premium = isFree && isFree->string() == "false";
     auto record = std::make_shared<ServerListModel>(
-        "is_free", name, std::vector<std::shared_ptr<Draw>>{}, false, premium, *flagUrl, *ip,
-        std::nullopt, foundation::Sensitive<std::string>(std::move(*conf)));
+        "is_free", name, std::vector<std::shared_ptr<Draw>>{}, false, premium, std::string(flagUrl),
+        std::string(ip), std::nullopt, foundation::Sensitive<std::string>(std::string(conf)));
     list.push_back(record);
     if (name == "USA" || name == "USA 2") {
       quick.push_back(record);
@@ -162,6 +167,7 @@ void VPNServerListViewModel::giveLevels() {
     foundation::print("[Velquor]: Server " + record->_serverCountryName.value_or("") + " ping " +
                       (record->pingState ? milliseconds(*record->pingState) : "none") + " level " +
                       record->pingLevel.value_or("none") + " quick " + (isQuick ? "yes" : "no") +
+                      " premium " + (record->_serverPremium.value_or(false) ? "yes" : "no") +
                       " config sha256 " +
                       sha256Hex(record->config ? record->config->reveal() : ""));
   }

@@ -12,6 +12,9 @@ class AdvancedView : public ui::View {
   explicit AdvancedView(ui::Rect frame = {});
 
   std::shared_ptr<ui::View> contentView;
+
+  // Reloads the list of the user's own entries; the list itself comes with the tab.
+  void reloadCustomDnsList() {}
 };
 
 }  // namespace velquor

@@ -23,6 +23,17 @@ inline ui::Color disabledTextGrey() {
 inline ui::Color idleBorderGrey() {
   return ui::Color::white(0.820, 1);
 }
+// The bottom bar: the DNS and VPN titles flash this blue while their switch runs.
+inline ui::Color earlyBlue() {
+  return ui::Color::rgb(33 / 255.0, 150 / 255.0, 243 / 255.0);
+}
+inline ui::Color tabGrey() {
+  return ui::Color::white(117 / 255.0, 1);
+}
+// A field that failed its check.
+inline ui::Color errorRed() {
+  return ui::Color::rgb(1, 53 / 255.0, 98 / 255.0);
+}
 // The start button while a save is pending, and after a refused apply.
 inline ui::Color applying() {
   return blue().withAlphaComponent(0.6);

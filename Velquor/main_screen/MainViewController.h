@@ -61,8 +61,10 @@ class MainViewController : public ui::ViewController,
                            public RateUsViewDelegate,
                            public AfterConnectionDelegate,
                            public MainViewControllerDelegate,
+                           public CustomDnsPopupViewDelegate,
                            public sdk::AdDelegate,
-                           public VPNServerListViewModelDelegate {
+                           public VPNServerListViewModelDelegate,
+                           public SpeedTestViewDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
 
@@ -180,15 +182,27 @@ class MainViewController : public ui::ViewController,
   void layoutOverlays();
   void popupDidClose() override;
   void hideTabBar() override;
+  // After a VPN connect, a start error and a disconnect; the two are the same.
+  void showTabBarAfterVpnAction();
+  void showTabBarAfterVpnDisconnect();
   void dismissKeyboard();
-  void menuButtonPressed();
-  void mainViewButtonImagePressed();
+  void menuButtonPressed() override;
+  void mainViewButtonImagePressed() override;
   void vpnViewButtonImagePressed();
   void speedTestButtonPressed();
   void advancedButtonViewPressed();
   void followButtonPressed();
   void shareButtonPressed();
   void reloadButtonPressed();
+
+  // The speed test and the user's own resolvers.
+  void addCustomDnsOrShare() override;
+  void requestSpeedTest() override;
+  void selectDnsServer(const std::string& name) override;
+  // The user's own resolver popup: add mode without an entry, update mode with one.
+  void openCustomDnsPopup(const std::optional<DnsServer>& entry);
+  void didSaveCustomDns(const DnsServer& entry, bool isUpdate) override;
+  void closeCustomDnsPopup() override;
 
   // Help and rating popups.
   void helpButtonPressed();
@@ -264,6 +278,16 @@ class MainViewController : public ui::ViewController,
 
  private:
   enum class DnsApply { start, reapply };
+  // The bar's items, in their order on the bar.
+  enum class Tab { dns, vpn, speedTest, advanced };
+  // One item active, the other three inactive.
+  void showActiveTab(Tab active);
+  // Lays a tab's content over the DNS page, transparent and in front.
+  void placeTabContent(ui::View& tab, const std::shared_ptr<ui::View>& content,
+                       bool centreVertically);
+  // The drop-down's arrow in the colour of the connection state.
+  void showConnectionArrow();
+  bool speedTestResultsVisible() const;
   // The one body of `dnsSaveCompleted` and `dnsReconfigureCompleted`.
   void dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind);
   std::shared_ptr<MainViewController> self();

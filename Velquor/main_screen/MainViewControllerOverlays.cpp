@@ -1,7 +1,12 @@
 // The bottom bar and the floating controls that lie on the key window above the main screen.
 #include "MainViewController.h"
+#include "foundation/Console.h"
+#include "screens/MenuViewController.h"
+#include "sdk/LinkComponents.h"
 #include "uikit/Application.h"
+#include "uikit/Storyboard.h"
 #include "uikit/Window.h"
+#include "velquor/BuildSettings.h"
 
 namespace velquor {
 
@@ -84,10 +89,8 @@ void MainViewController::layoutOverlays() {
 void MainViewController::popupDidClose() {
   if (auto image = tabbarImage.lock()) image->setHidden(false);
   if (auto stack = tabbarStackView.lock()) stack->setHidden(false);
-  auto results = speedTestView->dnsListCollectionView.lock();
-  if (results && results->alpha() != 0 && speedTestView->contentView->alpha() != 0) {
+  if (speedTestResultsVisible() && speedTestView->contentView->alpha() != 0)
     reloadButton->setHidden(false);
-  }
 }
 
 void MainViewController::hideTabBar() {
@@ -96,19 +99,51 @@ void MainViewController::hideTabBar() {
   reloadButton->setHidden(true);
 }
 
+void MainViewController::showTabBarAfterVpnAction() {
+  foundation::print("showAllButtonForAfterConnect");
+  auto animation = vpnView->vpnButtonAnimationView.lock();
+  if (animation) animation->stop();
+  if (auto stack = tabbarStackView.lock()) {
+    stack->setHidden(false);
+    stack->setAlpha(1);
+  }
+  if (auto image = tabbarImage.lock()) {
+    image->setHidden(false);
+    image->setAlpha(1);
+  }
+  auto menu = vpnView->menuButton.lock();
+  auto serverList = vpnView->serverListButton.lock();
+  ui::View::animate(0.5, [animation, menu, serverList] {
+    if (animation) animation->setAlpha(0);
+    if (menu) menu->setAlpha(1);
+    if (serverList) serverList->setAlpha(1);
+  });
+}
+
+void MainViewController::showTabBarAfterVpnDisconnect() {
+  showTabBarAfterVpnAction();
+}
+
+void MainViewController::menuButtonPressed() {
+  auto storyboard = ui::Storyboard::named("Main");
+  auto menu = storyboard ? storyboard->instantiate<MenuViewController>("MenuVC") : nullptr;
+  // Without the menu the bar must stay: hiding it would leave nothing to bring it back.
+  if (!menu) return;
+  menu->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  menu->delegate = std::static_pointer_cast<MainViewControllerDelegate>(self());
+  hideTabBar();
+  present(menu, true);
+}
+
 void MainViewController::dismissKeyboard() {
   view()->endEditing(true);
 }
 
-// Tab switches, the menu, sharing, the follow link and the speed test's restart come with the
-// tabs and secondary-screen issues; the controls are bound already.
-void MainViewController::menuButtonPressed() {}
-void MainViewController::mainViewButtonImagePressed() {}
-void MainViewController::vpnViewButtonImagePressed() {}
-void MainViewController::speedTestButtonPressed() {}
-void MainViewController::advancedButtonViewPressed() {}
-void MainViewController::followButtonPressed() {}
-void MainViewController::shareButtonPressed() {}
-void MainViewController::reloadButtonPressed() {}
+void MainViewController::followButtonPressed() {
+  const std::string page = build::kSocialPageUrl;
+  // A link needs at least a scheme; anything else is no address to open.
+  if (sdk::LinkComponents::parse(page).scheme.empty()) return;
+  ui::Application::shared().openURL(page, {});
+}
 
 }  // namespace velquor

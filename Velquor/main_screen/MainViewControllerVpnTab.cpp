@@ -16,7 +16,7 @@ void MainViewController::resetVpnTab() {
   if (auto image = vpnView->vpnActionButton.lock())
     image->setImage(ui::Image::named("vpnNotConnected"));
   if (auto animation = vpnView->vpnButtonAnimationView.lock()) {
-    animation->layer()->removeAllAnimations();
+    animation->stop();
     animation->setAlpha(0);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "uikit/AnimationView.h"
 #include "uikit/Button.h"
 #include "uikit/Control.h"
 #include "uikit/ImageView.h"
@@ -25,7 +26,7 @@ class VpnPageView : public ui::View {
   std::weak_ptr<ui::ImageView> countryFlagImageView;
   std::weak_ptr<ui::Label> selectedCountryNameLabel;
   // Plays over the action image while a VPN action runs.
-  std::weak_ptr<ui::View> vpnButtonAnimationView;
+  std::weak_ptr<ui::AnimationView> vpnButtonAnimationView;
 };
 
 }  // namespace velquor

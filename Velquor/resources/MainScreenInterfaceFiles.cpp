@@ -4,6 +4,7 @@ namespace velquor::resources {
 
 void registerMainScreenInterfaceFiles() {
   registerCustomDropDownCellInterface();
+  registerServerListCellInterface();
   registerHelpViewInterface();
   registerRateUsViewInterface();
   registerSpeedTestViewInterface();

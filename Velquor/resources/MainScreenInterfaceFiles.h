@@ -7,6 +7,7 @@ void registerMainScreenInterfaceFiles();
 
 // One interface file each, from its own builder file.
 void registerCustomDropDownCellInterface();
+void registerServerListCellInterface();
 void registerHelpViewInterface();
 void registerRateUsViewInterface();
 void registerSpeedTestViewInterface();

@@ -1,6 +1,7 @@
 #include "resources/Resources.h"
 
 #include "foundation/Bundle.h"
+#include "resources/Animations.h"
 #include "resources/ConsentScene.h"
 #include "resources/LaunchScreenStoryboard.h"
 #include "resources/MainScreenInterfaceFiles.h"
@@ -27,6 +28,7 @@ void registerAll() {
   registerAdminScenes();
   registerAboutViewInterface();
   registerVpnPopupStoryboard();
+  registerAnimations();
 }
 
 }  // namespace velquor::resources

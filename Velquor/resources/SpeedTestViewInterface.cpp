@@ -42,6 +42,10 @@ void registerSpeedTestViewInterface() {
         auto car = ui::makeOutlet<ui::ImageView>("carImageView", ui::Image::named("car"));
         car->setFrame({(width - 200) / 2, top + 120, 200, 120});
         content->addSubview(car);
+        // The car plays its loop from the start.
+        auto animation = ui::makeOutlet<ui::AnimationView>("animationView", "carLoop");
+        animation->setFrame({(width - 240) / 2, top + 100, 240, 160});
+        content->addSubview(animation);
         auto state = ui::makeOutlet<ui::Label>("stateLabel");
         state->setFrame({24, top + 260, width - 48, 60});
         state->numberOfLines = 0;
@@ -75,6 +79,7 @@ void registerSpeedTestViewInterface() {
           owner->dnsListCollectionView = results;
           owner->stateLabel = state;
           owner->carImageView = car;
+          owner->animationView = animation;
         }
         return {content};
       });

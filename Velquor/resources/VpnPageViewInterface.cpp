@@ -55,7 +55,8 @@ void registerVpnPageViewInterface() {
         ui::makeOutlet<ui::ImageView>("vpnActionButton", ui::Image::named("vpnNotConnected"));
     action->setFrame({(width - 200) / 2, top + 170, 200, 200});
     content->addSubview(action);
-    auto animation = ui::makeOutlet<ui::View>("vpnButtonAnimationView");
+    auto animation =
+        ui::makeOutlet<ui::AnimationView>("vpnButtonAnimationView", "vpnButtonAnimation");
     animation->setFrame(action->frame());
     animation->setAlpha(0);
     content->addSubview(animation);

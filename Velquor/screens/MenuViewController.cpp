@@ -13,17 +13,6 @@
 
 namespace velquor {
 
-std::shared_ptr<MenuViewController> presentMenu(
-    ui::ViewController& presenter, std::weak_ptr<MainViewControllerDelegate> delegate) {
-  auto storyboard = ui::Storyboard::named("Main");
-  auto menu = storyboard ? storyboard->instantiate<MenuViewController>("MenuVC") : nullptr;
-  if (!menu) return nullptr;
-  menu->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  menu->delegate = std::move(delegate);
-  presenter.present(menu, true);
-  return menu;
-}
-
 std::shared_ptr<MenuViewController> MenuViewController::self() {
   return std::static_pointer_cast<MenuViewController>(shared_from_this());
 }

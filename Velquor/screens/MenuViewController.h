@@ -11,7 +11,7 @@ namespace velquor {
 
 // The app's menu: feedback, about (with the legal pages, the licences and the hidden admin
 // login) and, when the consent SDK asks for them, the privacy settings. Made from the storyboard
-// "Main" ("MenuVC"); the main screen presents it with `presentMenu`.
+// "Main" ("MenuVC"); the main screen presents it from its menu buttons and is its delegate.
 class MenuViewController : public ui::ViewController, public AboutViewDelegate {
  public:
   std::shared_ptr<ui::Button> closeButton;
@@ -42,10 +42,5 @@ class MenuViewController : public ui::ViewController, public AboutViewDelegate {
   void checkPrivacyOptions();
   std::shared_ptr<MenuViewController> self();
 };
-
-// Makes the menu and presents it full screen from `presenter`, animated, with `delegate` told
-// when it closes. Returns the menu, or nullptr when the storyboard lacks it (logged).
-std::shared_ptr<MenuViewController> presentMenu(ui::ViewController& presenter,
-                                                std::weak_ptr<MainViewControllerDelegate> delegate);
 
 }  // namespace velquor

@@ -3,20 +3,31 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 
 namespace crypto {
 namespace {
 
+// Fetched from the provider once: a lookup by name on every call costs more than decrypting a
+// small message.
 const EVP_CIPHER* cipherFor(std::size_t keyLength, bool ecb) {
+  static const std::array<std::array<EVP_CIPHER*, 2>, 3> ciphers = {{
+      {EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr),
+       EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr)},
+      {EVP_CIPHER_fetch(nullptr, "AES-192-CBC", nullptr),
+       EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr)},
+      {EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr),
+       EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr)},
+  }};
   switch (keyLength) {
     case kCCKeySizeAES128:
-      return ecb ? EVP_aes_128_ecb() : EVP_aes_128_cbc();
+      return ciphers[0][ecb];
     case kCCKeySizeAES192:
-      return ecb ? EVP_aes_192_ecb() : EVP_aes_192_cbc();
+      return ciphers[1][ecb];
     case kCCKeySizeAES256:
-      return ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
+      return ciphers[2][ecb];
     default:
       return nullptr;
   }

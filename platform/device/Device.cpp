@@ -184,6 +184,16 @@ std::string Device::mailOutbox() const {
   return systemArea() + "/Mail/Outbox";
 }
 
+std::string Device::appGroupContainer(const std::string& group) const {
+  if (group.empty() || group.size() > 128 || group.front() == '.') return {};
+  for (char c : group) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    if (!plain) return {};
+  }
+  return (std::filesystem::path(settings_.dataDirectory) / "groups" / group).string();
+}
+
 int Device::systemMajorVersion() const {
   int major = 0;
   for (char c : settings_.systemVersion) {

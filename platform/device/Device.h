@@ -43,6 +43,9 @@ struct DeviceSettings {
   // A folder of PNG and JPEG files: the photo library the picker offers; empty: no photos.
   std::string photoLibraryDirectory;
   PhotoPermission photoPermission = PhotoPermission::allow;
+  // The tunnel providers installed with the app: provider bundle identifier -> the extension's
+  // executable, which the system runs as a process of its own.
+  std::map<std::string, std::string> tunnelExtensions;
 };
 
 // The simulated phone the app runs on. One device per process; `boot` installs it together
@@ -59,6 +62,9 @@ class Device {
   std::string systemArea() const;
   // Where the system's mail composer puts each message it sends, one RFC 5322 file each.
   std::string mailOutbox() const;
+  // The container an app group shares between the app and its extensions (made on demand);
+  // empty for a group name that is not a plain identifier.
+  std::string appGroupContainer(const std::string& group) const;
   // The leading number of the system version ("14" of "14.2"); 0 when it has none.
   int systemMajorVersion() const;
 

@@ -7,39 +7,54 @@
 
 namespace foundation::text {
 
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
+std::string quoted(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  // Plain runs go in whole; only the few characters that need an escape are looked at one by one.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* escape = nullptr;
+    switch (s[i]) {
       case '"':
-        out += "\\\"";
+        escape = "\\\"";
         break;
       case '\\':
-        out += "\\\\";
+        escape = "\\\\";
         break;
       case '\n':
-        out += "\\n";
+        escape = "\\n";
         break;
       case '\r':
-        out += "\\r";
+        escape = "\\r";
         break;
       case '\t':
-        out += "\\t";
+        escape = "\\t";
         break;
       default:
-        out += c;
+        continue;
     }
+    out.append(s, from, i - from);
+    out += escape;
+    from = i + 1;
   }
-  return out + "\"";
+  out.append(s, from);
+  out += '"';
+  return out;
 }
 
 std::string list(const std::vector<std::string>& items) {
-  std::string out = "[";
+  std::size_t size = 2;
+  for (const auto& item : items) size += item.size() + 2;
+  std::string out;
+  out.reserve(size);
+  out += '[';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
     out += items[i];
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 std::string dictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -47,9 +62,12 @@ std::string dictionary(const std::vector<std::pair<std::string, std::string>>& e
   std::string out = "[";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i) out += ", ";
-    out += quoted(entries[i].first) + ": " + entries[i].second;
+    out += quoted(entries[i].first);
+    out += ": ";
+    out += entries[i].second;
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 std::string number(double value) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,7 @@
 // their shortest form with a fractional part ("100.0").
 namespace foundation::text {
 
-std::string quoted(const std::string& s);
+std::string quoted(std::string_view s);
 // `[a, b]` of items already in their text form.
 std::string list(const std::vector<std::string>& items);
 // `["k": v]` of keys and values already in their text form (keys get quoted), `[:]` when empty.

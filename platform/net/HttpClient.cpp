@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "foundation/FileSystem.h"
+#include "foundation/JSONDocument.h"
 #include "foundation/RunLoop.h"
 
 namespace net {
@@ -256,6 +257,9 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
       transfer->tooLarge = true;
       return 0;  // aborts the transfer now, not when the server is done
     }
+    // Room past the end lets a JSON reply be read where it is, without a copy.
+    const std::size_t needed = body.size() + size + foundation::JSONDocument::kReadAhead;
+    if (body.capacity() < needed) body.reserve(std::max(needed, body.capacity() * 2));
     body.insert(body.end(), data, data + size);
     return size;
   }

@@ -5,6 +5,7 @@
 #include "device/Device.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "network_extension/ExtensionProcessLauncher.h"
 #include "network_extension/VPNError.h"
 
 namespace ne {
@@ -36,6 +37,10 @@ void SystemVpnSessions::rebindIfNeeded() {
   known_.clear();
   launchers_.clear();
   bootNumber_ = boot;
+  // The providers the device has installed run as extension processes.
+  for (const auto& [bundle, executable] : device::Device::current().settings().tunnelExtensions) {
+    launchers_[bundle] = std::make_shared<ExtensionProcessLauncher>(executable);
+  }
 }
 
 void SystemVpnSessions::registerProviderLauncher(const std::string& bundleIdentifier,
@@ -61,7 +66,16 @@ VPNStatus SystemVpnSessions::status(const std::string& identifier) const {
 
 void SystemVpnSessions::sync(const std::vector<std::string>& savedIdentifiers) {
   const std::set<std::string> saved(savedIdentifiers.begin(), savedIdentifiers.end());
-  for (const auto& identifier : saved) known_.try_emplace(identifier);
+  for (const auto& identifier : saved) {
+    auto [it, added] = known_.try_emplace(identifier);
+    // A tunnel belongs to the system: one that an earlier launch of the app started may still
+    // run in its extension.
+    if (!added) continue;
+    if (auto running = ExtensionProcessLauncher::attach(identifier)) {
+      it->second.launcher = running->launcher;
+      it->second.status = running->status;
+    }
+  }
   std::vector<std::string> gone;
   for (const auto& [identifier, runtime] : known_) {
     if (!saved.count(identifier)) gone.push_back(identifier);

@@ -11,6 +11,7 @@
 
 #include "device/Device.h"
 #include "foundation/RunLoop.h"
+#include "sdk/Toast.h"
 #include "uikit/ActivityViewController.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"
@@ -47,8 +48,9 @@ std::optional<double> parseSeconds(const std::string& text) {
   return value;
 }
 
-// Prints what the phone shows or does outside the app's own screen, as it happens.
-class PhoneObserver : public ui::ApplicationObserver {
+// Prints, as it happens, what the phone shows or does outside the app's own screen, and the
+// passing messages (toasts) that are gone before the next `show`.
+class PhoneObserver : public ui::ApplicationObserver, public sdk::ToastObserver {
  public:
   explicit PhoneObserver(Output& out) : out_(out) {}
 
@@ -78,6 +80,11 @@ class PhoneObserver : public ui::ApplicationObserver {
       out_ << "\n";
     }
   }
+  void didShowToast(const sdk::ShownToast& toast) override {
+    out_ << "phone: toast";
+    if (toast.title) out_ << " " << quoted(*toast.title);
+    out_ << " " << quoted(toast.message) << "\n";
+  }
 
  private:
   static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -86,8 +93,11 @@ class PhoneObserver : public ui::ApplicationObserver {
 
 }  // namespace
 
-Shell::Shell(Output& out) : out_(out), observer_(std::make_shared<PhoneObserver>(out)) {
-  ui::Application::addObserver(observer_);
+Shell::Shell(Output& out) : out_(out) {
+  auto phone = std::make_shared<PhoneObserver>(out);
+  observer_ = phone;
+  ui::Application::addObserver(phone);
+  sdk::Toast::addObserver(phone);
   registerBuiltins();
 }
 

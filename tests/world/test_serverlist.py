@@ -10,7 +10,7 @@ import unittest
 import worldtest
 
 LINE = re.compile(r"^\[Velquor\]: Server (.+) ping (\d+|none) level (\w+) quick (yes|no) "
-                  r"config sha256 ([0-9a-f]{64})$")
+                  r"premium (yes|no) config sha256 ([0-9a-f]{64})$")
 
 
 class ServerListTest(worldtest.AppInWorldTest):
@@ -26,12 +26,13 @@ class ServerListTest(worldtest.AppInWorldTest):
 
         pings = [None if g[1] == "none" else int(g[1]) for g in graded]
         average = sum(p for p in pings if p is not None) / len(pings)
-        for server, (name, ping, level, quick, digest) in zip(servers, graded):
+        for server, (name, ping, level, quick, premium, digest) in zip(servers, graded):
             with self.subTest(server=name):
                 # The plain configuration is exactly the world's client configuration.
                 config = self.world.read(f"vpn/{server['slug']}/client.ovpn")
                 self.assertEqual(digest, hashlib.sha256(config.encode()).hexdigest())
                 self.assertEqual(quick, "yes" if name in ("USA", "USA 2") else "no")
+                self.assertEqual(premium, "yes" if server.get("is_free") == "false" else "no")
                 if server["echo_ms"] == "drop":
                     self.assertEqual((ping, level), ("none", "signalNotFound"))
                     continue

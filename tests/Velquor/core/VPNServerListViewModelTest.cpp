@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ServerListTestSupport.h"
+#include "core/JSONDescription.h"
+#include "fuzz/ServerListCheck.h"
 #include "testing/TestDevice.h"
 
 using namespace serverlist;
@@ -231,6 +236,25 @@ TEST(ServerListParseTest, NoConfigurationKeyOrVectorReachesTheConsole) {
     for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
+// The document as the console shows a decoded value, read in place: keys in byte order with the
+// last of a repeated key, and the hidden key's value only as its length, at any depth.
+TEST(JSONDescriptionTest, ShowsTheDecodedValueWithTheHiddenKeyMasked) {
+  const struct {
+    std::string json, text;
+  } cases[] = {
+      {R"({"b": 1, "a": "x", "b": [true, null]})", R"(["a": "x", "b": [true, <null>]])"},
+      {R"("top")", "top"},
+      {R"([{"conf": "abcd", "n": {"conf": 5}}])",
+       R"([["conf": <conf: 4 bytes>, "n": ["conf": <conf: not text>]]])"},
+      {R"([{}, [], 1.5, -2, "q\"t\n"])", R"([[:], [], 1.5, -2, "q\"t\n"])"},
+  };
+  for (const auto& c : cases) {
+    auto document = foundation::JSONDocument::parse(c.json);
+    ASSERT_TRUE(document) << c.json;
+    EXPECT_EQ(velquor::describeJSON(document->root(), "conf"), c.text) << c.json;
+  }
+}
+
 TEST(ServerListLevelsTest, GradedAgainstTheAverageOfAllServers) {
   struct Case {
     std::vector<std::optional<std::string>> pings;
@@ -262,12 +286,30 @@ TEST(ServerListLevelsTest, GradedAgainstTheAverageOfAllServers) {
       EXPECT_EQ(serverList()[i]->pingLevel, c.levels[i]);
       const std::string line = "[Velquor]: Server S" + std::to_string(i) + " ping " +
                                c.pings[i].value_or("none") + " level " + c.levels[i] +
-                               " quick no config sha256 ";
+                               " quick no premium no config sha256 ";
       EXPECT_TRUE(std::any_of(parsed->console.console().begin(), parsed->console.console().end(),
                               [&](const std::string& l) { return l.starts_with(line); }))
           << line;
     }
   }
+}
+
+// The seed corpora of the fuzzers hold server lists, Base64 texts and other documents; both
+// builds replay them all under the server list fuzzer's property.
+TEST(ServerListParseTest, FuzzCorpusKeepsTheReplyHandlerContract) {
+  namespace stdfs = std::filesystem;
+  vtest::TestDevice device;
+  std::size_t files = 0;
+  for (const auto& entry :
+       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(vfuzz::serverListFault(bytes.str()), std::nullopt) << entry.path();
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "main_screen/StyledViews.h"
-
 #include <gtest/gtest.h>
 
+#include "main_screen/StyledViews.h"
 #include "testing/TestDevice.h"
 #include "uikit/GradientLayer.h"
 #include "uikit/Window.h"

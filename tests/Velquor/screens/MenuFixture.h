@@ -9,7 +9,7 @@
 
 namespace menutest {
 
-// The main screen with the menu over it, as its menu buttons present it; a device shell beside
+// The main screen with the menu over it, opened with its menu button; a device shell beside
 // it for what the phone asks of the user (mail, photos).
 class MenuTest : public mainscreen::MainScreenTest {
  protected:
@@ -17,11 +17,10 @@ class MenuTest : public mainscreen::MainScreenTest {
 
   void openMenu() {
     launch();
-    screen->hideTabBar();
-    menu = velquor::presentMenu(*screen, screen);
-    ASSERT_TRUE(menu);
+    tap("menuButton");
     device.advance(1);
-    ASSERT_EQ(window->topViewController(), menu);
+    menu = std::dynamic_pointer_cast<velquor::MenuViewController>(window->topViewController());
+    ASSERT_TRUE(menu);
   }
 
   // Runs one shell command; returns what it printed.

@@ -101,6 +101,41 @@ TEST(JSONSerializationTest, ObjectMembersByKey) {
   EXPECT_EQ(JSONValue("s").find("k"), nullptr);
 }
 
+// A reply with room past its end is read where it is; without, from a copy: both read the same.
+// Elements answer for their own kind only, and a repeated key finds its last value.
+TEST(JSONDocumentTest, ReadsInPlaceOrFromACopyAlike) {
+  using foundation::JSONDocument;
+  using foundation::JSONElement;
+  const std::string text = R"({"k": 1, "s": "a\u0000b", "k": [true, null, 2.5], "o": {}})";
+  foundation::Data exact(text.begin(), text.end());
+  exact.shrink_to_fit();
+  foundation::Data roomy = exact;
+  roomy.reserve(exact.size() + JSONDocument::kReadAhead);
+  auto fromCopy = JSONDocument::parse(exact);
+  auto inPlace = JSONDocument::parse(roomy);
+  ASSERT_TRUE(fromCopy && inPlace);
+  EXPECT_EQ(inPlace->root().value(), fromCopy->root().value());
+  EXPECT_EQ(inPlace->root().value(), *JSONSerialization::jsonObject(text));
+
+  const JSONElement root = inPlace->root();
+  EXPECT_EQ(root.kind(), JSONElement::Kind::object);
+  EXPECT_EQ(root.members().size(), 4u);
+  EXPECT_EQ(root.find("k")->kind(), JSONElement::Kind::array);
+  EXPECT_EQ(root.find("k")->items().size(), 3u);
+  EXPECT_EQ(root.find("s")->string(), std::string_view("a\0b", 3));
+  EXPECT_FALSE(root.find("x"));
+  EXPECT_FALSE(root.string());
+  EXPECT_TRUE(root.items().empty());
+  EXPECT_FALSE(root.find("s")->find("k"));
+  EXPECT_FALSE(root.find("s")->number());
+
+  Error error;
+  roomy.assign({'[', '1', ','});
+  roomy.reserve(64 + JSONDocument::kReadAhead);
+  EXPECT_FALSE(JSONDocument::parse(roomy, &error));
+  EXPECT_EQ(error.code, JSONDocument::kErrorCode);
+}
+
 // The seed corpus of the fuzzer holds valid documents and past reproducers; both builds replay it
 // under the fuzzer's property.
 TEST(JSONSerializationTest, FuzzCorpusKeepsTheDecoderContract) {

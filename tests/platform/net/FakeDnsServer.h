@@ -14,19 +14,29 @@
 
 namespace net::test {
 
-// A name server on 127.0.0.1 served by the test's own run loop: every A query gets `answer`
-// (or NXDOMAIN when empty), unless `silent`.
+// A name server on loopback (127.0.0.1 or ::1) served by the test's own run loop: every A query
+// gets `answer` (or NXDOMAIN when empty) after `delay` seconds, unless `silent`. A `garbled` reply
+// keeps the query's identifier and question but breaks its answer record.
 class FakeDnsServer {
  public:
-  explicit FakeDnsServer(foundation::RunLoop& loop) : loop_(loop) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
+  explicit FakeDnsServer(foundation::RunLoop& loop, int family = AF_INET) : loop_(loop) {
+    fd_ = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = sizeof(sockaddr_in);
+    if (family == AF_INET6) {
+      auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+      v6.sin6_family = AF_INET6;
+      v6.sin6_addr = in6addr_loopback;
+      length = sizeof v6;
+    } else {
+      auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+      v4.sin_family = AF_INET;
+      v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);  // same place in both
+    address_ = family == AF_INET6 ? "::1" : "127.0.0.1";
     watch_ = loop_.watch(fd_, POLLIN, [this](short) { answer(); });
   }
   ~FakeDnsServer() {
@@ -35,19 +45,25 @@ class FakeDnsServer {
   }
 
   std::string servers() const { return "127.0.0.1:" + std::to_string(port_); }
+  const std::string& address() const { return address_; }
+  std::uint16_t port() const { return port_; }
   std::string answerAddress = "203.0.113.7";
   bool silent = false;
+  bool garbled = false;
+  double delay = 0;
   int queries = 0;
+  bool recursionDesired = false;  // of the last query
 
  private:
   void answer() {
     std::uint8_t query[512];
-    sockaddr_in from{};
+    sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n =
         ::recvfrom(fd_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 12) return;
     ++queries;
+    recursionDesired = query[2] & 0x01;
     if (silent) return;
     // The question ends after its name, type and class.
     std::size_t end = 12;
@@ -70,12 +86,25 @@ class FakeDnsServer {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(&address);
       reply.insert(reply.end(), bytes, bytes + 4);
     }
-    ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    if (garbled) {
+      reply[7] = 1;
+      reply.resize(end + 5);
+    }
+    auto send = [this, reply, from, fromLength] {
+      ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+               fromLength);
+    };
+    if (delay > 0) {
+      loop_.asyncAfter(delay, send);
+    } else {
+      send();
+    }
   }
 
   foundation::RunLoop& loop_;
   int fd_ = -1;
   std::uint16_t port_ = 0;
+  std::string address_;
   foundation::RunLoop::WatchId watch_ = 0;
 };
 

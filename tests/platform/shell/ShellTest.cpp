@@ -8,6 +8,7 @@
 
 #include "ScriptFile.h"
 #include "foundation/AppProcess.h"
+#include "sdk/Toast.h"
 #include "shell/Shell.h"
 #include "testing/TestDevice.h"
 #include "uikit/ActivityViewController.h"
@@ -213,6 +214,8 @@ TEST_F(ShellTest, WhatThePhoneDoesOutsideTheAppIsPrintedAsItHappens) {
     app.openURL("https://127.0.0.1/help");
     app.openURL("no-such-app://x");  // nothing opens, nothing shows
     app.requestReview();
+    sdk::Toast::show(*root->view(), "Saved", 3, sdk::ToastPosition::center, std::nullopt,
+                     std::nullopt, {}, {});
     root->present(
         std::make_shared<ui::ActivityViewController>(std::vector<ui::ActivityItem>{
             ui::ActivityItem::text("Try it"), ui::ActivityItem::url("https://127.0.0.1")}),
@@ -223,6 +226,7 @@ TEST_F(ShellTest, WhatThePhoneDoesOutsideTheAppIsPrintedAsItHappens) {
   EXPECT_EQ(out.str(), R"(> act
 phone: opened https://127.0.0.1/help
 phone: asks for a store review
+phone: toast "Saved"
 phone: share sheet with "Try it" "https://127.0.0.1"
 > wait 0.5
 > tap Cancel

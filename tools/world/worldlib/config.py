@@ -18,7 +18,9 @@ OPENVPN_PORT = 1194
 TUNNEL_SERVICE_PORT = 7
 MAX_DELAY_MS = 120_000
 MAX_HUGE_BYTES = 1 << 30
-LIST_CHOICES = ("normal", "status-500", "not-array", "broken", "slow", "huge")
+LIST_CHOICES = ("normal", "status-500", "not-array", "broken", "slow", "huge", "empty", "germany",
+                "suffix-first", "is-free", "missing-keys", "wrong-key", "non-block", "sixteen",
+                "wrapped")
 
 
 class WorldError(Exception):

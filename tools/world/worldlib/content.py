@@ -1,4 +1,5 @@
 """What the world serves: test PKI, OpenVPN configurations, the server list and flag images."""
+import base64
 import json
 import os
 import struct
@@ -73,12 +74,14 @@ def server_config(server, pki_dir, run_dir):
         f"writepid {os.path.join(run_dir, 'openvpn.pid')}", ""])
 
 
-def encrypt_configs(texts, settings):
-    """Base64 of AES-256-CBC (PKCS#7) under the build's key and IV, by openssl's command line."""
+def encrypt_configs(texts, settings, wrapped=False):
+    """Base64 of AES-256-CBC (PKCS#7) under the build's key and IV, by openssl's command line;
+    on one line, or `wrapped` in lines of 64 characters as openssl writes them by default."""
     key = settings["server_config_key"].encode("ascii").hex()
     iv = settings["server_config_iv"].encode("ascii").hex()
+    one_line = [] if wrapped else ["-A"]
     procs = [subprocess.Popen(["openssl", "enc", "-aes-256-cbc", "-K", key, "-iv", iv, "-base64",
-                               "-A"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               *one_line], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE) for _ in texts]
     out = []
     for proc, text in zip(procs, texts):
@@ -107,6 +110,58 @@ def flag_png(country):
     width, height = 48, 32
     rows = [colours[y * 3 // height] * width for y in range(height)]
     return png(width, height, rows)
+
+
+# The plain text of the "sixteen" document's configuration: exactly one AES block.
+SIXTEEN_BYTES = "client\ndev tun1\n"
+# The key the "wrong-key" document's configuration is encrypted with: not the build's.
+WRONG_KEY = "WrongWrongWrongWrongWrongWrong!!"
+
+
+def test_documents(world, texts, confs, list_body):
+    """The documents under /test/ besides the normal list: name -> (status, body). Each list entry
+    points at the service's own address, which answers echoes at once. The valid configurations
+    are the first server's (vpn/<slug>/client.ovpn), so that a test can check what decrypts."""
+    settings, address = world["settings"], world["service"]["address"]
+    host = world["service"]["host"]
+
+    def entry(country, conf, **extra):
+        item = {"country": country, "flag_url_big": f"https://{host}/flags/test.png",
+                "conf": conf, "ip": address}
+        item.update(extra)
+        return item
+
+    def doc(*items):
+        return (200, json.dumps(list(items), indent=1).encode("utf-8"))
+
+    # A world without servers still serves them all, with the short text as the configuration.
+    plain = texts[0] if texts else SIXTEEN_BYTES
+    conf = confs[0] if confs else encrypt_configs([plain], settings)[0]
+    wrong = encrypt_configs([plain], dict(settings, server_config_key=WRONG_KEY))[0]
+    sixteen = encrypt_configs([SIXTEEN_BYTES], settings)[0]
+    wrapped = encrypt_configs([plain], settings, wrapped=True)[0]
+    missing = [entry("No country", conf), entry("No flag", conf), entry("No conf", conf),
+               entry("No ip", conf), entry("Number ip", conf, ip=7)]
+    for item, key in zip(missing, ("country", "flag_url_big", "conf", "ip")):
+        del item[key]
+    # 20 bytes: not a whole number of AES blocks.
+    non_block = base64.b64encode(bytes(range(20))).decode("ascii")
+    return {
+        "status-500": (500, list_body),
+        "not-array": (200, b'{"servers": "not an array"}'),
+        "broken": (200, list_body[:max(1, len(list_body) // 2)]),
+        "empty": (200, b"[]"),
+        "germany": doc(entry("Germany", conf), entry("Germany", conf), entry("Germany", conf)),
+        "suffix-first": doc(entry("A - 1", conf), entry("A", conf)),
+        "is-free": doc(entry("F1", conf, is_free="false"), entry("F2", conf, is_free="False"),
+                       entry("F3", conf, is_free="true"), entry("F4", conf, is_free=0),
+                       entry("F5", conf, is_free=False), entry("F6", conf)),
+        "missing-keys": doc(entry("Before", conf), *missing, entry("After", conf)),
+        "wrong-key": doc(entry("Wrong key", wrong), entry("Right key", conf)),
+        "non-block": doc(entry("Non block", non_block), entry("Whole blocks", conf)),
+        "sixteen": doc(entry("Sixteen", sixteen)),
+        "wrapped": doc(entry("Wrapped", wrapped)),
+    }
 
 
 def server_list(world, confs):

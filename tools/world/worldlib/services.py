@@ -178,15 +178,13 @@ def start_echo(loop, address, delay_ms):
 class Service:
     """The VPN service's web host: the server list, the flag images and documents for tests."""
 
-    def __init__(self, world, list_body, flags, log_path):
+    def __init__(self, world, list_body, test_docs, flags, log_path):
         svc = world["service"]
         self.slow = svc["slow_ms"] / 1000.0
         self.huge = svc["huge_bytes"]
         self.log = JsonLog(log_path)
-        self.docs = {
-            "/test/status-500.json": (500, list_body),
-            "/test/not-array.json": (200, b'{"servers": "not an array"}'),
-            "/test/broken.json": (200, list_body[:max(1, len(list_body) // 2)]),
+        self.docs = {f"/test/{name}.json": doc for name, doc in test_docs.items()}
+        self.docs |= {
             "/test/slow.json": "slow",
             "/test/huge.json": "huge",
             "/test/list-v2.json": (200, list_body),
@@ -287,7 +285,7 @@ def tunnel_handler(server):
     return handle
 
 
-async def start_all(world, state, list_body, flags):
+async def start_all(world, state, list_body, test_docs, flags):
     """Binds every responder; returns the objects to keep alive."""
     loop = asyncio.get_running_loop()
     keep = []
@@ -311,7 +309,7 @@ async def start_all(world, state, list_body, flags):
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     pki = os.path.join(state, "pki")
     ctx.load_cert_chain(os.path.join(pki, "service.pem"), os.path.join(pki, "service.key"))
-    service = Service(world, list_body, flags, os.path.join(state, "http.jsonl"))
+    service = Service(world, list_body, test_docs, flags, os.path.join(state, "http.jsonl"))
     for address in (a for a in (svc["address"], svc["address6"]) if a):
         keep.append(await asyncio.start_server(service.handle, address, 443, ssl=ctx,
                                                ssl_handshake_timeout=10))

@@ -189,6 +189,7 @@ class Init:
                     f.write(content.server_config(server, pki, d))
         confs = content.encrypt_configs(texts, w["settings"])
         self.list_body = content.server_list(w, confs)
+        self.test_docs = content.test_documents(w, texts, confs, self.list_body)
         with open(self.path("list-v2.json"), "wb") as f:
             f.write(self.list_body)
         self.flags = {s["slug"]: content.flag_png(s["country"]) for s in w["servers"]}
@@ -261,7 +262,8 @@ class Init:
 
     async def serve(self):
         loop = asyncio.get_running_loop()
-        keep = await services.start_all(self.world, self.state, self.list_body, self.flags)
+        keep = await services.start_all(self.world, self.state, self.list_body,
+                                           self.test_docs, self.flags)
         vpn = self.start_openvpn()
         self.start_stub()
         deadline = time.monotonic() + 15

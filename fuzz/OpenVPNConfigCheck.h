@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "openvpn/ConfigurationParser.h"
+#include "openvpn/ManagementReader.h"
+
+namespace vfuzz {
+
+inline std::vector<std::string> lines(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    out.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
+// The parser's promise: what it accepts renders to a text that it accepts again as the same
+// configuration, so nothing can hide in the text the engine reads. The management reader's:
+// how the bytes are cut into reads changes no message.
+inline std::optional<std::string> configurationFault(std::string_view bytes) {
+  auto first = openvpn::ConfigurationParser::parsed(lines(bytes));
+  if (first.result.has_value() == first.error.has_value())
+    return "neither or both of result and error";
+  if (first.result) {
+    const std::string text = first.result->configuration.rendered();
+    auto again =
+        openvpn::ConfigurationParser::parsed(lines(text.substr(0, text.size() - !text.empty())));
+    if (!again.result) return "the rendered text is refused: " + again.error->localizedDescription;
+    if (!(again.result->configuration.directives == first.result->configuration.directives)) {
+      return "the rendered text reads as another configuration";
+    }
+  }
+  openvpn::ManagementReader whole, pieces;
+  auto expected = whole.feed(bytes);
+  std::vector<openvpn::ManagementMessage> got;
+  for (std::size_t i = 0; i < bytes.size(); i += 7) {
+    for (auto& message : pieces.feed(bytes.substr(i, 7))) got.push_back(std::move(message));
+  }
+  if (got != expected) return "the management reader depends on how reads are cut";
+  return std::nullopt;
+}
+
+}  // namespace vfuzz

@@ -1,0 +1,213 @@
+#include "JSONDocument.h"
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <type_traits>
+
+namespace foundation {
+
+namespace dom = simdjson::dom;
+
+// Moves the parser's element handle in and out of JSONElement's opaque bytes.
+struct JSONAccess {
+  static_assert(sizeof(dom::element) == sizeof(JSONElement::handle_) &&
+                alignof(dom::element) <= alignof(JSONElement) &&
+                std::is_trivially_copyable_v<dom::element>);
+
+  static JSONElement wrap(dom::element element) {
+    JSONElement out;
+    std::memcpy(out.handle_, &element, sizeof element);
+    return out;
+  }
+  static dom::element unwrap(const JSONElement& element) {
+    dom::element out;
+    std::memcpy(&out, element.handle_, sizeof out);
+    return out;
+  }
+};
+
+namespace {
+
+std::string reason(simdjson::error_code code) {
+  switch (code) {
+    case simdjson::EMPTY:
+      return "no JSON value";
+    case simdjson::UTF8_ERROR:
+      return "not valid UTF-8";
+    case simdjson::DEPTH_ERROR:
+      return "nested deeper than " + std::to_string(JSONDocument::kMaxDepth);
+    case simdjson::UNESCAPED_CHARS:
+      return "a control character in a string is not escaped";
+    case simdjson::UNCLOSED_STRING:
+      return "a string is not closed";
+    case simdjson::NUMBER_ERROR:
+      return "a number is malformed or out of range";
+    case simdjson::STRING_ERROR:
+      return "a string has a bad escape";
+    case simdjson::CAPACITY:
+    case simdjson::MEMALLOC:
+      return "too large";
+    default:
+      return "malformed or truncated (" + std::string(simdjson::error_message(code)) + ")";
+  }
+}
+
+}  // namespace
+
+JSONElement::Kind JSONElement::kind() const {
+  switch (JSONAccess::unwrap(*this).type()) {
+    case dom::element_type::NULL_VALUE:
+      return Kind::null;
+    case dom::element_type::BOOL:
+      return Kind::boolean;
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+      return Kind::number;
+    case dom::element_type::STRING:
+      return Kind::string;
+    case dom::element_type::ARRAY:
+      return Kind::array;
+    case dom::element_type::OBJECT:
+      return Kind::object;
+  }
+  return Kind::null;
+}
+
+std::optional<bool> JSONElement::boolean() const {
+  bool value;
+  if (JSONAccess::unwrap(*this).get_bool().get(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<JSONValue::Number> JSONElement::number() const {
+  const dom::element element = JSONAccess::unwrap(*this);
+  switch (element.type()) {
+    case dom::element_type::INT64: {
+      const std::int64_t value = element.get_int64().value_unsafe();
+      return JSONValue::Number{double(value), value};
+    }
+    case dom::element_type::UINT64:  // above INT64_MAX: only the double is exact enough to keep
+      return JSONValue::Number{double(element.get_uint64().value_unsafe()), std::nullopt};
+    case dom::element_type::DOUBLE:
+      return JSONValue::Number{element.get_double().value_unsafe(), std::nullopt};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> JSONElement::string() const {
+  std::string_view value;
+  if (JSONAccess::unwrap(*this).get_string().get(value)) return std::nullopt;
+  return value;
+}
+
+std::vector<JSONElement> JSONElement::items() const {
+  std::vector<JSONElement> out;
+  dom::array array;
+  if (JSONAccess::unwrap(*this).get_array().get(array)) return out;
+  out.reserve(array.size());
+  for (dom::element item : array) out.push_back(JSONAccess::wrap(item));
+  return out;
+}
+
+std::vector<std::pair<std::string_view, JSONElement>> JSONElement::members() const {
+  std::vector<std::pair<std::string_view, JSONElement>> out;
+  dom::object object;
+  if (JSONAccess::unwrap(*this).get_object().get(object)) return out;
+  out.reserve(object.size());
+  for (dom::key_value_pair field : object)
+    out.emplace_back(field.key, JSONAccess::wrap(field.value));
+  return out;
+}
+
+std::optional<JSONElement> JSONElement::find(std::string_view key) const {
+  dom::object object;
+  if (JSONAccess::unwrap(*this).get_object().get(object)) return std::nullopt;
+  std::optional<JSONElement> found;
+  for (dom::key_value_pair field : object)
+    if (field.key == key) found = JSONAccess::wrap(field.value);
+  return found;
+}
+
+// Documents nest at most kMaxDepth deep (the parser checks it), so the recursion is bounded.
+JSONValue JSONElement::value() const {
+  switch (kind()) {
+    case Kind::null:
+      return nullptr;
+    case Kind::boolean:
+      return *boolean();
+    case Kind::number:
+      return *number();
+    case Kind::string:
+      return std::string(*string());
+    case Kind::array: {
+      JSONValue::Array array;
+      const auto source = items();
+      array.reserve(source.size());
+      for (const auto& item : source) array.push_back(item.value());
+      return array;
+    }
+    case Kind::object: {
+      JSONValue::Object object;
+      for (const auto& [key, item] : members())
+        object.insert_or_assign(std::string(key), item.value());
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+struct JSONDocument::Parsed {
+  dom::parser parser;
+  dom::element root;
+};
+
+JSONDocument::JSONDocument(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
+JSONDocument::JSONDocument(JSONDocument&&) noexcept = default;
+JSONDocument& JSONDocument::operator=(JSONDocument&&) noexcept = default;
+JSONDocument::~JSONDocument() = default;
+
+std::optional<JSONDocument> JSONDocument::parse(std::string_view bytes, Error* error) {
+  return read(bytes, false, error);
+}
+
+std::optional<JSONDocument> JSONDocument::parse(const Data& data, Error* error) {
+  return read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+              data.capacity() - data.size() >= kReadAhead, error);
+}
+
+std::optional<JSONDocument> JSONDocument::read(std::string_view bytes, bool roomPastEnd,
+                                               Error* error) {
+  static_assert(kReadAhead == simdjson::SIMDJSON_PADDING);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);  // a UTF-8 byte-order mark
+  auto parsed = std::make_unique<Parsed>();
+  simdjson::error_code code = parsed->parser.allocate(bytes.size(), kMaxDepth);
+  // The document keeps its strings in a buffer of its own: a copy of the input made for the
+  // read-ahead goes when the parse is done.
+  if (!code) {
+    if (roomPastEnd) {
+      code = parsed->parser
+                 .parse(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), false)
+                 .get(parsed->root);
+    } else {
+      const simdjson::padded_string padded(bytes);
+      code = parsed->parser.parse(padded).get(parsed->root);
+    }
+  }
+  if (code) {
+    if (error)
+      *error = Error{kErrorDomain, kErrorCode,
+                     "The data couldn't be read because it isn't in the correct format: " +
+                         reason(code) + "."};
+    return std::nullopt;
+  }
+  return JSONDocument(std::move(parsed));
+}
+
+JSONElement JSONDocument::root() const {
+  return JSONAccess::wrap(parsed_->root);
+}
+
+}  // namespace foundation

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/PlistValue.h"
+#include "network_extension/ProviderLauncher.h"
+#include "network_extension/VPNStatus.h"
+
+namespace ne {
+
+// How the system and a running extension talk. The system hands the start request over the
+// launch socket (never the command line or the environment: the protocol holds credentials);
+// after that both sides exchange lines. The extension keeps a control socket in the system
+// area, so an app launched later finds it: every connection gets "STATUS <n>" at once and on
+// each change, and may send "STOP". The socket file is the extension's record: one nobody
+// answers on is stale.
+namespace extensionchannel {
+
+// The descriptor the launch socket has in the extension.
+inline constexpr int kLaunchDescriptor = 3;
+// The start request's line can carry a large configuration; status and stop lines are short.
+inline constexpr std::size_t kMaxStartLineBytes = 4u << 20;
+inline constexpr std::size_t kMaxControlLineBytes = 256;
+
+struct StartMessage {
+  ProviderStartRequest request;
+  std::string dataDirectory;  // the device's, so the extension finds the system area and groups
+};
+
+std::string startLine(const StartMessage& message);
+std::optional<StartMessage> parseStartLine(const std::string& line);
+
+std::string statusLine(VPNStatus status);
+std::optional<VPNStatus> parseStatusLine(const std::string& line);
+inline constexpr char kStopLine[] = "STOP";
+
+// Configuration identifiers name files here, so only plain ones are accepted.
+bool isSafeIdentifier(const std::string& identifier);
+std::string controlDirectory(const std::string& systemArea);
+std::string controlSocketPath(const std::string& systemArea, const std::string& identifier);
+
+}  // namespace extensionchannel
+}  // namespace ne

@@ -1,0 +1,197 @@
+#include "network_extension/ExtensionMain.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+
+#include "device/Device.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LineReader.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UnixSocket.h"
+#include "network_extension/ExtensionChannel.h"
+
+namespace ne {
+
+namespace channel = extensionchannel;
+using foundation::RunLoop;
+
+// The extension's side of the system: its control socket and the provider's lifecycle.
+class ExtensionHost {
+ public:
+  ExtensionHost(std::shared_ptr<PacketTunnelProvider> provider, channel::StartMessage message)
+      : provider_(std::move(provider)), message_(std::move(message)) {}
+
+  int run(int launchFd) {
+    auto& loop = RunLoop::main();
+    const std::string systemArea = device::Device::current().systemArea();
+    socketPath_ = channel::controlSocketPath(systemArea, message_.request.configurationIdentifier);
+    if (auto error =
+            foundation::fs::createDirectories(channel::controlDirectory(systemArea), 0700)) {
+      return fail("cannot make the control directory: " + error->localizedDescription);
+    }
+    // Another extension of this configuration still answering keeps its tunnel.
+    if (const int other = foundation::connectUnixSocket(socketPath_); other >= 0) {
+      ::close(other);
+      return fail("the configuration's tunnel already runs");
+    }
+    listenFd_ = foundation::listenUnixSocket(socketPath_);
+    if (listenFd_ < 0) return fail("cannot listen for the system");
+    loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
+    addClient(launchFd);
+
+    provider_->protocol_ = message_.request.protocolConfiguration;
+    provider_->identifier_ = message_.request.configurationIdentifier;
+    provider_->host_ = this;
+    setStatus(VPNStatus::connecting);
+    provider_->startTunnel(message_.request.options, [this](foundation::OptionalError error) {
+      if (error) {
+        finish();
+      } else if (status_ == VPNStatus::connecting) {
+        setStatus(VPNStatus::connected);
+      }
+    });
+    while (!done_) loop.runOnce(60);
+    ::unlink(socketPath_.c_str());
+    provider_->host_ = nullptr;
+    return 0;
+  }
+
+  void report(VPNStatus status) {
+    if (status == VPNStatus::disconnected || status == VPNStatus::invalid) return finish();
+    setStatus(status);
+  }
+
+  void finish() {
+    if (done_) return;
+    setStatus(VPNStatus::disconnected);
+    done_ = true;
+  }
+
+ private:
+  int fail(const std::string& why) {
+    std::fprintf(stderr, "extension: %s\n", why.c_str());
+    foundation::sendAll(firstFd_, channel::statusLine(VPNStatus::disconnected) + "\n");
+    return 1;
+  }
+
+  void setStatus(VPNStatus status) {
+    if (status == status_) return;
+    status_ = status;
+    const std::string line = channel::statusLine(status) + "\n";
+    std::vector<int> gone;
+    for (auto& [fd, client] : clients_) {
+      if (!foundation::sendAll(fd, line)) gone.push_back(fd);
+    }
+    for (int fd : gone) removeClient(fd);
+  }
+
+  void accept() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) addClient(fd);
+  }
+
+  void addClient(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto& client = clients_[fd];
+    client.watch = RunLoop::main().watch(fd, POLLIN, [this, fd](short) { readable(fd); });
+    if (!foundation::sendAll(fd, channel::statusLine(status_) + "\n")) removeClient(fd);
+  }
+
+  void removeClient(int fd) {
+    auto it = clients_.find(fd);
+    if (it == clients_.end()) return;
+    RunLoop::main().unwatch(it->second.watch);
+    ::close(fd);
+    clients_.erase(it);
+  }
+
+  void readable(int fd) {
+    auto it = clients_.find(fd);
+    if (it == clients_.end()) return;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) return removeClient(fd);
+    for (const auto& line : it->second.reader.feed({buffer, static_cast<std::size_t>(n)})) {
+      if (line == channel::kStopLine) stop();
+    }
+  }
+
+  void stop() {
+    if (stopping_ || done_) return;
+    stopping_ = true;
+    setStatus(VPNStatus::disconnecting);
+    provider_->stopTunnel([this] { finish(); });
+  }
+
+  struct Client {
+    RunLoop::WatchId watch = 0;
+    foundation::LineReader reader{channel::kMaxControlLineBytes};
+  };
+
+  std::shared_ptr<PacketTunnelProvider> provider_;
+  channel::StartMessage message_;
+  std::string socketPath_;
+  int listenFd_ = -1;
+  int firstFd_ = channel::kLaunchDescriptor;
+  std::map<int, Client> clients_;
+  VPNStatus status_ = VPNStatus::invalid;
+  bool stopping_ = false;
+  bool done_ = false;
+};
+
+void PacketTunnelProvider::reportStatus(VPNStatus status) {
+  if (host_) host_->report(status);
+}
+
+void PacketTunnelProvider::cancelTunnelWithError(foundation::OptionalError) {
+  if (host_) host_->finish();
+}
+
+namespace {
+
+// The start request: one line on the launch socket, which the system sends right away.
+std::optional<channel::StartMessage> readStartMessage(int fd) {
+  foundation::LineReader reader(channel::kMaxStartLineBytes);
+  char buffer[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return std::nullopt;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    auto lines = reader.feed({buffer, static_cast<std::size_t>(n)});
+    if (!lines.empty()) return channel::parseStartLine(lines.front());
+  }
+}
+
+}  // namespace
+
+int extensionMain(std::function<std::shared_ptr<PacketTunnelProvider>()> makePrincipal) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const int launchFd = channel::kLaunchDescriptor;
+  if (::fcntl(launchFd, F_SETFD, FD_CLOEXEC) != 0) {
+    std::fprintf(stderr, "extension: the system starts this program; it has no launch socket\n");
+    return 2;
+  }
+  auto message = readStartMessage(launchFd);
+  if (!message) {
+    std::fprintf(stderr, "extension: no valid start request\n");
+    return 2;
+  }
+  device::DeviceSettings settings;
+  settings.dataDirectory = message->dataDirectory;
+  device::Device::boot(settings, std::make_shared<foundation::RealClock>());
+  auto provider = makePrincipal();
+  ExtensionHost host(std::move(provider), std::move(*message));
+  return host.run(launchFd);
+}
+
+}  // namespace ne

@@ -1,0 +1,196 @@
+#include "network_extension/ExtensionProcessLauncher.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "device/Device.h"
+#include "foundation/Console.h"
+#include "foundation/UnixSocket.h"
+#include "network_extension/ExtensionChannel.h"
+#include "network_extension/SystemVpnSessions.h"
+#include "network_extension/VPNError.h"
+
+extern char** environ;
+
+namespace ne {
+
+namespace channel = extensionchannel;
+using foundation::OptionalError;
+
+ExtensionProcessLauncher::Link::~Link() {
+  // A watch belongs to its loop; after a new boot the old loop and its watches are gone.
+  if (watch && loop == &foundation::RunLoop::main()) loop->unwatch(watch);
+  if (fd >= 0) ::close(fd);
+}
+
+ExtensionProcessLauncher::ExtensionProcessLauncher(std::string executable)
+    : executable_(std::move(executable)) {}
+
+ExtensionProcessLauncher::~ExtensionProcessLauncher() = default;
+
+OptionalError ExtensionProcessLauncher::startProvider(const ProviderStartRequest& request) {
+  const std::string& identifier = request.configurationIdentifier;
+  if (!channel::isSafeIdentifier(identifier)) {
+    return makeVPNError(VPNErrorCode::configurationInvalid,
+                        "the configuration's identifier is "
+                        "not one the system can run");
+  }
+  if (executable_.empty() || ::access(executable_.c_str(), X_OK) != 0) {
+    return makeVPNError(VPNErrorCode::connectionFailed,
+                        "the tunnel provider cannot be run: " + executable_);
+  }
+  drop(identifier, false);
+
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    return makeVPNError(VPNErrorCode::connectionFailed,
+                        std::string("cannot make the launch socket: ") + std::strerror(errno));
+  }
+  // The extension gets the launch socket as descriptor 3, nothing on its standard streams (it
+  // logs to its own files), and a session of its own, so it outlives the app.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], channel::kLaunchDescriptor);
+  for (int stream = 0; stream < 3; ++stream) {
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream ? O_WRONLY : O_RDONLY,
+                                     0);
+  }
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Whatever the app ignores or blocks, the extension starts with the usual dispositions.
+  sigset_t none, reset;
+  sigemptyset(&none);
+  sigemptyset(&reset);
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&reset, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &reset);
+  const std::string name = std::filesystem::path(executable_).filename().string();
+  char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawn(&pid, executable_.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pair[1]);
+  if (spawned != 0) {
+    ::close(pair[0]);
+    return makeVPNError(VPNErrorCode::connectionFailed,
+                        std::string("cannot start the tunnel provider: ") + std::strerror(spawned));
+  }
+  // Reaped when it ends; its status comes over the socket, not from its exit.
+  foundation::RunLoop::main().watchProcessExit(pid, [](int) {});
+
+  channel::StartMessage message{request, device::Device::current().settings().dataDirectory};
+  if (!foundation::sendAll(pair[0], channel::startLine(message) + "\n", 5.0)) {
+    ::close(pair[0]);
+    return makeVPNError(VPNErrorCode::connectionFailed,
+                        "the tunnel provider did not take its "
+                        "configuration");
+  }
+  ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+  follow(identifier, pair[0]);
+  return std::nullopt;
+}
+
+void ExtensionProcessLauncher::stopProvider(const std::string& identifier) {
+  auto it = links_.find(identifier);
+  if (it == links_.end() ||
+      !foundation::sendAll(it->second->fd, std::string(channel::kStopLine) + "\n")) {
+    drop(identifier, true);
+  }
+}
+
+std::optional<ExtensionProcessLauncher::Attached> ExtensionProcessLauncher::attach(
+    const std::string& identifier) {
+  if (!channel::isSafeIdentifier(identifier)) return std::nullopt;
+  const std::string path =
+      channel::controlSocketPath(device::Device::current().systemArea(), identifier);
+  const int fd = foundation::connectUnixSocket(path);
+  if (fd < 0) {
+    // Nobody answers: the record of an extension that ended without cleaning up.
+    if (errno == ECONNREFUSED) ::unlink(path.c_str());
+    return std::nullopt;
+  }
+  // A running extension answers at once with its status.
+  foundation::LineReader reader(channel::kMaxControlLineBytes);
+  std::string received;
+  std::optional<VPNStatus> status;
+  const double deadline = foundation::RealClock().uptime() + 1.0;
+  while (!status) {
+    const double left = deadline - foundation::RealClock().uptime();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) break;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (auto& line : reader.feed({buffer, static_cast<std::size_t>(n)})) {
+      if (!status) status = channel::parseStatusLine(line);
+    }
+  }
+  if (!status || *status == VPNStatus::disconnected || *status == VPNStatus::invalid) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  auto launcher = std::make_shared<ExtensionProcessLauncher>("");
+  launcher->follow(identifier, fd);
+  return Attached{launcher, *status};
+}
+
+void ExtensionProcessLauncher::follow(const std::string& identifier, int fd) {
+  auto link = std::make_unique<Link>();
+  link->fd = fd;
+  link->loop = &foundation::RunLoop::main();
+  std::weak_ptr<ExtensionProcessLauncher> weak = weak_from_this();
+  link->watch = link->loop->watch(fd, POLLIN, [weak, identifier](short) {
+    if (auto self = weak.lock()) self->readable(identifier);
+  });
+  links_[identifier] = std::move(link);
+}
+
+void ExtensionProcessLauncher::readable(const std::string& identifier) {
+  auto self = shared_from_this();  // a report may drop the system's hold on this launcher
+  auto it = links_.find(identifier);
+  if (it == links_.end()) return;
+  char buffer[512];
+  const ssize_t n = ::read(it->second->fd, buffer, sizeof buffer);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    drop(identifier, true);
+    return;
+  }
+  handle(identifier, it->second->reader.feed({buffer, static_cast<std::size_t>(n)}));
+}
+
+void ExtensionProcessLauncher::handle(const std::string& identifier,
+                                      const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    auto status = channel::parseStatusLine(line);
+    if (!status || *status == VPNStatus::invalid) continue;
+    if (*status == VPNStatus::disconnected) {
+      drop(identifier, true);
+      return;
+    }
+    SystemVpnSessions::shared().reportStatus(identifier, *status);
+  }
+}
+
+void ExtensionProcessLauncher::drop(const std::string& identifier, bool reportDisconnected) {
+  auto it = links_.find(identifier);
+  if (it == links_.end() && !reportDisconnected) return;
+  if (it != links_.end()) links_.erase(it);
+  if (reportDisconnected) {
+    SystemVpnSessions::shared().reportStatus(identifier, VPNStatus::disconnected);
+  }
+}
+
+}  // namespace ne

@@ -1,0 +1,55 @@
+#include "openvpn/ManagementReader.h"
+
+#include <array>
+#include <utility>
+
+namespace openvpn {
+
+using Kind = ManagementMessage::Kind;
+
+ManagementMessage parseManagementLine(std::string_view line) {
+  static const std::array<std::pair<std::string_view, Kind>, 8> tags = {{
+      {">STATE:", Kind::state},
+      {">HOLD:", Kind::hold},
+      {">PASSWORD:", Kind::password},
+      {">FATAL:", Kind::fatal},
+      {">INFO:", Kind::info},
+      {">LOG:", Kind::log},
+      {"SUCCESS:", Kind::success},
+      {"ERROR:", Kind::error},
+  }};
+  for (const auto& [tag, kind] : tags) {
+    if (line.substr(0, tag.size()) != tag) continue;
+    ManagementMessage message{kind, {}, std::string(line.substr(tag.size()))};
+    if (kind == Kind::state) {
+      // time,NAME,description,...
+      const auto first = message.text.find(',');
+      if (first == std::string::npos) return {Kind::other, {}, std::string(line)};
+      const auto second = message.text.find(',', first + 1);
+      message.state = message.text.substr(
+          first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    }
+    while (!message.text.empty() && message.text.front() == ' ') message.text.erase(0, 1);
+    return message;
+  }
+  return {Kind::other, {}, std::string(line)};
+}
+
+std::optional<ne::VPNStatus> statusForState(std::string_view state) {
+  for (std::string_view connecting : {"CONNECTING", "WAIT", "AUTH", "GET_CONFIG", "ASSIGN_IP",
+                                      "ADD_ROUTES", "RESOLVE", "TCP_CONNECT", "AUTH_PENDING"}) {
+    if (state == connecting) return ne::VPNStatus::connecting;
+  }
+  if (state == "CONNECTED") return ne::VPNStatus::connected;
+  if (state == "RECONNECTING") return ne::VPNStatus::reasserting;
+  if (state == "EXITING") return ne::VPNStatus::disconnecting;
+  return std::nullopt;
+}
+
+std::vector<ManagementMessage> ManagementReader::feed(std::string_view bytes) {
+  std::vector<ManagementMessage> messages;
+  for (const auto& line : lines_.feed(bytes)) messages.push_back(parseManagementLine(line));
+  return messages;
+}
+
+}  // namespace openvpn

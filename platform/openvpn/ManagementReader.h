@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/LineReader.h"
+#include "network_extension/VPNStatus.h"
+
+namespace openvpn {
+
+// One line from the engine's management interface.
+struct ManagementMessage {
+  enum class Kind { state, hold, password, fatal, info, log, success, error, other };
+  Kind kind = Kind::other;
+  std::string state;  // for `state`: the state's name (CONNECTED, RECONNECTING, ...)
+  std::string text;   // the rest of the line after its tag
+
+  bool operator==(const ManagementMessage&) const = default;
+};
+
+ManagementMessage parseManagementLine(std::string_view line);
+
+// What a state means for the system: CONNECTING, WAIT, AUTH, GET_CONFIG, ASSIGN_IP, ADD_ROUTES,
+// RESOLVE, TCP_CONNECT and AUTH_PENDING -> connecting; CONNECTED -> connected; RECONNECTING ->
+// reasserting; EXITING -> disconnecting; nullopt for a state that changes nothing.
+std::optional<ne::VPNStatus> statusForState(std::string_view state);
+
+// Cuts the management socket's bytes into messages; overlong lines are dropped.
+class ManagementReader {
+ public:
+  static constexpr std::size_t kMaxLineBytes = 16384;
+  std::vector<ManagementMessage> feed(std::string_view bytes);
+
+ private:
+  foundation::LineReader lines_{kMaxLineBytes};
+};
+
+}  // namespace openvpn

@@ -1,0 +1,393 @@
+#include "openvpn/PacketTunnelProvider.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "device/Device.h"
+#include "foundation/Date.h"
+#include "foundation/FileSystem.h"
+#include "foundation/UnixSocket.h"
+#include "openvpn/ConfigurationParser.h"
+
+namespace openvpn {
+
+using foundation::OptionalError;
+using foundation::RunLoop;
+using Kind = ManagementMessage::Kind;
+
+namespace {
+
+constexpr char kErrorDomain[] = "OpenVPNTunnelError";
+constexpr double kManagementRetrySeconds = 0.01;
+constexpr double kManagementWaitSeconds = 10;
+constexpr double kKillAfterSeconds = 5;
+// Above this the engine logs packet and key material.
+constexpr int kMaxVerbosity = 4;
+
+foundation::Error tunnelError(const std::string& text) {
+  return foundation::Error{kErrorDomain, 1, text};
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The engine's own lines never carry keys at our verbosity; this keeps it so if one ever did.
+bool mayHoldKeyMaterial(const std::string& line) {
+  return line.find("-----BEGIN") != std::string::npos ||
+         line.find("-----END") != std::string::npos ||
+         line.find("PRIVATE KEY") != std::string::npos;
+}
+
+std::string managementQuoted(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+OptionalError makePrivateDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return tunnelError("cannot make " + path + ": " + std::strerror(errno));
+  }
+  ::chmod(path.c_str(), 0700);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string PacketTunnelProvider::enginePath() {
+  const char* chosen = std::getenv("VELQUOR_OPENVPN");
+  return chosen && *chosen ? chosen : "/usr/sbin/openvpn";
+}
+
+PacketTunnelProvider::PacketTunnelProvider() = default;
+
+PacketTunnelProvider::~PacketTunnelProvider() {
+  *alive_ = false;
+  if (engine_ > 0) ::kill(engine_, SIGKILL);
+  if (managementFd_ >= 0) ::close(managementFd_);
+  if (outputFd_ >= 0) ::close(outputFd_);
+  if (logFd_ >= 0) ::close(logFd_);
+  removePrivateFiles();
+}
+
+void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&,
+                                       std::function<void(OptionalError)> completion) {
+  startCompletion_ = std::move(completion);
+  settings_ = providerSettings(protocolConfiguration().providerConfiguration);
+  if (!settings_) return fail("the saved tunnel configuration is missing or damaged");
+  if (auto error = prepare(*settings_)) return fail(error->localizedDescription);
+
+  // Checked again here: the saved file is the system's, but the engine must never get more.
+  auto parsed = ConfigurationParser::parsed(splitLines(settings_->configurationText));
+  if (parsed.error)
+    return fail("the configuration is refused: " + parsed.error->localizedDescription);
+  Configuration configuration = std::move(parsed.result->configuration);
+
+  // Without a tun device the engine would only find out after reaching the server.
+  const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+  if (tun < 0) {
+    return fail(std::string("cannot open the tun device /dev/net/tun: ") + std::strerror(errno) +
+                " (a tunnel needs root in the device's network)");
+  }
+  ::close(tun);
+  if (auto error = spawnEngine(configuration)) return fail(error->localizedDescription);
+  reportStatus(ne::VPNStatus::connecting);
+}
+
+// The log in the app group's container, and the private directory for the engine.
+OptionalError PacketTunnelProvider::prepare(const ProviderSettings& settings) {
+  auto& device = device::Device::current();
+  const std::string container = device.appGroupContainer(settings.appGroup);
+  if (container.empty()) return tunnelError("the app group's name is not valid");
+  const std::filesystem::path containerPath(container);
+  for (const auto& directory : {containerPath.parent_path(), containerPath,
+                                containerPath / "Library", containerPath / "Library" / "Logs"}) {
+    if (auto error = makePrivateDirectory(directory.string())) return error;
+  }
+  const std::string logPath = (containerPath / "Library" / "Logs" / "tunnel.log").string();
+  logFd_ = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (logFd_ < 0) return tunnelError("cannot open " + logPath + ": " + std::strerror(errno));
+  ::fchmod(logFd_, 0600);
+  log("starting the tunnel of configuration " + configurationIdentifier());
+
+  // Short, so the management socket's path fits the kernel's limit.
+  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-tunnel-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    return tunnelError(std::string("cannot make a private directory: ") + std::strerror(errno));
+  }
+  directory_ = pattern;
+  return std::nullopt;
+}
+
+OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configuration) {
+  const std::string configPath = directory_ + "/config.ovpn";
+  const std::string text = configuration.rendered();
+  if (auto error = foundation::fs::writeAtomically(
+          configPath, foundation::Data(text.begin(), text.end()), 0600)) {
+    return error;
+  }
+  int verbosity = 1;
+  if (const auto* verb = configuration.find("verb")) {
+    verbosity = std::atoi(verb->arguments.front().c_str());
+  }
+  verbosity = std::clamp(verbosity, 0, kMaxVerbosity);
+
+  const std::string engine = enginePath();
+  const std::vector<std::string> arguments = {"openvpn",
+                                              "--config",
+                                              configPath,
+                                              "--verb",
+                                              std::to_string(verbosity),
+                                              "--management",
+                                              directory_ + "/management.sock",
+                                              "unix",
+                                              "--management-hold",
+                                              "--management-query-passwords",
+                                              "--suppress-timestamps"};
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    return tunnelError(std::string("cannot make a pipe: ") + std::strerror(errno));
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(output[0]);
+    ::close(output[1]);
+    return tunnelError(std::string("cannot start openvpn: ") + std::strerror(errno));
+  }
+  if (pid == 0) {
+    // The engine ends with the extension, however the extension ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(output[1], 1);
+    ::dup2(output[1], 2);
+    ::execv(engine.c_str(), argv.data());
+    const char message[] = "cannot run the openvpn program\n";
+    [[maybe_unused]] auto ignored = ::write(2, message, sizeof message - 1);
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  engine_ = pid;
+  outputFd_ = output[0];
+  ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+  auto& loop = RunLoop::main();
+  std::weak_ptr<bool> alive = alive_;
+  outputWatch_ = loop.watch(outputFd_, POLLIN, [this, alive](short) {
+    if (alive.lock()) engineOutputReadable();
+  });
+  loop.watchProcessExit(pid, [this, alive](int status) {
+    if (alive.lock()) engineEnded(status);
+  });
+  log("openvpn started (" + engine + ", process " + std::to_string(pid) + ")");
+  const double deadline = loop.now() + kManagementWaitSeconds;
+  retryTimer_ = loop.scheduledTimer(kManagementRetrySeconds, true,
+                                    [this, alive, deadline](foundation::Timer& timer) {
+                                      if (!alive.lock()) return timer.invalidate();
+                                      if (managementFd_ < 0 && RunLoop::main().now() < deadline) {
+                                        connectManagement();
+                                        return;
+                                      }
+                                      timer.invalidate();
+                                      if (managementFd_ < 0) {
+                                        fail("openvpn did not open its management interface");
+                                      }
+                                    });
+  return std::nullopt;
+}
+
+// The engine holds until it is released, so no state is missed between its start and this.
+void PacketTunnelProvider::connectManagement() {
+  const int fd = foundation::connectUnixSocket(directory_ + "/management.sock");
+  if (fd < 0) return;
+  managementFd_ = fd;
+  std::weak_ptr<bool> alive = alive_;
+  managementWatch_ = RunLoop::main().watch(fd, POLLIN, [this, alive](short) {
+    if (alive.lock()) managementReadable();
+  });
+  send("state on\nhold release\n");
+}
+
+void PacketTunnelProvider::managementReadable() {
+  char buffer[4096];
+  const ssize_t n = ::read(managementFd_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    // The engine closed it; its exit follows and says the rest.
+    RunLoop::main().unwatch(managementWatch_);
+    ::close(managementFd_);
+    managementFd_ = -1;
+    managementWatch_ = 0;
+    return;
+  }
+  for (const auto& message : management_.feed({buffer, static_cast<std::size_t>(n)})) {
+    handle(message);
+  }
+}
+
+void PacketTunnelProvider::handle(const ManagementMessage& message) {
+  switch (message.kind) {
+    case Kind::state: {
+      auto status = statusForState(message.state);
+      if (!status || stopCompletion_) return;
+      // Once up, the engine's way back to connected is a reconnection.
+      if (*status == ne::VPNStatus::connecting && everConnected_) {
+        status = ne::VPNStatus::reasserting;
+      }
+      if (*status == status_) return;
+      status_ = *status;
+      log("state " + message.state);
+      if (*status == ne::VPNStatus::connected && !everConnected_) {
+        everConnected_ = true;
+        if (auto completion = std::exchange(startCompletion_, nullptr)) completion(std::nullopt);
+        return;
+      }
+      reportStatus(*status);
+      return;
+    }
+    case Kind::password: {
+      const bool privateKey = message.text.find("'Private Key'") != std::string::npos;
+      if (message.text.rfind("Need ", 0) == 0 && privateKey && settings_->passphrase) {
+        send("password \"Private Key\" " + managementQuoted(*settings_->passphrase) + "\n");
+        return;
+      }
+      // Nobody can be asked: the tunnel runs without the user.
+      fail(privateKey ? "the private key needs a passphrase that the configuration lacks"
+                      : "the server asks for credentials that the configuration lacks");
+      return;
+    }
+    case Kind::fatal:
+      log("openvpn: fatal: " + message.text);
+      return;
+    default:
+      return;
+  }
+}
+
+void PacketTunnelProvider::engineOutputReadable() {
+  char buffer[4096];
+  const ssize_t n = ::read(outputFd_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    RunLoop::main().unwatch(outputWatch_);
+    ::close(outputFd_);
+    outputFd_ = -1;
+    outputWatch_ = 0;
+    return;
+  }
+  for (const auto& line : output_.feed({buffer, static_cast<std::size_t>(n)})) {
+    log("openvpn: " + (mayHoldKeyMaterial(line) ? std::string("<line withheld>") : line));
+  }
+}
+
+void PacketTunnelProvider::engineEnded(int status) {
+  // What it still wrote comes first in the log.
+  if (outputFd_ >= 0) {
+    engineOutputReadable();
+    while (outputFd_ >= 0 &&
+           ::poll(std::array<pollfd, 1>{{{outputFd_, POLLIN, 0}}}.data(), 1, 0) > 0) {
+      engineOutputReadable();
+    }
+  }
+  engine_ = -1;
+  if (retryTimer_) retryTimer_->invalidate();
+  if (killTimer_) killTimer_->invalidate();
+  std::string how = "openvpn ended";
+  if (status >= 0 && WIFEXITED(status)) {
+    how += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  } else if (status >= 0 && WIFSIGNALED(status)) {
+    how += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+  }
+  log(how);
+  removePrivateFiles();
+  if (auto stopped = std::exchange(stopCompletion_, nullptr)) return stopped();
+  const std::string why = failure_.empty() ? how : failure_;
+  if (auto completion = std::exchange(startCompletion_, nullptr)) {
+    log("the tunnel could not start: " + why);
+    return completion(tunnelError("The tunnel could not start: " + why));
+  }
+  log("the tunnel ended: " + why);
+  cancelTunnelWithError(tunnelError("The tunnel ended: " + why));
+}
+
+void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
+  log("stopping the tunnel");
+  if (engine_ <= 0) return completion();
+  stopCompletion_ = std::move(completion);
+  if (managementFd_ >= 0) {
+    send("signal SIGTERM\n");
+  } else {
+    ::kill(engine_, SIGTERM);
+  }
+  std::weak_ptr<bool> alive = alive_;
+  killTimer_ = RunLoop::main().scheduledTimer(kKillAfterSeconds, false, [this, alive](auto&) {
+    if (alive.lock() && engine_ > 0) ::kill(engine_, SIGKILL);
+  });
+}
+
+void PacketTunnelProvider::fail(const std::string& why) {
+  if (engine_ > 0) {
+    // The engine's exit finishes the story.
+    failure_ = why;
+    log(why);
+    ::kill(engine_, SIGTERM);
+    return;
+  }
+  log("the tunnel could not start: " + why);
+  removePrivateFiles();
+  if (auto completion = std::exchange(startCompletion_, nullptr)) {
+    completion(tunnelError("The tunnel could not start: " + why));
+  } else {
+    cancelTunnelWithError(tunnelError(why));
+  }
+}
+
+void PacketTunnelProvider::send(const std::string& command) {
+  if (managementFd_ >= 0) foundation::sendAll(managementFd_, command);
+}
+
+void PacketTunnelProvider::log(const std::string& line) {
+  if (logFd_ < 0) return;
+  static const foundation::DateFormatter stamp("yyyy-MM-dd HH:mm:ss");
+  const std::string entry = stamp.stringFromDate(foundation::Date::now()) + " " + line + "\n";
+  [[maybe_unused]] auto ignored = ::write(logFd_, entry.data(), entry.size());
+}
+
+void PacketTunnelProvider::removePrivateFiles() {
+  if (directory_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(directory_, ec);
+  directory_.clear();
+}
+
+}  // namespace openvpn

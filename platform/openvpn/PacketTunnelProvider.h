@@ -1,0 +1,67 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/LineReader.h"
+#include "foundation/RunLoop.h"
+#include "network_extension/PacketTunnelProvider.h"
+#include "openvpn/ManagementReader.h"
+#include "openvpn/ProviderConfiguration.h"
+
+namespace openvpn {
+
+// The tunnel package's provider: runs the `openvpn` program on the saved configuration and
+// drives it through its management interface on a Unix socket. The configuration sits in a
+// 0600 file in a private directory while the engine runs. The provider's log, the engine's
+// output included, goes to the app group's container (Library/Logs/tunnel.log, 0600); it never
+// holds the configuration text or a key.
+class PacketTunnelProvider : public ne::PacketTunnelProvider {
+ public:
+  // The engine: $VELQUOR_OPENVPN when set (tests put a stand-in there), else the system's.
+  static std::string enginePath();
+
+  PacketTunnelProvider();
+  ~PacketTunnelProvider() override;
+
+  void startTunnel(const foundation::PlistValue::Dictionary& options,
+                   std::function<void(foundation::OptionalError)> completion) override;
+  void stopTunnel(std::function<void()> completion) override;
+
+ private:
+  foundation::OptionalError prepare(const ProviderSettings& settings);
+  foundation::OptionalError spawnEngine(const Configuration& configuration);
+  void connectManagement();
+  void managementReadable();
+  void engineOutputReadable();
+  void handle(const ManagementMessage& message);
+  void engineEnded(int status);
+  // Ends the start with an error (logged), or the tunnel when it already ran.
+  void fail(const std::string& why);
+  void send(const std::string& command);
+  void log(const std::string& line);
+  void removePrivateFiles();
+
+  std::function<void(foundation::OptionalError)> startCompletion_;
+  std::function<void()> stopCompletion_;
+  std::optional<ProviderSettings> settings_;
+  std::string directory_;  // private, for the configuration file and the management socket
+  int logFd_ = -1;
+  pid_t engine_ = -1;
+  int outputFd_ = -1;
+  int managementFd_ = -1;
+  foundation::RunLoop::WatchId outputWatch_ = 0, managementWatch_ = 0;
+  std::shared_ptr<foundation::Timer> retryTimer_, killTimer_;
+  foundation::LineReader output_{4096};
+  ManagementReader management_;
+  ne::VPNStatus status_ = ne::VPNStatus::connecting;
+  bool everConnected_ = false;
+  std::string failure_;  // why the engine is being ended, for the log at its exit
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace openvpn

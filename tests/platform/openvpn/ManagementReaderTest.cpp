@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "openvpn/ManagementReader.h"
+
+namespace {
+
+using openvpn::ManagementMessage;
+using Kind = ManagementMessage::Kind;
+using ne::VPNStatus;
+
+TEST(ManagementReaderTest, SplitsChunkedCRLFLinesIntoMessages) {
+  openvpn::ManagementReader reader;
+  EXPECT_TRUE(reader.feed(">INFO:OpenVPN Management Interface\r\n>STATE:17,WA").size() == 1);
+  auto messages = reader.feed("IT,,,,,,\r\n>PASSWORD:Need 'Private Key' password\r\nSUCCESS: ok\n");
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], (ManagementMessage{Kind::state, "WAIT", "17,WAIT,,,,,,"}));
+  EXPECT_EQ(messages[1], (ManagementMessage{Kind::password, "", "Need 'Private Key' password"}));
+  EXPECT_EQ(messages[2].kind, Kind::success);
+
+  // A line beyond the limit is dropped whole; the next one reads normally.
+  auto after = reader.feed(std::string(openvpn::ManagementReader::kMaxLineBytes + 1, 'x') +
+                           "\n>FATAL:Cannot open TUN/TAP dev\n");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0], (ManagementMessage{Kind::fatal, "", "Cannot open TUN/TAP dev"}));
+  EXPECT_EQ(openvpn::parseManagementLine(">STATE:no-commas").kind, Kind::other);
+}
+
+TEST(ManagementReaderTest, MapsEngineStatesToStatuses) {
+  const std::vector<std::pair<std::string, std::optional<VPNStatus>>> cases = {
+      {"CONNECTING", VPNStatus::connecting}, {"WAIT", VPNStatus::connecting},
+      {"AUTH", VPNStatus::connecting},       {"GET_CONFIG", VPNStatus::connecting},
+      {"ASSIGN_IP", VPNStatus::connecting},  {"ADD_ROUTES", VPNStatus::connecting},
+      {"CONNECTED", VPNStatus::connected},   {"RECONNECTING", VPNStatus::reasserting},
+      {"EXITING", VPNStatus::disconnecting}, {"TCP_CONNECT", VPNStatus::connecting},
+      {"connected", std::nullopt},           {"", std::nullopt},
+  };
+  for (const auto& [state, status] : cases)
+    EXPECT_EQ(openvpn::statusForState(state), status) << state;
+}
+
+}  // namespace
