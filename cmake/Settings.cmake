@@ -57,6 +57,31 @@ endif()
 velquor_check_setting(VELQUOR_SERVER_CONFIG_KEY "^[A-Za-z]+$" 32 "ASCII letters")
 velquor_check_setting(VELQUOR_SERVER_CONFIG_IV "^[A-Za-z0-9]+$" 16 "ASCII letters or digits")
 
+# The app's version and build number, as its bundle information shows them.
+set(VELQUOR_VERSION "1.0" CACHE STRING "App version (CFBundleShortVersionString)")
+set(VELQUOR_BUILD_NUMBER "1" CACHE STRING "App build number (CFBundleVersion)")
+if(NOT VELQUOR_VERSION MATCHES "^[0-9]+(\\.[0-9]+)*$" OR NOT VELQUOR_BUILD_NUMBER MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "VELQUOR_VERSION must be numbers joined by dots, VELQUOR_BUILD_NUMBER a number")
+endif()
+
+# The support address that feedback mails go to, and the ad SDK's mediation product that the
+# hidden test screen names.
+set(VELQUOR_SUPPORT_EMAIL "support@velquor.test" CACHE STRING "Support e-mail address")
+set(VELQUOR_MEDIATION_PRODUCT "Adlumen Mediation" CACHE STRING "The ad SDK's mediation product")
+if(NOT VELQUOR_SUPPORT_EMAIL MATCHES "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$")
+  message(FATAL_ERROR "VELQUOR_SUPPORT_EMAIL must be a plain address")
+endif()
+
+# The hidden admin screen's access code: 13 printable ASCII characters, no blanks. A secret of the
+# build: never print it.
+set(VELQUOR_ADMIN_CODE "Kx7pQ2mVt9LwZ" CACHE STRING "Admin access code (13 printable characters)")
+velquor_check_setting(VELQUOR_ADMIN_CODE "^[!-~]+$" 13 "printable ASCII characters")
+string(REPLACE "\\" "\\\\" VELQUOR_ADMIN_CODE_ESCAPED "${VELQUOR_ADMIN_CODE}")
+string(REPLACE "\"" "\\\"" VELQUOR_ADMIN_CODE_ESCAPED "${VELQUOR_ADMIN_CODE_ESCAPED}")
+
+# The app's resource files; the acknowledgements are written there each time the program links.
+set(VELQUOR_RESOURCE_DIR "${CMAKE_BINARY_DIR}/resources")
+
 # The name whose A record the resolver speed test asks each resolver for (the answer itself is
 # not used, only its round trip).
 set(VELQUOR_LATENCY_QUERY_NAME "latency.velquor.test" CACHE STRING "Name queried to time resolvers")

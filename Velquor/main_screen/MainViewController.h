@@ -28,6 +28,7 @@
 #include "screens/AfterConnectionDelegate.h"
 #include "screens/ConnectedViewController.h"
 #include "screens/DisconnectedViewController.h"
+#include "screens/MainViewControllerDelegate.h"
 #include "sdk/AdDelegate.h"
 #include "sdk/DropDown.h"
 #include "sdk/InterstitialAd.h"
@@ -68,6 +69,7 @@ class MainViewController : public ui::ViewController,
                            public AdvancedViewDelegate,
                            public DeleteCustomDnsPopupViewDelegate,
                            public AfterConnectionDelegate,
+                           public MainViewControllerDelegate,
                            public CustomDnsPopupViewDelegate,
                            public sdk::AdDelegate,
                            public VPNServerListViewModelDelegate,

@@ -1,6 +1,7 @@
 // The bottom bar and the floating controls that lie on the key window above the main screen.
 #include "MainViewController.h"
 #include "foundation/Console.h"
+#include "screens/MenuViewController.h"
 #include "sdk/LinkComponents.h"
 #include "uikit/Application.h"
 #include "uikit/Storyboard.h"
@@ -125,10 +126,11 @@ void MainViewController::showTabBarAfterVpnDisconnect() {
 
 void MainViewController::menuButtonPressed() {
   auto storyboard = ui::Storyboard::named("Main");
-  auto menu = storyboard ? storyboard->instantiateViewController("MenuVC") : nullptr;
+  auto menu = storyboard ? storyboard->instantiate<MenuViewController>("MenuVC") : nullptr;
   // Without the menu the bar must stay: hiding it would leave nothing to bring it back.
   if (!menu) return;
   menu->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+  menu->delegate = std::static_pointer_cast<MainViewControllerDelegate>(self());
   hideTabBar();
   present(menu, true);
 }

@@ -180,6 +180,10 @@ std::string Device::systemArea() const {
   return (std::filesystem::path(settings_.dataDirectory) / "system").string();
 }
 
+std::string Device::mailOutbox() const {
+  return systemArea() + "/Mail/Outbox";
+}
+
 std::string Device::appGroupContainer(const std::string& group) const {
   if (group.empty() || group.size() > 128 || group.front() == '.') return {};
   for (char c : group) {

@@ -13,6 +13,9 @@
 namespace device {
 
 enum class VpnPermission { allow, deny };
+enum class PhotoPermission { allow, deny };
+// How the user leaves the system's mail composer; `ask`: the composer waits for the shell.
+enum class MailAnswer { ask, send, cancel, save, fail };
 
 // How the device's network looks to the app: the kernel's routing table, or a forced state.
 enum class NetworkState { system, wifi, cellular, down };
@@ -34,6 +37,12 @@ struct DeviceSettings {
   // A CA certificate file trusted besides the system's; empty: none. Verification of
   // certificates and host names stays on whatever is trusted.
   std::string extraCaFile;
+  // The mail account set up on the device; empty: none, so apps cannot send mail themselves.
+  std::string mailAccount;
+  MailAnswer mailAnswer = MailAnswer::ask;
+  // A folder of PNG and JPEG files: the photo library the picker offers; empty: no photos.
+  std::string photoLibraryDirectory;
+  PhotoPermission photoPermission = PhotoPermission::allow;
   // The tunnel providers installed with the app: provider bundle identifier -> the extension's
   // executable, which the system runs as a process of its own.
   std::map<std::string, std::string> tunnelExtensions;
@@ -51,6 +60,8 @@ class Device {
   const DeviceSettings& settings() const { return settings_; }
   std::string appContainer() const;
   std::string systemArea() const;
+  // Where the system's mail composer puts each message it sends, one RFC 5322 file each.
+  std::string mailOutbox() const;
   // The container an app group shares between the app and its extensions (made on demand);
   // empty for a group name that is not a plain identifier.
   std::string appGroupContainer(const std::string& group) const;

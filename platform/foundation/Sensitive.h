@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace foundation {
@@ -26,6 +27,20 @@ class Sensitive {
  private:
   T value_{};
 };
+
+// Compares a secret text with a guess, in a time that depends on the lengths alone, never on
+// where the two first differ.
+inline bool equalsInConstantTime(const Sensitive<std::string>& secret, std::string_view guess) {
+  const std::string& value = secret.reveal();
+  const std::size_t length = value.size() > guess.size() ? value.size() : guess.size();
+  unsigned difference = value.size() != guess.size();
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char a = i < value.size() ? value[i] : 0;
+    const unsigned char b = i < guess.size() ? guess[i] : 0;
+    difference |= static_cast<unsigned>(a ^ b);
+  }
+  return difference == 0;
+}
 
 namespace text {
 template <typename T>

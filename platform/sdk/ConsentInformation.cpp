@@ -69,6 +69,7 @@ void ConsentInformation::requestConsentInfoUpdate(
           info.consentStatus_ = ConsentStatus::notRequired;
           info.privacyStatus_ = PrivacyOptionsRequirementStatus::notRequired;
         }
+        if (settings.privacyOptions) info.privacyStatus_ = *settings.privacyOptions;
         if (completion) completion(std::nullopt);
       });
 }

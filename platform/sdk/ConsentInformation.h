@@ -25,6 +25,8 @@ struct ConsentConfiguration {
   ConsentFailure failure = ConsentFailure::none;
   // Seconds from a request to its answer (0: the next turn of the main run loop).
   double answerDelay = 0;
+  // What an update reports for the privacy options; none: required exactly when consent is.
+  std::optional<PrivacyOptionsRequirementStatus> privacyOptions;
 };
 
 // What the app asked of the consent SDK, for tests and the device shell to read.

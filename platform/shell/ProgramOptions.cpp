@@ -154,6 +154,39 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
        oneOf(consent.failure, {{"none", sdk::ConsentFailure::none},
                                {"update", sdk::ConsentFailure::update},
                                {"load", sdk::ConsentFailure::load}})},
+      {"--privacy-options", "required|not-required|unknown",
+       "Privacy options the consent SDK asks for (default: required exactly when consent is)", "",
+       [&](std::string_view value) -> std::optional<std::string> {
+         using Status = sdk::PrivacyOptionsRequirementStatus;
+         if (value == "required")
+           consent.privacyOptions = Status::required;
+         else if (value == "not-required")
+           consent.privacyOptions = Status::notRequired;
+         else if (value == "unknown")
+           consent.privacyOptions = Status::unknown;
+         else
+           return "must be required, not-required or unknown";
+         return std::nullopt;
+       }},
+      {"--mail-account", "ADDRESS", "The device's mail account (none: apps cannot send mail)", "",
+       text(s.mailAccount)},
+      {"--mail-answer", "ask|send|cancel|save|fail",
+       "How the user leaves the mail composer (ask: the `mail` command answers)", "",
+       oneOf(s.mailAnswer, {{"ask", device::MailAnswer::ask},
+                            {"send", device::MailAnswer::send},
+                            {"cancel", device::MailAnswer::cancel},
+                            {"save", device::MailAnswer::save},
+                            {"fail", device::MailAnswer::fail}})},
+      {"--photo-library", "DIR", "A folder of PNG and JPEG files: the device's photo library", "",
+       [&](std::string_view value) -> std::optional<std::string> {
+         std::error_code ec;
+         if (!std::filesystem::is_directory(std::string(value), ec)) return "is not a folder";
+         s.photoLibraryDirectory = std::filesystem::absolute(std::string(value), ec).string();
+         return std::nullopt;
+       }},
+      {"--photo-permission", "allow|deny", "Answer to the photo-library permission prompt", "",
+       oneOf(s.photoPermission,
+             {{"allow", device::PhotoPermission::allow}, {"deny", device::PhotoPermission::deny}})},
       {"--extra-ca-file", "FILE",
        "A CA certificate file to trust besides the system's (inside a simulated network: its CA)",
        s.extraCaFile,

@@ -17,6 +17,8 @@
 #include "uikit/Application.h"
 #include "uikit/ApplicationHost.h"
 #include "uikit/Driver.h"
+#include "uikit/ImagePickerController.h"
+#include "uikit/MailComposeViewController.h"
 
 namespace shell {
 
@@ -64,6 +66,17 @@ class PhoneObserver : public ui::ApplicationObserver, public sdk::ToastObserver 
     } else if (auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(controller)) {
       out_ << "phone: share sheet with";
       for (const auto& item : sheet->activityItems()) out_ << " " << quoted(item.value);
+      out_ << "\n";
+    } else if (auto mail = std::dynamic_pointer_cast<ui::MailComposeViewController>(controller)) {
+      out_ << "phone: mail composer to";
+      for (const auto& to : mail->toRecipients()) out_ << " " << to;
+      out_ << " subject " << quoted(mail->subject()) << ", " << mail->attachments().size()
+           << (mail->attachments().size() == 1 ? " attachment\n" : " attachments\n");
+    } else if (std::dynamic_pointer_cast<ui::ImagePickerController>(controller)) {
+      out_ << "phone: photo picker with";
+      const auto names = ui::ImagePickerController::libraryPhotoNames();
+      if (names.empty()) out_ << " no photos";
+      for (const auto& name : names) out_ << " " << name;
       out_ << "\n";
     }
   }
@@ -199,6 +212,38 @@ void Shell::registerBuiltins() {
            << "\n";
     else
       out_ << "refused: the app is not running\n";
+    return true;
+  });
+  registerCommand("mail", "mail send|cancel|save|fail", [this](ShellArguments& args) {
+    static const std::map<std::string, ui::MailComposeResult> answers{
+        {"send", ui::MailComposeResult::sent},
+        {"cancel", ui::MailComposeResult::cancelled},
+        {"save", ui::MailComposeResult::saved},
+        {"fail", ui::MailComposeResult::failed}};
+    auto word = args.word();
+    auto answer = word ? answers.find(*word) : answers.end();
+    if (answer == answers.end() || !args.empty()) return false;
+    auto composer = ui::MailComposeViewController::shown();
+    auto result = composer ? composer->finish(answer->second)
+                           : ui::DriverResult::refused("no mail composer is on screen");
+    if (result)
+      out_ << "mail composer: " << *word << "\n";
+    else
+      out_ << "refused: " << result.refusal << "\n";
+    return true;
+  });
+  registerCommand("pick-photo", "pick-photo NAME|--cancel", [this](ShellArguments& args) {
+    auto name = args.rest();
+    if (!name) return false;
+    auto picker = ui::ImagePickerController::shown();
+    auto result = !picker               ? ui::DriverResult::refused("no photo picker is on screen")
+                  : *name == "--cancel" ? picker->cancel()
+                                        : picker->pick(*name);
+    if (result)
+      out_ << (*name == "--cancel" ? std::string("cancelled the photo picker") : "picked " + *name)
+           << "\n";
+    else
+      out_ << "refused: " << result.refusal << "\n";
     return true;
   });
   registerCommand("help", "help", [this](ShellArguments& args) {

@@ -24,6 +24,7 @@ struct Color {
   static Color blue() { return {0, 0, 1, 1}; }
   static Color systemGray() { return {142 / 255.0, 142 / 255.0, 147 / 255.0, 1}; }
   static Color systemBlue() { return {0, 122 / 255.0, 1, 1}; }
+  static Color systemRed() { return {1, 59 / 255.0, 48 / 255.0, 1}; }
   // The default text colour.
   static Color label() { return black(); }
 

@@ -12,7 +12,7 @@ std::set<std::string>& catalog() {
 std::optional<Image> Image::named(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (!catalog().empty() && !catalog().count(name)) return std::nullopt;
-  return Image{name, {}};
+  return Image{name, {}, nullptr};
 }
 
 void Image::setCatalog(std::set<std::string> names) {

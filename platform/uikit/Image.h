@@ -1,17 +1,26 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "foundation/PlistValue.h"
 #include "uikit/Geometry.h"
 
 namespace ui {
 
-// An image of the app's assets, known by its asset name. Pixels are never drawn headless.
+// An image of the app's assets, known by its asset name, or one read from a file (a picked
+// photo), which keeps its encoded bytes. Pixels are never drawn headless.
 struct Image {
   std::string name;
   Size size;
+  // The encoded PNG or JPEG bytes of an image read from a file; shared, never copied.
+  std::shared_ptr<const foundation::Data> data;
+
+  // An image from encoded bytes, sized from the PNG or JPEG header; absent for anything else
+  // or a damaged header.
+  static std::optional<Image> fromData(foundation::Data bytes, std::string name = {});
 
   // The asset of that name: absent for an empty name, or for a name outside the catalogue once
   // one is installed (without a catalogue every name resolves).
@@ -21,5 +30,9 @@ struct Image {
 
   bool operator==(const Image&) const = default;
 };
+
+// The image as JPEG bytes (quality 0 to 1). A JPEG read from a file is its own representation,
+// unchanged; other images have none until the toolkit can decode their pixels.
+std::optional<foundation::Data> jpegRepresentation(const Image& image, double quality);
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "uikit/Font.h"
 #include "uikit/Label.h"
 #include "uikit/ScrollView.h"
+#include "uikit/TextField.h"
 
 namespace ui {
 
@@ -39,6 +40,7 @@ class TextView : public ScrollView {
   void setTextColor(std::optional<Color> color) { textColor_ = color.value_or(Color::label()); }
   Font font = Font::systemFont(12);
   TextAlignment textAlignment = TextAlignment::natural;
+  ReturnKeyType returnKeyType = ReturnKeyType::defaultKey;
   bool isEditable = true;
   bool isSelectable = true;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/VPNServerListViewModel.h"
+#include "foundation/UserDefaults.h"
 #include "main_screen/MainViewController.h"
 #include "network_extension/SystemVpnPreferences.h"
 #include "resources/Resources.h"
@@ -113,6 +114,7 @@ class MainScreenTest : public ::testing::Test {
 
   void launch() {
     velquor::resources::registerAll();
+    if (vpnPopupSeen) foundation::UserDefaults::standard().set("didUserSeeVpnPopup", true);
     loadDnsManager(device);
     window = std::make_shared<ui::Window>();
     const bool compact = device.settings().screenHeight == 667;
@@ -168,6 +170,8 @@ class MainScreenTest : public ::testing::Test {
     return shown;
   }
 
+  // The one-time new-VPN-feature popup counts as seen unless a test wants it.
+  bool vpnPopupSeen = true;
   vtest::TestDevice device;
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<velquor::MainViewController> screen;

@@ -3,6 +3,7 @@
 #include "MainScreenFixture.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "main_screen/NewVpnFeatureViewController.h"
 #include "sdk/ConsentFormViewController.h"
 #include "sdk/ConsentInformation.h"
 #include "uikit/Application.h"
@@ -93,42 +94,48 @@ TEST_F(MainScreenLifecycleTest, EachLayoutAdjustsTheLargeAndTheMiniPhone) {
   EXPECT_EQ(screen->connectedButtonTopConstraint.lock()->constant(), 30);
 }
 
-class NewVpnFeatureScreen : public ui::ViewController {};
-
 TEST_F(MainScreenLifecycleTest, TheNewVpnFeaturePopupComesUntilItHasBeenSeen) {
+  vpnPopupSeen = false;
   launch();
-  device.advance(1);
-  EXPECT_EQ(window->topViewController(), screen) << "without the popup's storyboard: nothing";
-  EXPECT_FALSE(screen->tabbarImage.lock()->isHidden()) << "and the bar stays";
-
-  ui::Storyboard::registerScene("VpnPopup", "NewVpnFeatureViewController",
-                                [] { return std::make_shared<NewVpnFeatureScreen>(); });
-  closeApp();
-  device.terminateApp();
-  velquor::resources::registerAll();
-  window = std::make_shared<ui::Window>();
-  screen = ui::Storyboard::named("Main")->instantiate<MainViewController>("MainVC");
-  window->setRootViewController(screen);
-  window->makeKeyAndVisible();
   device.advance(0.05);
   EXPECT_EQ(window->topViewController(), screen);
   device.advance(0.05);
   auto popup = window->topViewController();
-  ASSERT_TRUE(std::dynamic_pointer_cast<NewVpnFeatureScreen>(popup));
+  ASSERT_TRUE(std::dynamic_pointer_cast<velquor::NewVpnFeatureViewController>(popup));
   EXPECT_EQ(popup->modalPresentationStyle, ui::ModalPresentationStyle::custom);
   EXPECT_EQ(popup->modalTransitionStyle, ui::ModalTransitionStyle::crossDissolve);
   EXPECT_TRUE(screen->tabbarImage.lock()->isHidden());
   EXPECT_TRUE(screen->tabbarStackView.lock()->isHidden());
   EXPECT_TRUE(screen->reloadButton->isHidden());
+  device.advance(1);
+  EXPECT_TRUE(defaults().boolForKey("didUserSeeVpnPopup")) << "seen once it has appeared";
 
-  closeApp();
-  device.terminateApp();
-  defaults().set("didUserSeeVpnPopup", true);
-  defaults().set("didUserGoVpnPage", true);
-  launch();
+  // Closed without the action: the bar comes back once the popup is gone, and it stays gone.
+  tap("closeButton");
+  EXPECT_TRUE(screen->tabbarImage.lock()->isHidden());
   device.advance(1);
   EXPECT_EQ(window->topViewController(), screen);
-  EXPECT_EQ(screen->vpnButtonImage.lock()->image()->name, "vpnGray");
+  EXPECT_FALSE(screen->tabbarImage.lock()->isHidden());
+  EXPECT_FALSE(defaults().boolForKey("didUserGoVpnPage"));
+  relaunch();
+  device.advance(1);
+  EXPECT_EQ(window->topViewController(), screen);
+}
+
+TEST_F(MainScreenLifecycleTest, TheNewVpnFeaturePopupsActionLeadsToTheVpnTab) {
+  vpnPopupSeen = false;
+  launch();
+  device.advance(1);
+  vtest::CapturedConsole console;
+  tap("actionButton");
+  EXPECT_TRUE(defaults().boolForKey("didUserGoVpnPage")) << "stored before the popup goes";
+  device.advance(1);
+  EXPECT_EQ(window->topViewController(), screen);
+  EXPECT_FALSE(screen->tabbarImage.lock()->isHidden());
+  ASSERT_FALSE(console.console().empty());
+  EXPECT_EQ(console.console().front(),
+            "[Morvesta VPN]: Sended Analytics Event: vpn_tab_view : Parameter: "
+            "Optional([\"from\": \"vpn_feature_enable_popup\"])");
 }
 
 TEST_F(MainScreenLifecycleTest, TheConsentFormShowsOnlyWhenConsentIsRequired) {

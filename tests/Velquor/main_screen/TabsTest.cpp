@@ -4,6 +4,7 @@
 #include "core/DnsServerPlist.h"
 #include "foundation/UserDefaults.h"
 #include "main_screen/MainScreenColors.h"
+#include "screens/MenuViewController.h"
 #include "sdk/Analytics.h"
 #include "uikit/Application.h"
 #include "velquor/BuildSettings.h"
@@ -233,11 +234,16 @@ TEST_F(TabsTest, TheBarHidesAroundOtherScreensAndComesBackAfterAVpnAction) {
   EXPECT_EQ(menu->alpha(), 1);
   EXPECT_EQ(screen->vpnView->serverListButton.lock()->alpha(), 1);
 
-  // While the menu screen is not there, the menu button leaves the bar alone.
+  // The menu button hides the bar and presents the menu full screen, with the screen as its
+  // delegate.
   tap("menuButton");
   device.advance(0.5);
-  EXPECT_FALSE(screen->tabbarImage.lock()->isHidden());
-  EXPECT_EQ(window->topViewController(), screen);
+  EXPECT_TRUE(screen->tabbarImage.lock()->isHidden());
+  auto shown = std::dynamic_pointer_cast<velquor::MenuViewController>(window->topViewController());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->modalPresentationStyle, ui::ModalPresentationStyle::fullScreen);
+  EXPECT_EQ(shown->delegate.lock(),
+            std::static_pointer_cast<velquor::MainViewControllerDelegate>(screen));
 }
 
 TEST_F(TabsTest, TheFollowButtonOpensTheSocialPage) {
