@@ -6,6 +6,7 @@
 #include "uikit/Button.h"
 #include "uikit/CollectionView.h"
 #include "uikit/GestureRecognizer.h"
+#include "uikit/Label.h"
 #include "uikit/TableView.h"
 #include "uikit/TextField.h"
 #include "uikit/TextView.h"
@@ -66,6 +67,18 @@ std::shared_ptr<Button> Driver::findButton(const std::string& title) {
     });
   for (auto& b : found)
     if (!unreachableReason(*b)) return b;
+  return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<Label> Driver::findLabel(const std::string& text) {
+  std::vector<std::shared_ptr<Label>> found;
+  if (auto w = window())
+    frontToBack(*w, [&](View& v) {
+      auto* l = dynamic_cast<Label*>(&v);
+      if (l && l->text() == text) found.push_back(std::static_pointer_cast<Label>(v.shared()));
+    });
+  for (auto& l : found)
+    if (auto under = l->superview(); under && !unreachableReason(*under)) return l;
   return found.empty() ? nullptr : found.front();
 }
 
@@ -168,6 +181,7 @@ DriverResult Driver::tap(const std::shared_ptr<View>& view) {
 DriverResult Driver::tap(const std::string& identifierOrTitle) {
   if (auto view = find(identifierOrTitle)) return tap(view);
   if (auto button = findButton(identifierOrTitle)) return tap(button);
+  if (auto text = findLabel(identifierOrTitle)) return tap(text->superview());
   return DriverResult::refused("no view or button named " + identifierOrTitle + " is on screen");
 }
 

@@ -10,6 +10,7 @@
 namespace ui {
 
 class Button;
+class Label;
 class Window;
 
 // The outcome of a user's action: done, or refused with the reason a person would see.
@@ -22,9 +23,9 @@ struct DriverResult {
   explicit operator bool() const { return ok; }
 };
 
-// Acts as a user on the key window: finds views by outlet name or button title, taps through
-// the toolkit's hit-testing rules, types into fields through their delegates, and prints the
-// visible screen. Tests and the device shell use it.
+// Acts as a user on the key window: finds views by outlet name, button title or label text, taps
+// through the toolkit's hit-testing rules, types into fields through their delegates, and prints
+// the visible screen. Tests and the device shell use it.
 class Driver {
  public:
   // The application's key window.
@@ -40,6 +41,8 @@ class Driver {
   static std::vector<std::shared_ptr<View>> findAll(const std::string& identifier);
   // The front-most button showing that title (alert actions are buttons too).
   static std::shared_ptr<Button> findButton(const std::string& title);
+  // The front-most label showing that text, preferring one over a view the user can reach.
+  static std::shared_ptr<Label> findLabel(const std::string& text);
 
   // Why a tap on the view would not reach it now; nullopt when it would.
   static std::optional<std::string> unreachableReason(const View& view);
@@ -48,7 +51,8 @@ class Driver {
   // without actions); else a control sends touch-up-inside, a text input begins editing, a
   // cell is selected.
   static DriverResult tap(const std::shared_ptr<View>& view);
-  // By outlet name, else by button title.
+  // By outlet name, else by button title, else on a label showing the text: labels take no
+  // touches, so the tap lands on the view under it (a list row showing a name).
   static DriverResult tap(const std::string& identifierOrTitle);
 
   // Typing as a user: the field becomes first responder, then each character is offered to the

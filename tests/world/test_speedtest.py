@@ -1,7 +1,6 @@
 """The real `velquor` program's speed test inside a world: it times every catalogue resolver with
 one DNS query, ranks them as the world's delays say, shows each resolver's own delay, and gives up
 on the resolver that drops after 2 s."""
-import os
 import re
 import unittest
 
@@ -10,15 +9,9 @@ import worldtest
 SELECTED = re.compile(r"\[Velquor\]: Selected DNS Server: (.+) Latency: ([0-9.e-]+)$")
 
 
-def latency_query_name():
-    header = os.path.join(os.path.dirname(worldtest.SETTINGS), "velquor", "BuildSettings.h")
-    with open(header) as f:
-        return re.search(r'kLatencyQueryName = "([^"]+)"', f.read()).group(1)
-
-
 class SpeedTestInWorld(worldtest.AppInWorldTest):
     def test_start_ranks_the_catalogue_as_the_world_delays_it(self):
-        name = latency_query_name()
+        name = worldtest.latency_query_name()
         r = self.velquor_run("speed_test.txt", timeout=60)
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         if "TO SEE RESULTS PLEASE WAIT" not in r["out"] + r["err"]:

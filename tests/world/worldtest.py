@@ -1,10 +1,14 @@
 """Helpers for the world's tests: the tool's path, the build settings, and a world to work in."""
 import json
+import plistlib
+import re
 import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -17,6 +21,13 @@ SETTINGS = os.environ.get("WORLD_SETTINGS",
 def settings():
     with open(SETTINGS) as f:
         return json.load(f)
+
+
+def latency_query_name():
+    """The name the app's latency queries ask for, as the build sets it."""
+    header = os.path.join(os.path.dirname(SETTINGS), "velquor", "BuildSettings.h")
+    with open(header) as f:
+        return re.search(r'kLatencyQueryName = "([^"]+)"', f.read()).group(1)
 
 
 def need_root(case):
@@ -45,6 +56,39 @@ class AppInWorldTest(unittest.TestCase):
         return self.world.run(VELQUOR, "--data-dir", os.path.join(self.data.name, "device"),
                               "--network", "up", "--script", os.path.join(SCRIPTS, script),
                               timeout=timeout)
+
+    def velquor_applying(self, script, timeout=30):
+        """Runs a script that applies a resolver; returns once the stub has taken what it set."""
+        log = self.world.read("dnsmasq.log") or ""
+        r = self.velquor_run(script, timeout=timeout)
+        self.assertEqual(r["rc"], 0, r["out"] + r["err"])
+        self.assertIn("DNS forwarding: ", r["err"])
+        deadline = time.monotonic() + 10
+        while "using nameserver" not in (self.world.read("dnsmasq.log") or "")[len(log):]:
+            self.assertLess(time.monotonic(), deadline, "the stub did not reload its servers")
+            time.sleep(0.05)
+        return r
+
+    def lookup(self, suffix):
+        """Looks up a fresh name as any program on the device does; returns which resolvers
+        of the world got it."""
+        name = f"probe-{uuid.uuid4().hex[:12]}.{suffix}"
+        r = self.world.run("getent", "hosts", name)
+        self.assertEqual(r["rc"], 0, r["err"])
+        answers = self.world.layout["answers"].values()
+        self.assertTrue(any(a in r["out"] for a in answers), r["out"])
+        dns = self.world.run("ls", os.path.join(self.world.state, "dns"))["out"].split()
+        return {f[:-len(".jsonl")] for f in dns
+                if any(q["name"] == name for q in self.world.log(f[:-len(".jsonl")]))}
+
+    def stored_defaults(self):
+        """The app's standard store on the device, read with plistlib; values that are
+        property lists themselves (the resolver lists) are decoded too."""
+        path = os.path.join(self.data.name, "device", "app", "Library", "Preferences",
+                            "com.velquor.app.plist")
+        with open(path, "rb") as f:
+            stored = plistlib.load(f)
+        return {k: plistlib.loads(v) if isinstance(v, bytes) else v for k, v in stored.items()}
 
 
 def world_cmd(*args, world=DEFAULT_WORLD):

@@ -105,6 +105,31 @@ TEST_F(DriverTest, ARecogniserWithoutActionTakesTheTapBeforeTheBackgroundsRecogn
   EXPECT_EQ(Driver::tap("bare").refusal, "nothing at bare responds to a tap");
 }
 
+TEST_F(DriverTest, ATapOnALabelsTextLandsOnTheRowUnderIt) {
+  // Two rows that differ only in the name they show, and a hidden row showing the first name.
+  std::vector<std::string> tapped;
+  auto row = [&](const std::string& name, bool hidden) {
+    auto back = makeOutlet<View>("backView");
+    auto label = makeOutlet<Label>("serverNameLabel");
+    label->setText(name);
+    back->addSubview(label);
+    back->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&tapped, name] { tapped.push_back(name); }));
+    back->setHidden(hidden);
+    root->view()->addSubview(back);
+  };
+  row("Cloudflare DNS", false);
+  row("Quad9", false);
+  row("Cloudflare DNS", true);  // in front, but hidden
+  EXPECT_TRUE(Driver::tap("Cloudflare DNS"));
+  EXPECT_TRUE(Driver::tap("Quad9"));
+  EXPECT_EQ(tapped, (std::vector<std::string>{"Cloudflare DNS", "Quad9"}));
+  // An outlet name wins over a text.
+  auto named = makeOutlet<Label>("Quad9");
+  root->view()->addSubview(named);
+  EXPECT_EQ(Driver::tap("Quad9").refusal, "Quad9 is not taking user interaction");
+}
+
 TEST_F(DriverTest, FindPrefersTheReachableViewAndDescribePrintsTheVisibleTree) {
   auto hiddenTwin = makeOutlet<Button>("startButton");
   hiddenTwin->setHidden(true);
