@@ -29,6 +29,7 @@
 #include "screens/ConnectedViewController.h"
 #include "screens/DisconnectedViewController.h"
 #include "screens/MainViewControllerDelegate.h"
+#include "screens/ServerListViewControllerDelegate.h"
 #include "sdk/AdDelegate.h"
 #include "sdk/DropDown.h"
 #include "sdk/InterstitialAd.h"
@@ -73,6 +74,7 @@ class MainViewController : public ui::ViewController,
                            public CustomDnsPopupViewDelegate,
                            public sdk::AdDelegate,
                            public VPNServerListViewModelDelegate,
+                           public ServerListViewControllerDelegate,
                            public SpeedTestViewDelegate,
                            public VpnPageViewDelegate {
  public:
@@ -325,9 +327,9 @@ class MainViewController : public ui::ViewController,
   void vpnActionRequested() override;
   void beginVpnToggle();
   void selectQuickAccessServer(const std::shared_ptr<ServerListModel>& server,
-                               const std::string& label);
-  void selectVpnServer(const std::shared_ptr<ServerListModel>& server);
-  void selectBestLocationServer(const std::shared_ptr<ServerListModel>& server);
+                               const std::string& label) override;
+  void selectVpnServer(const std::shared_ptr<ServerListModel>& server) override;
+  void selectBestLocationServer(const std::shared_ptr<ServerListModel>& server) override;
   void reconnectVpn();
   void resetVpnTab();
   void makeVpnConnectedViewController();

@@ -10,19 +10,15 @@
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
 #include "foundation/Weakly.h"
+#include "screens/ServerListVC.h"
 #include "uikit/Storyboard.h"
 
 namespace velquor {
 
 void MainViewController::openServerList() {
-  auto storyboard = ui::Storyboard::named("Main");
-  auto list = storyboard ? storyboard->instantiateViewController("ServerListVC") : nullptr;
-  if (!list) {
+  if (!ServerListVC::presentFrom(
+          *this, std::static_pointer_cast<ServerListViewControllerDelegate>(self())))
     foundation::NSLog("The server list screen is not available");
-    return;
-  }
-  list->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  present(list, true);
 }
 
 void MainViewController::vpnActionRequested() {

@@ -32,8 +32,10 @@ void ServerListVC::viewDidLoad() {
   ViewController::viewDidLoad();
   auto self = std::static_pointer_cast<ServerListVC>(shared_from_this());
   if (serverList().empty()) {
-    if (auto& model = serverListViewModel())
+    if (auto& model = serverListViewModel()) {
+      displacedListDelegate_ = model->delegate;
       model->delegate = std::static_pointer_cast<VPNServerListViewModelDelegate>(self);
+    }
     sdk::makeToastActivity(*view());
   }
   if (auto list = collectionview.lock()) {
@@ -50,6 +52,17 @@ void ServerListVC::viewWillAppear(bool) {
   ViewController::viewWillAppear(true);
 }
 
+void ServerListVC::viewDidDisappear(bool animated) {
+  ViewController::viewDidDisappear(animated);
+  handBackListDelegate();
+}
+
+void ServerListVC::handBackListDelegate() {
+  auto& model = serverListViewModel();
+  if (!model || model->delegate.lock().get() != this) return;
+  model->delegate = displacedListDelegate_;
+}
+
 void ServerListVC::registerListCells(ui::CollectionView& list) {
   list.registerNib("ServerViewCell", "standartCell");
   list.registerNib("QuickAccessHeader", "quickHeaderCell");
@@ -63,6 +76,8 @@ void ServerListVC::backHomeClicked() {
 void ServerListVC::serverListDidLoad() {
   if (auto list = collectionview.lock()) list->reloadData();
   sdk::hideToastActivity(*view());
+  handBackListDelegate();
+  if (auto displaced = displacedListDelegate_.lock()) displaced->serverListDidLoad();
 }
 
 int ServerListVC::numberOfItemsInSection(ui::CollectionView&, int section) {

@@ -14,7 +14,8 @@ namespace velquor {
 
 // The full-screen list of VPN servers: Best Location, the quick-access servers with a promotion
 // row, and every server. It reports the choice to its delegate and closes itself. While the list
-// has not arrived it takes the list view model's delegate role and shows a spinner.
+// has not arrived it takes the list view model's delegate role and shows a spinner; it gives the
+// role back (with the news, when the list came) so the main screen still picks its best location.
 class ServerListVC : public ui::ViewController,
                      public ui::CollectionViewDataSource,
                      public ui::CollectionViewDelegate,
@@ -34,6 +35,7 @@ class ServerListVC : public ui::ViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
   void backHomeClicked();
 
   void serverListDidLoad() override;
@@ -63,6 +65,11 @@ class ServerListVC : public ui::ViewController,
                              const foundation::Error& error) override {}
 
  private:
+  // Returns the list view model's delegate role to whom this screen took it from, if it still
+  // holds it.
+  void handBackListDelegate();
+
+  std::weak_ptr<VPNServerListViewModelDelegate> displacedListDelegate_;
   void registerListCells(ui::CollectionView& view);
   bool isHeader(const ui::IndexPath& path) const;
   bool isPromotionRow(const ui::IndexPath& path) const;

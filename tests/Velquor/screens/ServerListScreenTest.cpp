@@ -113,11 +113,15 @@ TEST_F(ServerListScreenTest, OpenedBeforeTheListItWaitsWithASpinnerAndFillsInWhe
   EXPECT_EQ(promotion->serverNameLabel.lock()->attributedText()->string(), "Fragvault");
   EXPECT_EQ(promotion->newLabel.lock()->title(), "Ad");
 
-  // The list arrives: the screen shows it and the spinner goes.
+  // The list arrives: the screen shows it, the spinner goes, and the role goes back to the main
+  // screen with the news, which picks its best location from it.
   velquor::serverList() = {server("Germany", 90), server("France", 60), server("Japan", 150)};
   model->delegate.lock()->serverListDidLoad();
   view->layoutIfNeeded();
   EXPECT_FALSE(ui::Driver::find<ui::View>("toastActivity"));
+  EXPECT_EQ(model->delegate.lock().get(),
+            static_cast<velquor::VPNServerListViewModelDelegate*>(screen.get()));
+  EXPECT_EQ(velquor::selectedServer(), velquor::serverList()[1]);
   EXPECT_EQ(view->numberOfItemsInSection(2), 4);
   EXPECT_EQ(cell<velquor::QuickAccessHeaderCollectionViewCell>(2, 0)->headerLabel.lock()->text(),
             "All Servers");
@@ -131,14 +135,27 @@ TEST_F(ServerListScreenTest, OpenedBeforeTheListItWaitsWithASpinnerAndFillsInWhe
             "https://127.0.0.1:1/flags/France.png");
   EXPECT_EQ(cell<velquor::ServerViewCell>(2, 2)->useLabel->text(), "Use It");
 
-  // Once this screen is gone the view model has no delegate (its reference is weak).
   tap("backButton");
   device.advance(0.5);
   EXPECT_EQ(window->topViewController(), screen);
   EXPECT_TRUE(delegate->choices.empty());
-  list.reset();
-  view.reset();
-  EXPECT_FALSE(model->delegate.lock());
+}
+
+// Closed before the list came, the screen gives the role back: the main screen still hears of a
+// list that arrives later and can connect to its best location.
+TEST_F(ServerListScreenTest, ClosedBeforeTheListItGivesTheListBackToTheMainScreen) {
+  launch();
+  open();
+  auto model = velquor::serverListViewModel();
+  ASSERT_EQ(model->delegate.lock().get(),
+            static_cast<velquor::VPNServerListViewModelDelegate*>(list.get()));
+  tap("backButton");
+  device.advance(0.5);
+  EXPECT_EQ(model->delegate.lock().get(),
+            static_cast<velquor::VPNServerListViewModelDelegate*>(screen.get()));
+  velquor::serverList() = {server("Germany", 90)};
+  model->delegate.lock()->serverListDidLoad();
+  EXPECT_EQ(velquor::selectedServer(), velquor::serverList()[0]);
 }
 
 TEST_F(ServerListScreenTest, EveryChoiceIsReportedAndClosesTheScreen) {
