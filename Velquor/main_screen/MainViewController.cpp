@@ -284,10 +284,13 @@ void MainViewController::VPNStatusDidChange() {
   }
   const auto now = currentManager->connection()->status();
   foundation::print("VPNStatusDidChange: " + std::to_string(static_cast<int>(now)));
+  const bool wasUp = status == ne::VPNStatus::connected || status == ne::VPNStatus::reasserting;
+  const bool vpnChanged = currentManager != dnsManager() && wasUp && now != status;
   status = now;
   // While the last START was the DNS one, the DNS configuration's own saves and stops only
-  // update `status`.
-  if (lastPressedButton == "vpn") updateVpnStatusUI();
+  // update `status`. A change of a VPN tunnel that was up (one found running at launch that
+  // then ends) still reaches the page, which would otherwise go on saying "Connected".
+  if (lastPressedButton == "vpn" || vpnChanged) updateVpnStatusUI();
 }
 
 void MainViewController::refreshConsent() {

@@ -286,6 +286,11 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
                       : "the server asks for credentials that the configuration lacks");
       return;
     }
+    case Kind::hold:
+      // The engine holds again at each restart (a server that drops the client, a lost
+      // connection); without a release it would stay reasserting for good.
+      if (!stopCompletion_) send("hold release\n");
+      return;
     case Kind::fatal:
       log("openvpn: fatal: " + message.text);
       return;

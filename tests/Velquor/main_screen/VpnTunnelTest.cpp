@@ -284,6 +284,29 @@ TEST_F(VpnTunnelTest, ARelaunchFindsTheTunnelUpWithItsClockAndStopStillWorks) {
   EXPECT_EQ(statusText(), "Not Connected");
 }
 
+TEST_F(VpnTunnelTest, ARelaunchedPageFollowsTheTunnelBeforeAnyTap) {
+  launchWith({server("Germany")});
+  engine->connectAfter = 0.5;
+  tapVpnButton();
+  device.advance(7);
+  relaunch();
+  settle();
+  openVpnPage();
+  device.advance(1);
+  ASSERT_EQ(statusText(), "Connected");
+
+  engine->report(ne::VPNStatus::reasserting);
+  settle();
+  engine->report(ne::VPNStatus::connected);
+  settle();
+  EXPECT_EQ(statusText(), "Connected");
+  engine->report(ne::VPNStatus::disconnected);
+  settle();
+  EXPECT_EQ(statusText(), "Not Connected") << "the engine gave up";
+  EXPECT_EQ(actionImage(), "vpnNotConnected");
+  EXPECT_FALSE(presented()) << "no result screen without a tap";
+}
+
 }  // namespace
 
 namespace {

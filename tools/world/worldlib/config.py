@@ -20,7 +20,7 @@ MAX_DELAY_MS = 120_000
 MAX_HUGE_BYTES = 1 << 30
 LIST_CHOICES = ("normal", "status-500", "not-array", "broken", "slow", "huge", "empty", "germany",
                 "suffix-first", "is-free", "missing-keys", "wrong-key", "non-block", "sixteen",
-                "wrapped")
+                "wrapped", "script")
 
 
 class WorldError(Exception):

@@ -71,6 +71,8 @@ def server_config(server, pki_dir, run_dir):
         f"server {net} 255.255.255.0", f"ca {p('ca.pem')}", f"cert {p('vpn-server.pem')}",
         f"key {p('vpn-server.key')}", "dh none", "duplicate-cn", "cipher AES-256-GCM",
         "data-ciphers AES-256-GCM", "keepalive 10 60", "verb 3",
+        # A restart (SIGUSR1) tells the clients, so a test can drop them and see them return.
+        "explicit-exit-notify 1",
         f"writepid {os.path.join(run_dir, 'openvpn.pid')}", ""])
 
 
@@ -116,6 +118,8 @@ def flag_png(country):
 SIXTEEN_BYTES = "client\ndev tun1\n"
 # The key the "wrong-key" document's configuration is encrypted with: not the build's.
 WRONG_KEY = "WrongWrongWrongWrongWrongWrong!!"
+# What the "script" document's configuration adds before its <ca>.
+SCRIPT_LINES = "up /bin/sh\nscript-security 2\n"
 
 
 def test_documents(world, texts, confs, list_body):
@@ -140,6 +144,8 @@ def test_documents(world, texts, confs, list_body):
     wrong = encrypt_configs([plain], dict(settings, server_config_key=WRONG_KEY))[0]
     sixteen = encrypt_configs([SIXTEEN_BYTES], settings)[0]
     wrapped = encrypt_configs([plain], settings, wrapped=True)[0]
+    # The first configuration with a directive that would run a program on the device.
+    script = encrypt_configs([plain.replace("<ca>", SCRIPT_LINES + "<ca>", 1)], settings)[0]
     missing = [entry("No country", conf), entry("No flag", conf), entry("No conf", conf),
                entry("No ip", conf), entry("Number ip", conf, ip=7)]
     for item, key in zip(missing, ("country", "flag_url_big", "conf", "ip")):
@@ -161,6 +167,7 @@ def test_documents(world, texts, confs, list_body):
         "non-block": doc(entry("Non block", non_block), entry("Whole blocks", conf)),
         "sixteen": doc(entry("Sixteen", sixteen)),
         "wrapped": doc(entry("Wrapped", wrapped)),
+        "script": doc(entry("Scripted", script)),
     }
 
 
