@@ -28,76 +28,93 @@ bool JSONDescriber::hides(bool isString, std::size_t length, int nesting) {
   return true;
 }
 
-void JSONDescriber::put(std::string text) {
-  if (open_.empty())
-    text_ = std::move(text);
-  else if (open_.back().object)
-    open_.back().members.back().second = std::move(text);
-  else
-    open_.back().items.push_back(std::move(text));
+void JSONDescriber::beginValue() {
+  if (!open_.empty() && !open_.back().object && open_.back().items++ > 0) out_ += ", ";
+}
+
+void JSONDescriber::endValue() {
+  if (!open_.empty() && open_.back().object) members_.back().end = out_.size();
+}
+
+void JSONDescriber::put(std::string_view text) {
+  beginValue();
+  out_ += text;
+  endValue();
 }
 
 void JSONDescriber::null() {
-  if (!hides(false)) put("<null>");
+  if (!hides(false, 0, 0)) put("<null>");
 }
 
 void JSONDescriber::boolean(bool value) {
-  if (!hides(false)) put(value ? "true" : "false");
+  if (!hides(false, 0, 0)) put(value ? "true" : "false");
 }
 
 void JSONDescriber::number(foundation::JSONValue::Number value) {
-  if (!hides(false))
+  if (!hides(false, 0, 0))
     put(value.integer ? std::to_string(*value.integer) : foundation::text::number(value.value));
 }
 
 void JSONDescriber::string(std::string_view value) {
-  if (!hides(true, value.size()))
-    put(open_.empty() ? std::string(value) : foundation::text::quoted(value));
+  if (!hides(true, value.size(), 0)) put(open_.empty() ? value : foundation::text::quoted(value));
 }
 
 void JSONDescriber::beginArray() {
-  if (!hides(false, 0, 1)) open_.push_back({false, {}, {}});
+  if (hides(false, 0, 1)) return;
+  beginValue();
+  out_ += '[';
+  open_.push_back({false, out_.size(), members_.size(), 0});
 }
 
 void JSONDescriber::endArray() {
   if (hides(false, 0, -1)) return;
-  auto items = std::move(open_.back().items);
   open_.pop_back();
-  put(foundation::text::list(items));
+  out_ += ']';
+  endValue();
 }
 
 void JSONDescriber::beginObject() {
-  if (!hides(false, 0, 1)) open_.push_back({true, {}, {}});
+  if (hides(false, 0, 1)) return;
+  beginValue();
+  open_.push_back({true, out_.size(), members_.size(), 0});
 }
 
 void JSONDescriber::key(std::string_view key) {
   if (hiddenDepth_ > 0) return;
-  open_.back().members.emplace_back(std::string(key), std::string());
+  members_.push_back({std::string(key), out_.size(), out_.size()});
   hideNext_ = !hiddenKey_.empty() && key == hiddenKey_;
 }
 
 void JSONDescriber::endObject() {
   if (hides(false, 0, -1)) return;
-  auto members = std::move(open_.back().members);
+  const Container object = open_.back();
   open_.pop_back();
   // Keys in byte order, a repeated key shown once with its last value, as a decoded dictionary
   // holds them.
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<std::string, std::string>> entries;
-  entries.reserve(members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
-    entries.push_back(std::move(members[i]));
+  const auto first = members_.begin() + static_cast<std::ptrdiff_t>(object.firstMember);
+  std::stable_sort(first, members_.end(),
+                   [](const Member& a, const Member& b) { return a.key < b.key; });
+  scratch_ = "[";
+  for (auto member = first; member != members_.end(); ++member) {
+    if (member + 1 != members_.end() && (member + 1)->key == member->key) continue;
+    if (scratch_.size() > 1) scratch_ += ", ";
+    scratch_ += foundation::text::quoted(member->key);
+    scratch_ += ": ";
+    scratch_.append(out_, member->begin, member->end - member->begin);
   }
-  put(foundation::text::dictionary(entries));
+  scratch_ += scratch_.size() > 1 ? "]" : ":]";
+  members_.erase(first, members_.end());
+  out_.resize(object.start);
+  out_ += scratch_;
+  endValue();
 }
 
 void JSONDescriber::restart() {
   open_.clear();
+  members_.clear();
   hideNext_ = false;
   hiddenDepth_ = 0;
-  text_.clear();
+  out_.clear();
 }
 
 }  // namespace velquor

@@ -21,7 +21,7 @@ class JSONDescriber : public foundation::JSONVisitor {
   explicit JSONDescriber(std::string_view hiddenKey = {}) : hiddenKey_(hiddenKey) {}
 
   // The text of the value, once its last part has come.
-  std::string& text() { return text_; }
+  std::string& text() { return out_; }
 
   void null() override;
   void boolean(bool value) override;
@@ -35,21 +35,33 @@ class JSONDescriber : public foundation::JSONVisitor {
   void restart() override;
 
  private:
+  // The text is written as the values come; an object's members, written in document order,
+  // are put in key order when it ends.
   struct Container {
     bool object = false;
-    std::vector<std::string> items;
-    std::vector<std::pair<std::string, std::string>> members;
+    std::size_t start = 0;        // where an object's members begin in the text
+    std::size_t firstMember = 0;  // its first in `members_`
+    std::size_t items = 0;        // values so far in an array
   };
-  // Takes a value that arrived while its member is hidden; true when it is swallowed.
-  bool hides(bool isString, std::size_t length = 0, int nesting = 0);
-  void put(std::string text);
+  struct Member {
+    std::string key;
+    std::size_t begin = 0, end = 0;  // its value's text
+  };
+
+  // True when the value is swallowed, being (in) the value of a hidden member.
+  bool hides(bool isString, std::size_t length, int nesting);
+  void beginValue();
+  void endValue();
+  void put(std::string_view text);
 
   std::string hiddenKey_;
   std::vector<Container> open_;
+  std::vector<Member> members_;
   // The next value belongs to a hidden member; inside a hidden container, how deep.
   bool hideNext_ = false;
   int hiddenDepth_ = 0;
-  std::string text_;
+  std::string out_;
+  std::string scratch_;
 };
 
 }  // namespace velquor
