@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "foundation/JSONDocument.h"
 #include "foundation/JSONSerialization.h"
 
 namespace vfuzz {
@@ -48,7 +50,61 @@ inline std::optional<std::string> valueFault(const foundation::JSONValue& value,
   return std::nullopt;
 }
 
+// What a visitor receives, as one text with every value typed and numbers exact.
+class VisitRecord : public foundation::JSONVisitor {
+ public:
+  std::string text;
+
+  void null() override { text += "n,"; }
+  void boolean(bool value) override { text += value ? "t," : "f,"; }
+  void number(foundation::JSONValue::Number value) override {
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%a", value.value);
+    text += "#" + std::string(exact) + (value.integer ? "=" + std::to_string(*value.integer) : "") +
+            ",";
+  }
+  void string(std::string_view value) override {
+    text += "s" + std::to_string(value.size()) + ":" + std::string(value) + ",";
+  }
+  void beginArray() override { text += "["; }
+  void endArray() override { text += "],"; }
+  void beginObject() override { text += "{"; }
+  void key(std::string_view key) override {
+    text += "k" + std::to_string(key.size()) + ":" + std::string(key) + "=";
+  }
+  void endObject() override { text += "},"; }
+  void restart() override { text.clear(); }
+};
+
+// The streamed reading agrees with the parse, whether the bytes have room past their end or not:
+// both accept (handing over the same values) or both refuse with the same error.
+inline std::optional<std::string> streamFault(std::string_view bytes) {
+  using foundation::JSONDocument;
+  foundation::Error parseError;
+  const auto document = JSONDocument::parse(bytes, &parseError);
+  VisitRecord parsed;
+  if (document) document->root().visit(parsed);
+  for (const bool roomy : {false, true}) {
+    foundation::Data data(bytes.begin(), bytes.end());
+    if (roomy)
+      data.reserve(data.size() + JSONDocument::kReadAhead);
+    else
+      data.shrink_to_fit();
+    foundation::Error error;
+    VisitRecord streamed;
+    const auto reading = JSONDocument::read(data, streamed, &error);
+    if (reading.has_value() != document.has_value())
+      return "the streamed reading and the parse disagree on accepting";
+    if (!reading && error.localizedDescription != parseError.localizedDescription)
+      return "the streamed reading refuses with another error";
+    if (reading && streamed.text != parsed.text)
+      return "the streamed reading hands over other values";
+  }
+  return std::nullopt;
+}
+
 inline std::optional<std::string> decodeFault(std::string_view bytes) {
+  if (auto fault = streamFault(bytes)) return fault;
   foundation::Error error;
   auto value = foundation::JSONSerialization::jsonObject(bytes, &error);
   if (!value) {

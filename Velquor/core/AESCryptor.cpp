@@ -32,21 +32,33 @@ std::optional<AESCryptor> AESCryptor::makeKeyAndIV(std::string_view key, std::st
   return AESCryptor(bytes(key), bytes(iv));
 }
 
+template <typename Bytes>
+bool AESCryptor::cryptInto(const std::uint8_t* data, std::size_t length,
+                           crypto::CCOperation operation, Bytes& out) const {
+  out.resize(length + crypto::kCCBlockSizeAES128);
+  std::size_t moved = 0;
+  const auto status = crypto::CCCrypt(
+      operation, crypto::kCCAlgorithmAES, crypto::kCCOptionPKCS7Padding, key_.reveal().data(),
+      key_.reveal().size(), iv_.reveal().data(), data, length, out.data(), out.size(), &moved);
+  if (status != crypto::kCCSuccess) {
+    printQuoted("Error: Failed to crypt data. Status " + std::to_string(status));
+    return false;
+  }
+  out.resize(moved);
+  return true;
+}
+
 std::optional<foundation::Data> AESCryptor::crypt(const std::optional<foundation::Data>& data,
                                                   crypto::CCOperation operation) const {
   if (!data) return std::nullopt;
-  foundation::Data out(data->size() + crypto::kCCBlockSizeAES128, 0);
-  std::size_t moved = 0;
-  const auto status =
-      crypto::CCCrypt(operation, crypto::kCCAlgorithmAES, crypto::kCCOptionPKCS7Padding,
-                      key_.reveal().data(), key_.reveal().size(), iv_.reveal().data(), data->data(),
-                      data->size(), out.data(), out.size(), &moved);
-  if (status != crypto::kCCSuccess) {
-    printQuoted("Error: Failed to crypt data. Status " + std::to_string(status));
-    return std::nullopt;
-  }
-  out.resize(moved);
+  foundation::Data out;
+  if (!cryptInto(data->data(), data->size(), operation, out)) return std::nullopt;
   return out;
+}
+
+bool AESCryptor::crypt(const std::uint8_t* data, std::size_t length, crypto::CCOperation operation,
+                       std::string& out) const {
+  return cryptInto(data, length, operation, out);
 }
 
 }  // namespace velquor

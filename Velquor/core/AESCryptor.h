@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "crypto/CommonCrypto.h"
@@ -20,8 +22,16 @@ class AESCryptor {
   // prints the status and gives an absent result.
   std::optional<foundation::Data> crypt(const std::optional<foundation::Data>& data,
                                         crypto::CCOperation operation) const;
+  // The same into `out` (its contents replaced), so that a large result lands where it is kept;
+  // false on a failure.
+  bool crypt(const std::uint8_t* data, std::size_t length, crypto::CCOperation operation,
+             std::string& out) const;
 
  private:
+  template <typename Bytes>
+  bool cryptInto(const std::uint8_t* data, std::size_t length, crypto::CCOperation operation,
+                 Bytes& out) const;
+
   AESCryptor(foundation::Data key, foundation::Data iv)
       : key_(std::move(key)), iv_(std::move(iv)) {}
 

@@ -1,5 +1,6 @@
 #include "ServerConfigDecryption.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -13,23 +14,35 @@
 namespace velquor {
 
 namespace {
-// The plain configuration, or absent; the error lines of the cryptor are printed on the way.
-std::optional<std::string> decrypt(const ServerListModel& record) {
-  auto cryptor = AESCryptor::makeKeyAndIV(build::kServerConfigKey, build::kServerConfigIv);
-  if (!cryptor || !record.config) return std::nullopt;
-  auto plain = cryptor->crypt(crypto::base64Decode(record.config->reveal()), crypto::kCCDecrypt);
-  if (!plain) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(plain->data()), plain->size());
-  if (!isUtf8(text)) return std::nullopt;
-  return std::string(text);
+// The plain text of a downloaded configuration, or absent; the error lines of the cryptor are
+// printed on the way.
+std::optional<std::string> decrypt(std::string_view downloaded, const AESCryptor& cryptor) {
+  const auto cipher = crypto::base64Decode(downloaded);
+  std::string plain;
+  if (!cipher || !cryptor.crypt(cipher->data(), cipher->size(), crypto::kCCDecrypt, plain) ||
+      !isUtf8(plain))
+    return std::nullopt;
+  return plain;
 }
 }  // namespace
 
-void decryptServerConfigs() {
+void decryptServerConfigs(std::span<const std::string_view> downloaded) {
   auto& list = serverList();
+  const std::size_t held = list.size() - std::min(downloaded.size(), list.size());
+  // Made once; a failure to make it is printed again for each record, which it fails.
+  std::optional<AESCryptor> cryptor;
   std::unordered_set<std::shared_ptr<ServerListModel>> unreadable;
-  for (const auto& record : list) {
-    if (auto text = decrypt(*record)) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto& record = list[i];
+    if (!cryptor)
+      cryptor = AESCryptor::makeKeyAndIV(build::kServerConfigKey, build::kServerConfigIv);
+    std::optional<std::string_view> source;
+    if (i >= held)
+      source = downloaded[i - held];
+    else if (record->config)
+      source = record->config->reveal();
+    auto text = cryptor && source ? decrypt(*source, *cryptor) : std::nullopt;
+    if (text) {
       record->config = foundation::Sensitive<std::string>(std::move(*text));
     } else {
       foundation::print("[Velquor]: Server " + record->_serverCountryName.value_or("") +

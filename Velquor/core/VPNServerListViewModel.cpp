@@ -18,9 +18,72 @@
 namespace velquor {
 
 namespace {
-using foundation::JSONElement;
 
-constexpr std::array<const char*, 4> kRequiredKeys = {"country", "flag_url_big", "conf", "ip"};
+// The texts an entry is read for: the required ones, then "is_free".
+constexpr std::array<const char*, 5> kEntryKeys = {"country", "flag_url_big", "conf", "ip",
+                                                   "is_free"};
+constexpr std::size_t kRequiredKeys = 4;
+
+// Reads the reply in one pass: its text for the log, and for each entry of a top-level array
+// whether it is an object and its texts (the last member of each name; absent when that is not
+// text).
+class ServerListReader : public foundation::JSONVisitor {
+ public:
+  struct Entry {
+    bool object = false;
+    std::array<std::optional<std::string_view>, kEntryKeys.size()> texts{};
+  };
+
+  JSONDescriber description{"conf"};
+  bool array = false;
+  std::vector<Entry> entries;
+
+  void null() override { description.null(), value(std::nullopt); }
+  void boolean(bool v) override { description.boolean(v), value(std::nullopt); }
+  void number(foundation::JSONValue::Number v) override {
+    description.number(v), value(std::nullopt);
+  }
+  void string(std::string_view v) override { description.string(v), value(v); }
+  void beginArray() override {
+    description.beginArray();
+    if (depth_ == 0) array = true;
+    value(std::nullopt);
+    ++depth_;
+  }
+  void endArray() override { description.endArray(), --depth_; }
+  void beginObject() override {
+    description.beginObject();
+    value(std::nullopt);
+    if (depth_ == 1 && array) entries.back().object = true;
+    ++depth_;
+  }
+  void key(std::string_view k) override {
+    description.key(k);
+    if (depth_ != 2 || !array) return;
+    const auto found = std::find(kEntryKeys.begin(), kEntryKeys.end(), k);
+    field_ = found == kEntryKeys.end() ? -1 : static_cast<int>(found - kEntryKeys.begin());
+  }
+  void endObject() override { description.endObject(), --depth_; }
+  void restart() override {
+    description.restart();
+    array = false;
+    entries.clear();
+    depth_ = 0;
+    field_ = -1;
+  }
+
+ private:
+  // A value at the current depth: an entry of the top array, or a member of one.
+  void value(std::optional<std::string_view> text) {
+    if (!array) return;
+    if (depth_ == 1) entries.emplace_back();
+    if (depth_ == 2 && field_ >= 0) entries.back().texts[field_] = text;
+    if (depth_ == 2) field_ = -1;
+  }
+
+  int depth_ = 0;
+  int field_ = -1;  // the member whose value comes next in an entry, -1 for another
+};
 
 std::string milliseconds(double value) {
   char text[32];
@@ -57,21 +120,19 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
     return;
   }
   foundation::Error error;
-  // Read in place: the reply can be tens of megabytes, and only a few texts of each entry are
-  // kept.
-  auto document = foundation::JSONDocument::parse(response.body, &error);
-  if (!document) {
+  // Read once, in place, without a tree: the reply can be tens of megabytes, and only a few texts
+  // of each entry are kept.
+  ServerListReader reader;
+  const auto reading = foundation::JSONDocument::read(response.body, reader, &error);
+  if (!reading) {
     foundation::print(error.localizedDescription);
     return;
   }
-  const JSONElement root = document->root();
-  foundation::print("Request Success : \n " + describeJSON(root, "conf"));
+  foundation::print("Request Success : \n " + reader.description.text());
 
-  const auto entries = root.items();
-  if (root.kind() != JSONElement::Kind::array ||
-      !std::all_of(entries.begin(), entries.end(), [](const JSONElement& entry) {
-        return entry.kind() == JSONElement::Kind::object;
-      })) {
+  const auto& entries = reader.entries;
+  if (!reader.array || !std::all_of(entries.begin(), entries.end(),
+                                    [](const auto& entry) { return entry.object; })) {
     foundation::print("[Fragvault]: Server Fetch Error: Response Nil");
     return;
   }
@@ -81,31 +142,25 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
   ServerNameDeduplicator names;
   for (const auto& record : list) names.keep(record->_serverCountryName);
 
+  std::vector<std::string_view> configs;
+  configs.reserve(entries.size());
   for (std::size_t index = 0; index < entries.size(); ++index) {
-    const auto& entry = entries[index];
-    std::array<std::string_view, kRequiredKeys.size()> values{};
-    const char* missing = nullptr;
-    for (std::size_t k = 0; k < kRequiredKeys.size() && !missing; ++k) {
-      const auto found = entry.find(kRequiredKeys[k]);
-      const auto text = found ? found->string() : std::nullopt;
-      if (text)
-        values[k] = *text;
-      else
-        missing = kRequiredKeys[k];
-    }
-    if (missing) {
+    const auto& texts = entries[index].texts;
+    const auto missing = std::find(texts.begin(), texts.begin() + kRequiredKeys, std::nullopt);
+    if (missing != texts.begin() + kRequiredKeys) {
       foundation::print("[Velquor]: Server list entry " + std::to_string(index) +
-                        " skipped: no text \"" + missing + "\"");
+                        " skipped: no text \"" + kEntryKeys[missing - texts.begin()] + "\"");
       continue;
     }
-    const auto& [country, flagUrl, conf, ip] = values;
+    const auto& [country, flagUrl, conf, ip, isFree] = texts;
 
-    const auto name = names.add(std::string(country));
-    const auto isFree = entry.find("is_free");
-    const bool premium = isFree && isFree->string() == "false";
+    const auto name = names.add(std::string(*country));
+    const bool premium = isFree == "false";
+    // The configuration comes in decrypted, straight from the reply.
     auto record = std::make_shared<ServerListModel>(
-        "is_free", name, std::vector<std::shared_ptr<Draw>>{}, false, premium, std::string(flagUrl),
-        std::string(ip), std::nullopt, foundation::Sensitive<std::string>(std::string(conf)));
+        "is_free", name, std::vector<std::shared_ptr<Draw>>{}, false, premium,
+        std::string(*flagUrl), std::string(*ip), std::nullopt, std::nullopt);
+    configs.push_back(*conf);
     list.push_back(record);
     if (name == "USA" || name == "USA 2") {
       quick.push_back(record);
@@ -114,7 +169,7 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
   }
 
   const auto quickBefore = quick.size();
-  decryptServerConfigs();
+  decryptServerConfigs(configs);
   quickServerCount -= static_cast<int>(quickBefore - quick.size());
 
   pingNextServer();

@@ -159,6 +159,35 @@ JSONValue JSONElement::value() const {
   return nullptr;
 }
 
+// Documents nest at most kMaxDepth deep (the parser checks it), so the recursion is bounded.
+void JSONElement::visit(JSONVisitor& visitor) const {
+  switch (kind()) {
+    case Kind::null:
+      return visitor.null();
+    case Kind::boolean:
+      return visitor.boolean(*boolean());
+    case Kind::number:
+      return visitor.number(*number());
+    case Kind::string:
+      return visitor.string(*string());
+    case Kind::array: {
+      visitor.beginArray();
+      const dom::array array = JSONAccess::unwrap(*this).get_array().value_unsafe();
+      for (dom::element item : array) JSONAccess::wrap(item).visit(visitor);
+      return visitor.endArray();
+    }
+    case Kind::object: {
+      visitor.beginObject();
+      const dom::object object = JSONAccess::unwrap(*this).get_object().value_unsafe();
+      for (dom::key_value_pair field : object) {
+        visitor.key(field.key);
+        JSONAccess::wrap(field.value).visit(visitor);
+      }
+      return visitor.endObject();
+    }
+  }
+}
+
 struct JSONDocument::Parsed {
   dom::parser parser;
   dom::element root;
@@ -208,6 +237,148 @@ std::optional<JSONDocument> JSONDocument::read(std::string_view bytes, bool room
 
 JSONElement JSONDocument::root() const {
   return JSONAccess::wrap(parsed_->root);
+}
+
+namespace {
+
+namespace ondemand = simdjson::ondemand;
+
+// The on-demand walk takes only what it is sure the full parse accepts alike; anything else (a
+// bare value at the top, nesting near the limit, any error) is handed to the full parse, which
+// decides and words the error. The on-demand parser does not bound the nesting itself: the walk
+// does, and so its own recursion.
+constexpr int kStreamDepth = JSONDocument::kMaxDepth - 2;
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+simdjson::error_code walk(ondemand::value value, int depth, JSONVisitor& visitor) {
+  if (depth > kStreamDepth) return simdjson::DEPTH_ERROR;
+  ondemand::json_type type;
+  if (auto code = value.type().get(type)) return code;
+  switch (type) {
+    case ondemand::json_type::array: {
+      ondemand::array array;
+      if (auto code = value.get_array().get(array)) return code;
+      visitor.beginArray();
+      for (auto item : array) {
+        ondemand::value element;
+        if (auto code = std::move(item).get(element)) return code;
+        if (auto code = walk(element, depth + 1, visitor)) return code;
+      }
+      visitor.endArray();
+      return simdjson::SUCCESS;
+    }
+    case ondemand::json_type::object: {
+      ondemand::object object;
+      if (auto code = value.get_object().get(object)) return code;
+      visitor.beginObject();
+      for (auto item : object) {
+        ondemand::field field;
+        std::string_view key;
+        if (auto code = std::move(item).get(field)) return code;
+        if (auto code = field.unescaped_key().get(key)) return code;
+        visitor.key(key);
+        if (auto code = walk(field.value(), depth + 1, visitor)) return code;
+      }
+      visitor.endObject();
+      return simdjson::SUCCESS;
+    }
+    case ondemand::json_type::string: {
+      // A string without escapes is handed over where it stands in the input.
+      std::string_view token = value.raw_json_token();
+      while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
+      if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+        return simdjson::STRING_ERROR;
+      std::string_view text = token.substr(1, token.size() - 2);
+      if (text.find('\\') != std::string_view::npos) {
+        if (auto code = value.get_string().get(text)) return code;
+      }
+      visitor.string(text);
+      return simdjson::SUCCESS;
+    }
+    case ondemand::json_type::number: {
+      ondemand::number number;
+      if (auto code = value.get_number().get(number)) return code;
+      switch (number.get_number_type()) {
+        case ondemand::number_type::signed_integer:
+          visitor.number({double(number.get_int64()), number.get_int64()});
+          break;
+        case ondemand::number_type::unsigned_integer:
+          visitor.number({double(number.get_uint64()), std::nullopt});
+          break;
+        default:
+          visitor.number({number.get_double(), std::nullopt});
+      }
+      return simdjson::SUCCESS;
+    }
+    case ondemand::json_type::boolean: {
+      bool flag;
+      if (auto code = value.get_bool().get(flag)) return code;
+      visitor.boolean(flag);
+      return simdjson::SUCCESS;
+    }
+    case ondemand::json_type::null: {
+      bool isNull;
+      if (auto code = value.is_null().get(isNull)) return code;
+      if (!isNull) return simdjson::INCORRECT_TYPE;
+      visitor.null();
+      return simdjson::SUCCESS;
+    }
+  }
+  return simdjson::INCORRECT_TYPE;
+}
+
+}  // namespace
+
+struct JSONDocument::Reading::State {
+  ondemand::parser parser;
+  simdjson::padded_string copy;
+  std::optional<JSONDocument> document;
+};
+
+JSONDocument::Reading::Reading(std::unique_ptr<State> state) : state_(std::move(state)) {}
+JSONDocument::Reading::Reading(Reading&&) noexcept = default;
+JSONDocument::Reading& JSONDocument::Reading::operator=(Reading&&) noexcept = default;
+JSONDocument::Reading::~Reading() = default;
+
+std::optional<JSONDocument::Reading> JSONDocument::read(const Data& data, JSONVisitor& visitor,
+                                                        Error* error) {
+  std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  std::size_t room = data.capacity();
+  if (bytes.starts_with("\xEF\xBB\xBF")) {  // a UTF-8 byte-order mark
+    bytes.remove_prefix(3);
+    room -= 3;
+  }
+  auto state = std::make_unique<Reading::State>();
+  if (room - bytes.size() < kReadAhead) {
+    state->copy = simdjson::padded_string(bytes);
+    bytes = state->copy;
+    room = bytes.size() + kReadAhead;
+  }
+  simdjson::error_code code = state->parser.allocate(bytes.size(), kMaxDepth);
+  ondemand::document document;
+  if (!code) code = state->parser.iterate(bytes.data(), bytes.size(), room).get(document);
+  ondemand::json_type type{};
+  if (!code) code = document.type().get(type);
+  if (!code && type != ondemand::json_type::array && type != ondemand::json_type::object)
+    code = simdjson::INCORRECT_TYPE;
+  ondemand::value root;
+  if (!code) code = document.get_value().get(root);
+  if (!code) code = walk(root, 1, visitor);
+  // Nothing may follow the value.
+  if (!code && document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+    code = simdjson::TAPE_ERROR;
+  if (!code) return Reading(std::move(state));
+
+  auto parsed = parse(data, error);
+  if (!parsed) return std::nullopt;
+  state = std::make_unique<Reading::State>();
+  visitor.restart();
+  parsed->root().visit(visitor);
+  state->document = std::move(parsed);
+  return Reading(std::move(state));
 }
 
 }  // namespace foundation

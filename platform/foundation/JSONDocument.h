@@ -14,6 +14,25 @@ namespace foundation {
 
 class JSONDocument;
 
+// Receives a document's values in document order: containers as begin/end around their contents,
+// each object member as its key followed by its value. Strings are views that stay valid while the
+// document (or the reading) they come from lives.
+class JSONVisitor {
+ public:
+  virtual ~JSONVisitor() = default;
+  virtual void null() = 0;
+  virtual void boolean(bool value) = 0;
+  virtual void number(JSONValue::Number value) = 0;
+  virtual void string(std::string_view value) = 0;
+  virtual void beginArray() = 0;
+  virtual void endArray() = 0;
+  virtual void beginObject() = 0;
+  virtual void key(std::string_view key) = 0;
+  virtual void endObject() = 0;
+  // The reading starts over from the first value: forget everything received so far.
+  virtual void restart() = 0;
+};
+
 // One value of a parsed document, read where the parser left it: strings are views into the
 // document and nothing is copied until asked for. Valid while its document lives.
 class JSONElement {
@@ -32,6 +51,8 @@ class JSONElement {
   std::optional<JSONElement> find(std::string_view key) const;
   // The whole value copied into a tree of its own.
   JSONValue value() const;
+  // Hands the value, and everything in it, to `visitor`.
+  void visit(JSONVisitor& visitor) const;
 
  private:
   friend struct JSONAccess;
@@ -48,6 +69,7 @@ class JSONElement {
 // fails with an Error in kErrorDomain, code kErrorCode, saying what is wrong.
 class JSONDocument {
  public:
+  class Reading;
   static constexpr int kMaxDepth = 512;
   static constexpr const char* kErrorDomain = "NSCocoaErrorDomain";
   static constexpr long kErrorCode = 3840;
@@ -64,11 +86,33 @@ class JSONDocument {
 
   JSONElement root() const;
 
+  // Reads the document once, front to back, handing its values to `visitor` without building it:
+  // strings are unescaped only where they hold an escape, and large ones are not copied at all.
+  // The way through a large reply that is read once. Accepts and refuses exactly what `parse`
+  // does, with the same error; `visitor` may have seen part of a refused document. The strings
+  // handed over stay valid while the returned reading (and `data`) lives.
+  static std::optional<Reading> read(const Data& data, JSONVisitor& visitor,
+                                     Error* error = nullptr);
+
  private:
   struct Parsed;
   explicit JSONDocument(std::unique_ptr<Parsed> parsed);
   static std::optional<JSONDocument> read(std::string_view bytes, bool roomPastEnd, Error* error);
   std::unique_ptr<Parsed> parsed_;
+};
+
+// What the strings of a streamed document point into.
+class JSONDocument::Reading {
+ public:
+  Reading(Reading&&) noexcept;
+  Reading& operator=(Reading&&) noexcept;
+  ~Reading();
+
+ private:
+  friend class JSONDocument;
+  struct State;
+  explicit Reading(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace foundation

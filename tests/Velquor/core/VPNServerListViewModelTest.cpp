@@ -247,11 +247,18 @@ TEST(JSONDescriptionTest, ShowsTheDecodedValueWithTheHiddenKeyMasked) {
       {R"([{"conf": "abcd", "n": {"conf": 5}}])",
        R"([["conf": <conf: 4 bytes>, "n": ["conf": <conf: not text>]]])"},
       {R"([{}, [], 1.5, -2, "q\"t\n"])", R"([[:], [], 1.5, -2, "q\"t\n"])"},
+      {R"({"z": {"conf": "yy"}, "conf": {"a": [1, {"conf": "x"}]}, "conf": [[]], "y": 0})",
+       R"(["conf": <conf: not text>, "y": 0, "z": ["conf": <conf: 2 bytes>]])"},
   };
   for (const auto& c : cases) {
     auto document = foundation::JSONDocument::parse(c.json);
     ASSERT_TRUE(document) << c.json;
     EXPECT_EQ(velquor::describeJSON(document->root(), "conf"), c.text) << c.json;
+    // Built as the values of a streamed reading come, the text is the same.
+    velquor::JSONDescriber describer("conf");
+    const foundation::Data bytes(c.json.begin(), c.json.end());
+    ASSERT_TRUE(foundation::JSONDocument::read(bytes, describer)) << c.json;
+    EXPECT_EQ(describer.text(), c.text) << c.json;
   }
 }
 

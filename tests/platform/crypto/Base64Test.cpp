@@ -40,6 +40,28 @@ TEST(Base64Test, DecodesSkippingCharactersOutsideTheAlphabet) {
   }
 }
 
+// Long texts are decoded many symbols at a time: any character outside the alphabet, wherever it
+// falls in such a block, is still skipped, and padding there still refused.
+TEST(Base64Test, LongTextsDecodeAlikeWhateverStandsInThem) {
+  Bytes data;
+  for (int i = 0; i < 3000; ++i) data.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
+  const std::string text = base64Encode(data);
+  EXPECT_EQ(base64Decode(text), data);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int c = 0; c < 256; ++c) {
+    if (alphabet.find(static_cast<char>(c)) != std::string::npos) continue;
+    for (std::size_t at : {0, 5, 31, 32, 33, 63, 100, 3990}) {
+      std::string spoiled = text;
+      spoiled.insert(at, 1, static_cast<char>(c));
+      SCOPED_TRACE(std::to_string(c) + " at " + std::to_string(at));
+      if (c == '=')
+        EXPECT_FALSE(base64Decode(spoiled));
+      else
+        EXPECT_EQ(base64Decode(spoiled), data);
+    }
+  }
+}
+
 TEST(Base64Test, EncodingRoundTripsAndMatchesPython) {
   const std::vector<std::size_t> lengths{0, 1, 2, 3, 4, 5, 255, 256};
   std::vector<std::string> args;

@@ -49,6 +49,7 @@ TEST(JSONSerializationTest, DecodesValidDocumentsAndFragments) {
     auto value = JSONSerialization::jsonObject(c.text, &error);
     ASSERT_TRUE(value) << c.text.substr(0, 40) << ": " << error.localizedDescription;
     EXPECT_EQ(*value, c.expected) << c.text;
+    EXPECT_EQ(vfuzz::streamFault(c.text), std::nullopt) << c.text.substr(0, 40);
   }
   EXPECT_TRUE(JSONSerialization::jsonObject(nested(JSONSerialization::kMaxDepth)));
   EXPECT_EQ(JSONSerialization::jsonObject("12")->get<JSONValue::Number>()->integer, 12);
@@ -88,6 +89,7 @@ TEST(JSONSerializationTest, RefusesMalformedInputWithAReason) {
     EXPECT_EQ(error.code, 3840);
     EXPECT_NE(error.localizedDescription.find(c.reason), std::string::npos)
         << c.text.substr(0, 40) << ": " << error.localizedDescription;
+    EXPECT_EQ(vfuzz::streamFault(c.text), std::nullopt) << c.text.substr(0, 40);
   }
 }
 
@@ -134,6 +136,39 @@ TEST(JSONDocumentTest, ReadsInPlaceOrFromACopyAlike) {
   roomy.reserve(64 + JSONDocument::kReadAhead);
   EXPECT_FALSE(JSONDocument::parse(roomy, &error));
   EXPECT_EQ(error.code, JSONDocument::kErrorCode);
+}
+
+// The streamed reading takes what it is sure of and leaves the rest to the parse: at the edges
+// of both it still accepts, refuses and reads alike.
+TEST(JSONDocumentTest, StreamedReadingAgreesWithTheParse) {
+  const std::string cases[] = {
+      R"([{"conf": "YWJj\/ZA==", "k": "a\"b\\", "k": {}, "": -0, "n": [1.5, -9223372036854775808,
+          18446744073709551615, 1e-5, true, false, null]}])",
+      "\xEF\xBB\xBF[\"bom\"]",
+      " [] ",
+      "{}\n",
+      "[\"\"]",
+      R"(["\u00e9\ud83d\ude00"])",
+      "[1]]",
+      "[1]x",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "[1 2]",
+      "[truex]",
+      "[nul]",
+      "[-]",
+      "[1.]",
+      "\"bare\"",
+      "12",
+      "null",
+      nested(JSONSerialization::kMaxDepth - 3),
+      nested(JSONSerialization::kMaxDepth - 2),
+      nested(JSONSerialization::kMaxDepth - 1),
+      nested(JSONSerialization::kMaxDepth),
+      "[" + nested(JSONSerialization::kMaxDepth - 1) + ",1",
+  };
+  for (const auto& text : cases)
+    EXPECT_EQ(vfuzz::streamFault(text), std::nullopt) << text.substr(0, 60);
 }
 
 // The seed corpus of the fuzzer holds valid documents and past reproducers; both builds replay it
