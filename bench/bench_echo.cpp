@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolFigure.h"
 #include "core/SimplePingClient.h"
 #include "foundation/RunLoop.h"
 #include "net/EchoClient.h"
@@ -65,16 +66,8 @@ std::optional<double> probeOnce(const std::string& host) {
 // iputils' own figure for one echo, in seconds.
 std::optional<double> pingOnce(const std::string& address) {
   const std::string command = "ping -n -c 1 -W 2 " + address + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  ::pclose(pipe);
-  std::smatch match;
   static const std::regex time("time=([0-9.]+) ms");
-  if (!std::regex_search(output, match, time)) return std::nullopt;
-  return std::stod(match[1]) / 1000;
+  return toolSeconds(command, time);
 }
 
 double median(std::vector<double> values) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolFigure.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
@@ -46,16 +47,8 @@ Figures figures;
 std::optional<double> digOnce(const std::string& address) {
   const std::string command = "dig +tries=1 +time=" + std::to_string(int(kLimitSeconds)) + " @" +
                               address + " " + velquor::build::kLatencyQueryName + " A 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  ::pclose(pipe);
-  std::smatch match;
   static const std::regex time(";; Query time: ([0-9]+) msec");
-  if (!std::regex_search(output, match, time)) return std::nullopt;
-  return std::stod(match[1]) / 1000;
+  return toolSeconds(command, time);
 }
 
 double mean(const std::vector<double>& v) {

@@ -5,6 +5,7 @@
 #include "device/Device.h"
 #include "foundation/AppProcess.h"
 #include "foundation/RunLoop.h"
+#include "net/Reachability.h"
 
 namespace sdk {
 
@@ -42,6 +43,20 @@ void AdSdk::initialize(std::function<void()> completion) {
       if (completion) completion();
     }
   });
+}
+
+foundation::OptionalError AdSdk::loadOutcome(const std::string& adUnitIdentifier) {
+  auto reachability = net::Reachability::forDefaultRoute();
+  if (!reachability || reachability->currentStatus() == net::ReachabilityStatus::unavailable) {
+    return foundation::Error{errorDomain, noNetwork,
+                             "The ad could not be requested: there is no network connection."};
+  }
+  if (configuration().outcome == AdOutcome::fail) {
+    return foundation::Error{
+        errorDomain, noFill,
+        "No ad to show for unit " + adUnitIdentifier + ": the device is set to fail ad loads."};
+  }
+  return std::nullopt;
 }
 
 }  // namespace sdk

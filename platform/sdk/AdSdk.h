@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Error.h"
 #include "sdk/Ad.h"
 
 namespace sdk {
@@ -57,6 +58,10 @@ class AdSdk {
 
   const std::vector<AdRequest>& requests() const { return requests_; }
   void recordRequest(AdRequest request) { requests_.push_back(std::move(request)); }
+
+  // How a load request for the unit ends as the device is set up now: no error for an ad, or
+  // why there is none (no network, or the device set to fail ad loads).
+  static foundation::OptionalError loadOutcome(const std::string& adUnitIdentifier);
 
  private:
   bool initialized_ = false;

@@ -4,7 +4,6 @@
 
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
-#include "net/Reachability.h"
 #include "sdk/AdSdk.h"
 
 namespace sdk {
@@ -28,16 +27,7 @@ void FullscreenAd::loadAd() {
 
   // The outcome is the configured answer at the time of asking.
   const auto settings = AdSdk::configuration();
-  foundation::OptionalError error;
-  auto reachability = net::Reachability::forDefaultRoute();
-  if (!reachability || reachability->currentStatus() == net::ReachabilityStatus::unavailable) {
-    error = foundation::Error{AdSdk::errorDomain, AdSdk::noNetwork,
-                              "The ad could not be requested: there is no network connection."};
-  } else if (settings.outcome == AdOutcome::fail) {
-    error = foundation::Error{
-        AdSdk::errorDomain, AdSdk::noFill,
-        "No ad to show for unit " + adUnitIdentifier_ + ": the device is set to fail ad loads."};
-  }
+  foundation::OptionalError error = AdSdk::loadOutcome(adUnitIdentifier_);
 
   std::weak_ptr<FullscreenAd*> handle = handle_;
   loop.asyncAfter(std::max(0.0, settings.answerDelay), [handle, error] {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/RunLoop.h"
-#include "net/Reachability.h"
 #include "sdk/AdSdk.h"
 
 namespace sdk {
@@ -18,16 +17,7 @@ void NativeAdLoader::loadAd(std::shared_ptr<NativeAdView> into) {
   auto& loop = foundation::RunLoop::main();
   AdSdk::shared().recordRequest({AdFormat::native, adUnitIdentifier_, loop.now()});
   const auto settings = AdSdk::configuration();
-  foundation::OptionalError error;
-  auto reachability = net::Reachability::forDefaultRoute();
-  if (!reachability || reachability->currentStatus() == net::ReachabilityStatus::unavailable) {
-    error = foundation::Error{AdSdk::errorDomain, AdSdk::noNetwork,
-                              "The ad could not be requested: there is no network connection."};
-  } else if (settings.outcome == AdOutcome::fail) {
-    error = foundation::Error{
-        AdSdk::errorDomain, AdSdk::noFill,
-        "No ad to show for unit " + adUnitIdentifier_ + ": the device is set to fail ad loads."};
-  }
+  foundation::OptionalError error = AdSdk::loadOutcome(adUnitIdentifier_);
   std::weak_ptr<NativeAdLoader*> handle = handle_;
   loop.asyncAfter(std::max(0.0, settings.answerDelay), [handle, error, into] {
     auto self = handle.lock();
