@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,6 @@ using Kind = ManagementMessage::Kind;
 namespace {
 
 constexpr char kErrorDomain[] = "OpenVPNTunnelError";
-constexpr double kManagementRetrySeconds = 0.01;
 constexpr double kManagementWaitSeconds = 10;
 constexpr double kKillAfterSeconds = 5;
 // Above this the engine logs packet and key material.
@@ -69,6 +69,16 @@ std::string managementQuoted(const std::string& value) {
   return out + "\"";
 }
 
+bool writeWhole(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 OptionalError makePrivateDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     return tunnelError("cannot make " + path + ": " + std::strerror(errno));
@@ -90,6 +100,7 @@ PacketTunnelProvider::~PacketTunnelProvider() {
   *alive_ = false;
   if (engine_ > 0) ::kill(engine_, SIGKILL);
   if (managementFd_ >= 0) ::close(managementFd_);
+  if (listenFd_ >= 0) ::close(listenFd_);
   if (outputFd_ >= 0) ::close(outputFd_);
   if (logFd_ >= 0) ::close(logFd_);
   removePrivateFiles();
@@ -147,10 +158,13 @@ OptionalError PacketTunnelProvider::prepare(const ProviderSettings& settings) {
 OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configuration) {
   const std::string configPath = directory_ + "/config.ovpn";
   const std::string text = configuration.rendered();
-  if (auto error = foundation::fs::writeAtomically(
-          configPath, foundation::Data(text.begin(), text.end()), 0600)) {
-    return error;
-  }
+  // Private and gone with the engine: no sync to the disk, which can take long on a busy one.
+  const int configFd =
+      ::open(configPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (configFd < 0) return tunnelError("cannot write " + configPath + ": " + std::strerror(errno));
+  const bool written = writeWhole(configFd, text);
+  ::close(configFd);
+  if (!written) return tunnelError("cannot write " + configPath);
   int verbosity = 1;
   if (const auto* verb = configuration.find("verb")) {
     verbosity = std::atoi(verb->arguments.front().c_str());
@@ -158,14 +172,21 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   verbosity = std::clamp(verbosity, 0, kMaxVerbosity);
 
   const std::string engine = enginePath();
+  // The engine connects to us as soon as it runs, so nothing polls for its socket.
+  const std::string managementPath = directory_ + "/management.sock";
+  listenFd_ = foundation::listenUnixSocket(managementPath);
+  if (listenFd_ < 0) {
+    return tunnelError(std::string("cannot listen for openvpn: ") + std::strerror(errno));
+  }
   const std::vector<std::string> arguments = {"openvpn",
                                               "--config",
                                               configPath,
                                               "--verb",
                                               std::to_string(verbosity),
                                               "--management",
-                                              directory_ + "/management.sock",
+                                              managementPath,
                                               "unix",
+                                              "--management-client",
                                               "--management-hold",
                                               "--management-query-passwords",
                                               "--suppress-timestamps"};
@@ -210,32 +231,37 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
     if (alive.lock()) engineEnded(status);
   });
   log("openvpn started (" + engine + ", process " + std::to_string(pid) + ")");
-  const double deadline = loop.now() + kManagementWaitSeconds;
-  retryTimer_ = loop.scheduledTimer(kManagementRetrySeconds, true,
-                                    [this, alive, deadline](foundation::Timer& timer) {
-                                      if (!alive.lock()) return timer.invalidate();
-                                      if (managementFd_ < 0 && RunLoop::main().now() < deadline) {
-                                        connectManagement();
-                                        return;
-                                      }
-                                      timer.invalidate();
-                                      if (managementFd_ < 0) {
-                                        fail("openvpn did not open its management interface");
-                                      }
-                                    });
+  listenWatch_ = loop.watch(listenFd_, POLLIN, [this, alive](short) {
+    if (alive.lock()) acceptManagement();
+  });
+  managementTimer_ = loop.scheduledTimer(kManagementWaitSeconds, false, [this, alive](auto&) {
+    if (alive.lock() && managementFd_ < 0)
+      fail("openvpn did not connect to its management interface");
+  });
   return std::nullopt;
 }
 
 // The engine holds until it is released, so no state is missed between its start and this.
-void PacketTunnelProvider::connectManagement() {
-  const int fd = foundation::connectUnixSocket(directory_ + "/management.sock");
+void PacketTunnelProvider::acceptManagement() {
+  const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
+  // Only the engine, once: nobody else gets in after it.
+  closeListener();
+  if (managementTimer_) managementTimer_->invalidate();
   managementFd_ = fd;
   std::weak_ptr<bool> alive = alive_;
   managementWatch_ = RunLoop::main().watch(fd, POLLIN, [this, alive](short) {
     if (alive.lock()) managementReadable();
   });
   send("state on\nhold release\n");
+}
+
+void PacketTunnelProvider::closeListener() {
+  if (listenFd_ < 0) return;
+  RunLoop::main().unwatch(listenWatch_);
+  ::close(listenFd_);
+  listenFd_ = -1;
+  listenWatch_ = 0;
 }
 
 void PacketTunnelProvider::managementReadable() {
@@ -325,7 +351,8 @@ void PacketTunnelProvider::engineEnded(int status) {
     }
   }
   engine_ = -1;
-  if (retryTimer_) retryTimer_->invalidate();
+  if (managementTimer_) managementTimer_->invalidate();
+  closeListener();
   if (killTimer_) killTimer_->invalidate();
   std::string how = "openvpn ended";
   if (status >= 0 && WIFEXITED(status)) {

@@ -16,10 +16,10 @@
 namespace openvpn {
 
 // The tunnel package's provider: runs the `openvpn` program on the saved configuration and
-// drives it through its management interface on a Unix socket. The configuration sits in a
-// 0600 file in a private directory while the engine runs. The provider's log, the engine's
-// output included, goes to the app group's container (Library/Logs/tunnel.log, 0600); it never
-// holds the configuration text or a key.
+// drives it through its management interface on a Unix socket, where it connects to us. The
+// configuration sits in a 0600 file in a private directory while the engine runs. The provider's
+// log, the engine's output included, goes to the app group's container (Library/Logs/tunnel.log,
+// 0600); it never holds the configuration text or a key.
 class PacketTunnelProvider : public ne::PacketTunnelProvider {
  public:
   // The engine: $VELQUOR_OPENVPN when set (tests put a stand-in there), else the system's.
@@ -35,7 +35,8 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
  private:
   foundation::OptionalError prepare(const ProviderSettings& settings);
   foundation::OptionalError spawnEngine(const Configuration& configuration);
-  void connectManagement();
+  void acceptManagement();
+  void closeListener();
   void managementReadable();
   void engineOutputReadable();
   void handle(const ManagementMessage& message);
@@ -54,8 +55,9 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   pid_t engine_ = -1;
   int outputFd_ = -1;
   int managementFd_ = -1;
-  foundation::RunLoop::WatchId outputWatch_ = 0, managementWatch_ = 0;
-  std::shared_ptr<foundation::Timer> retryTimer_, killTimer_;
+  int listenFd_ = -1;  // where the engine connects to its management interface
+  foundation::RunLoop::WatchId outputWatch_ = 0, managementWatch_ = 0, listenWatch_ = 0;
+  std::shared_ptr<foundation::Timer> managementTimer_, killTimer_;
   foundation::LineReader output_{4096};
   ManagementReader management_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
