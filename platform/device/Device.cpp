@@ -13,7 +13,6 @@
 #include "foundation/Console.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
-#include "net/HttpClient.h"
 #include "net/Reachability.h"
 
 namespace device {
@@ -152,10 +151,6 @@ Device& Device::boot(DeviceSettings settings, std::shared_ptr<foundation::Clock>
   foundation::AppProcess::setDirectories(device.appContainer(), device.systemArea());
   foundation::DateFormatter::setTimeZone(device.settings_.timeZone);
   foundation::RunLoop::setMain(std::make_shared<foundation::RunLoop>(std::move(clock)));
-  // The device's trust: the system store, plus the CA it was told to trust (the world's).
-  net::HttpClient::Configuration http;
-  if (!device.settings_.extraCaFile.empty()) http.extraCaFile = device.settings_.extraCaFile;
-  net::HttpClient::setDefaultConfiguration(std::move(http));
   net::Reachability::setFactory([]() -> std::shared_ptr<net::Reachability> {
     switch (Device::current().settings().network) {
       case NetworkState::system:

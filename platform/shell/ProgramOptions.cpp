@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/HttpClient.h"
 #include "network_extension/SystemVpnPreferences.h"
 
 namespace shell {
@@ -242,6 +243,11 @@ std::optional<std::string> bootDevice(const ProgramOptions& options,
   if (auto refusal = device::Device::prepareDataDirectory(options.device.dataDirectory))
     return refusal;
   device::Device::boot(options.device, std::move(clock));
+  // The app's HTTP trust: the system store, plus the CA the device was told to trust (the
+  // world's). Set here, not by the device, so the tunnel extension does not load the HTTP stack.
+  net::HttpClient::Configuration http;
+  if (!options.device.extraCaFile.empty()) http.extraCaFile = options.device.extraCaFile;
+  net::HttpClient::setDefaultConfiguration(std::move(http));
   sdk::AdSdk::configuration() = options.ads;
   sdk::ConsentInformation::configuration() = options.consent;
   sdk::TrackingManager::configuration() = options.tracking;

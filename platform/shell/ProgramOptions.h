@@ -29,7 +29,8 @@ struct ProgramOptions {
 // Relative paths are taken from the caller's working directory.
 std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv);
 
-// Boots the device the options describe and sets the SDK stand-ins' answers on it. Returns the
+// Boots the device the options describe and sets the app's HTTP trust and the SDK stand-ins'
+// answers on it. Returns the
 // refusal of the data directory, said for a person, and boots nothing then.
 std::optional<std::string> bootDevice(const ProgramOptions& options,
                                       std::shared_ptr<foundation::Clock> clock);

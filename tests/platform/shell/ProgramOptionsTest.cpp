@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/RunLoop.h"
+#include "net/HttpClient.h"
 #include "shell/ProgramOptions.h"
 
 namespace {
@@ -184,6 +186,25 @@ TEST(ProgramOptionsTest, InsideAWorldTheDeviceUsesItsResolverAndTrustsItsCa) {
   } else {
     ::unsetenv("VELQUOR_WORLD");
   }
+}
+
+// Booting the app's device hands its extra CA to the HTTP client's default configuration, and a
+// boot without one trusts the system store alone again.
+TEST(ProgramOptionsTest, EachBootSetsTheHttpClientsTrust) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-device-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  shell::ProgramOptions options;
+  options.device.dataDirectory = pattern;
+  options.device.extraCaFile = "/world/ca.pem";
+  ASSERT_EQ(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()), std::nullopt);
+  EXPECT_EQ(net::HttpClient::defaultConfiguration().extraCaFile, "/world/ca.pem");
+  options.device.extraCaFile.clear();
+  ASSERT_EQ(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()), std::nullopt);
+  EXPECT_EQ(net::HttpClient::defaultConfiguration().extraCaFile, std::nullopt);
+  device::Device::current().terminateApp();
+  foundation::RunLoop::setMain(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(pattern, ec);
 }
 
 }  // namespace
