@@ -38,7 +38,8 @@ class ServerListTest(worldtest.AppInWorldTest):
                     continue
                 # A ping takes the responder's delay plus a little; how little is the echo
                 # benchmark's business, since a busy machine only ever adds time.
-                self.assertGreaterEqual(int(ping), server["echo_ms"] - 1)
+                # The world keeps its delays to ±2 ms, and the line gives whole milliseconds.
+                self.assertGreaterEqual(int(ping), server["echo_ms"] - 3)
                 self.assertLessEqual(int(ping), server["echo_ms"] + 500)
                 self.assertEqual(level, "signalGood" if int(ping) < average else "signalGreat")
                 # Delays well away from the average grade the same from the world's numbers.

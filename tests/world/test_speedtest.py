@@ -37,7 +37,7 @@ class SpeedTestInWorld(worldtest.AppInWorldTest):
         delays = {res["name"]: res["delay_ms"] for res in answering.values()}
         self.assertEqual(set(shown), set(delays))
         for resolver_name, ms in shown.items():
-            self.assertGreaterEqual(ms, delays[resolver_name] - 0.5, resolver_name)
+            self.assertGreaterEqual(ms, delays[resolver_name] - 2, resolver_name)  # the world: ±2 ms
             self.assertLess(ms, delays[resolver_name] + 500, resolver_name)
         by_delay = sorted(answering.values(), key=lambda res: res["delay_ms"])
         self.assertEqual(sorted(shown, key=shown.get), [res["name"] for res in by_delay])
