@@ -294,6 +294,11 @@ simdjson::error_code walk(ondemand::value value, int depth, JSONVisitor& visitor
       std::string_view text = token.substr(1, token.size() - 2);
       if (text.find('\\') != std::string_view::npos) {
         if (auto code = value.get_string().get(text)) return code;
+      } else {
+        // Taking the value moves the walk past it, so what follows is checked (a ':' after a
+        // string in an array is an error, not a skipped token).
+        ondemand::raw_json_string raw;
+        if (auto code = value.get_raw_json_string().get(raw)) return code;
       }
       visitor.string(text);
       return simdjson::SUCCESS;
