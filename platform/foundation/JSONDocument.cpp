@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -304,6 +305,12 @@ simdjson::error_code walk(ondemand::value value, int depth, JSONVisitor& visitor
       return simdjson::SUCCESS;
     }
     case ondemand::json_type::number: {
+      // A number of more than 19 digits takes a slower conversion here than in the full parse,
+      // which can round it otherwise: the full parse reads those.
+      std::string_view token = value.raw_json_token();
+      if (std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) >
+          19)
+        return simdjson::NUMBER_ERROR;
       ondemand::number number;
       if (auto code = value.get_number().get(number)) return code;
       switch (number.get_number_type()) {
