@@ -305,24 +305,20 @@ simdjson::error_code walk(ondemand::value value, int depth, JSONVisitor& visitor
       return simdjson::SUCCESS;
     }
     case ondemand::json_type::number: {
-      // A number of more than 19 digits takes a slower conversion here than in the full parse,
-      // which can round it otherwise: the full parse reads those.
+      // Only plain integers of up to 18 digits read the same whichever way they are converted;
+      // fractions, exponents, -0 and longer numbers go to the full parse, which has always
+      // decided their value.
       std::string_view token = value.raw_json_token();
-      if (std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) >
-          19)
-        return simdjson::NUMBER_ERROR;
-      ondemand::number number;
-      if (auto code = value.get_number().get(number)) return code;
-      switch (number.get_number_type()) {
-        case ondemand::number_type::signed_integer:
-          visitor.number({double(number.get_int64()), number.get_int64()});
-          break;
-        case ondemand::number_type::unsigned_integer:
-          visitor.number({double(number.get_uint64()), std::nullopt});
-          break;
-        default:
-          visitor.number({number.get_double(), std::nullopt});
-      }
+      while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
+      std::string_view digits = token.starts_with('-') ? token.substr(1) : token;
+      const bool plain =
+          !digits.empty() && digits.size() <= 18 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+          (digits == "0" ? token.size() == 1 : digits.front() != '0');
+      if (!plain) return simdjson::NUMBER_ERROR;
+      std::int64_t integer;
+      if (auto code = value.get_int64().get(integer)) return code;
+      visitor.number({double(integer), integer});
       return simdjson::SUCCESS;
     }
     case ondemand::json_type::boolean: {
