@@ -10,6 +10,7 @@
 
 #include "ServerListTestSupport.h"
 #include "core/JSONDescription.h"
+#include "fuzz/CorpusReplay.h"
 #include "fuzz/ServerListCheck.h"
 #include "testing/TestDevice.h"
 
@@ -304,19 +305,8 @@ TEST(ServerListLevelsTest, GradedAgainstTheAverageOfAllServers) {
 // The seed corpora of the fuzzers hold server lists, Base64 texts and other documents; both
 // builds replay them all under the server list fuzzer's property.
 TEST(ServerListParseTest, FuzzCorpusKeepsTheReplyHandlerContract) {
-  namespace stdfs = std::filesystem;
   vtest::TestDevice device;
-  std::size_t files = 0;
-  for (const auto& entry :
-       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(vfuzz::serverListFault(bytes.str()), std::nullopt) << entry.path();
-  }
-  EXPECT_GT(files, 0u);
+  vfuzz::expectCorpusKeeps([](const std::string& bytes) { return vfuzz::serverListFault(bytes); });
 }
 
 }  // namespace

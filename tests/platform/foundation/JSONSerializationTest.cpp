@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/JSONSerialization.h"
+#include "fuzz/CorpusReplay.h"
 #include "fuzz/JSONDecodeCheck.h"
 
 namespace {
@@ -174,18 +175,7 @@ TEST(JSONDocumentTest, StreamedReadingAgreesWithTheParse) {
 // The seed corpus of the fuzzer holds valid documents and past reproducers; both builds replay it
 // under the fuzzer's property.
 TEST(JSONSerializationTest, FuzzCorpusKeepsTheDecoderContract) {
-  namespace stdfs = std::filesystem;
-  std::size_t files = 0;
-  for (const auto& entry :
-       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(vfuzz::decodeFault(bytes.str()), std::nullopt) << entry.path();
-  }
-  EXPECT_GT(files, 0u);
+  vfuzz::expectCorpusKeeps([](const std::string& bytes) { return vfuzz::decodeFault(bytes); });
 }
 
 }  // namespace

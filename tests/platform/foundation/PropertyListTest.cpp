@@ -7,6 +7,7 @@
 
 #include "PlistValuePrinter.h"
 #include "foundation/PropertyListSerialization.h"
+#include "fuzz/CorpusReplay.h"
 #include "fuzz/PlistRoundTrip.h"
 #include "testing/Python.h"
 
@@ -315,14 +316,9 @@ print('ok')
 // The seed corpus of the fuzzers holds valid files and past reproducers; the normal and the
 // sanitizer builds replay it under the fuzzers' property.
 TEST(PropertyListTest, FuzzCorpusKeepsTheRoundTripContract) {
-  std::size_t files = 0;
-  for (const auto& entry :
-       stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    EXPECT_EQ(vfuzz::roundTripFault(readFile(entry.path().string())), std::nullopt) << entry.path();
-  }
-  EXPECT_GT(files, 0u);
+  vfuzz::expectCorpusKeeps([](const std::string& bytes) {
+    return vfuzz::roundTripFault(Data(bytes.begin(), bytes.end()));
+  });
 }
 
 }  // namespace
