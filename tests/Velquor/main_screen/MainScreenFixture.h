@@ -15,7 +15,9 @@
 #include "testing/Python.h"
 #include "testing/TestDevice.h"
 #include "uikit/AlertController.h"
+#include "uikit/Button.h"
 #include "uikit/Driver.h"
+#include "uikit/Label.h"
 #include "uikit/Nib.h"
 #include "uikit/Storyboard.h"
 #include "uikit/Window.h"
@@ -155,8 +157,19 @@ class MainScreenTest : public ::testing::Test {
     tap(resolver);
   }
 
-  std::shared_ptr<ui::AlertController> shownAlert() {
-    return std::dynamic_pointer_cast<ui::AlertController>(window->topViewController());
+  template <typename Screen>
+  std::shared_ptr<Screen> top() {
+    return std::dynamic_pointer_cast<Screen>(window->topViewController());
+  }
+  std::shared_ptr<ui::AlertController> shownAlert() { return top<ui::AlertController>(); }
+  // What a button or label shows; "<none>" when no such outlet is on screen.
+  std::string title(const std::string& outlet) {
+    auto button = ui::Driver::find<ui::Button>(outlet);
+    return button ? button->title().value_or("") : "<none>";
+  }
+  std::string text(const std::string& outlet) {
+    auto label = ui::Driver::find<ui::Label>(outlet);
+    return label ? label->text().value_or("") : "<none>";
   }
   // The alert on top, as (title, message); closed with its OK.
   std::optional<std::pair<std::string, std::string>> takeAlert() {

@@ -15,18 +15,6 @@ namespace {
 
 class VpnScreensTest : public VpnScreenTest {
  protected:
-  template <typename Screen>
-  std::shared_ptr<Screen> top() {
-    return std::dynamic_pointer_cast<Screen>(window->topViewController());
-  }
-  std::string title(const std::string& outlet) {
-    auto button = ui::Driver::find<ui::Button>(outlet);
-    return button ? button->title().value_or("") : "<none>";
-  }
-  std::string text(const std::string& outlet) {
-    auto label = ui::Driver::find<ui::Label>(outlet);
-    return label ? label->text().value_or("") : "<none>";
-  }
   bool barShown() {
     auto image = screen->tabbarImage.lock();
     auto stack = screen->tabbarStackView.lock();

@@ -36,18 +36,6 @@ class ResultScreensTest : public mainscreen::MainScreenTest {
         "Main", "FeedbackVC", [] { return std::make_shared<FeedbackStandIn>(); },
         [](ui::ViewController&) { return std::make_shared<ui::View>(); });
   }
-  template <typename Screen>
-  std::shared_ptr<Screen> top() {
-    return std::dynamic_pointer_cast<Screen>(window->topViewController());
-  }
-  std::string title(const std::string& outlet) {
-    auto button = ui::Driver::find<ui::Button>(outlet);
-    return button ? button->title().value_or("") : "<none>";
-  }
-  std::string text(const std::string& outlet) {
-    auto label = ui::Driver::find<ui::Label>(outlet);
-    return label ? label->text().value_or("") : "<none>";
-  }
 };
 
 TEST_F(ResultScreensTest, TheDnsRoadThroughBothScreensAndTheRatingChoices) {
