@@ -144,7 +144,7 @@ TEST_F(HttpClientTest, TrustsOnlyTheSystemStoreAndTheExtraCa) {
 }
 
 TEST_F(HttpClientTest, DefaultConfigurationIsReadAtEachGet) {
-  EXPECT_EQ(HttpClient::defaultConfiguration().idleTimeoutSeconds, 60);
+  EXPECT_EQ(HttpClient::defaultConfiguration().idleTimeoutSeconds, 30);
   EXPECT_EQ(HttpClient::defaultConfiguration().maxBodyBytes, 32u << 20);
   HttpClient client;
   HttpClient::setDefaultConfiguration(trusting());
@@ -171,6 +171,31 @@ TEST_F(HttpClientTest, SilentServerTimesOutAfterTheIdleTime) {
   auto response = fetch(client, url("/silent"));
   ASSERT_TRUE(response.error);
   EXPECT_EQ(response.error->code, HttpError::kTimedOut) << response.error->localizedDescription;
+}
+
+TEST_F(HttpClientTest, SecureRequestRefusesARedirectToCleartext) {
+  HttpClient client(trusting());
+  auto response = fetch(client, url("/downgrade"));
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, HttpError::kAppTransportSecurityRequiresSecureConnection)
+      << response.error->localizedDescription;
+  EXPECT_TRUE(response.body.empty());
+}
+
+// A server that keeps the reply going must not hold the request: below the speed floor it ends
+// after the idle time, above it at the total deadline.
+TEST_F(HttpClientTest, DrippingOrEndlessReplyTimesOut) {
+  for (const char* path : {"/drip", "/trickle"}) {
+    SCOPED_TRACE(path);
+    auto configuration = trusting();
+    configuration.idleTimeoutSeconds = 1;
+    configuration.minimumBytesPerSecond = 100;
+    configuration.totalTimeoutSeconds = 3;
+    HttpClient client(configuration);
+    auto response = fetch(client, url(path));
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, HttpError::kTimedOut) << response.error->localizedDescription;
+  }
 }
 
 TEST_F(HttpClientTest, NothingListeningCannotConnect) {

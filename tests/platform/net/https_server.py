@@ -4,7 +4,8 @@
 Usage: https_server.py DIR. Makes two test CAs and a server certificate for "localhost" (signed by
 the first) in DIR, listens on 127.0.0.1 (a free port), prints the port and its pid, and serves
 until it is killed or its parent goes away. Paths: /ok, /status-500, /redirect (to /ok), /redirect-loop, /huge (40 MiB,
-no length), /silent (never answers), /slow (answers after 1.5 s)."""
+no length), /silent (never answers), /slow (answers after 1.5 s), /downgrade (to /ok over http),
+/drip (a byte every 0.2 s), /trickle (1 KB every 0.1 s, never ending)."""
 import http.server
 import os
 import ssl
@@ -66,6 +67,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = b" " * 65536
                 for _ in range(40 * 16):
                     self.wfile.write(chunk)
+            elif self.path == "/downgrade":
+                port = self.server.server_address[1]
+                self.reply(302, b"", [("Location", f"http://localhost:{port}/ok")])
+            elif self.path in ("/drip", "/trickle"):
+                self.send_response(200)
+                self.end_headers()
+                size, pause = (1, 0.2) if self.path == "/drip" else (1024, 0.1)
+                for _ in range(600):
+                    self.wfile.write(b" " * size)
+                    self.wfile.flush()
+                    time.sleep(pause)
             elif self.path == "/slow":
                 time.sleep(1.5)
                 self.reply(200, b"late")
