@@ -73,6 +73,9 @@ bool SystemVpnPreferences::rebindIfNeeded() {
   permissionPolicy_ = nullptr;
   cachedIdentity_.reset();
   cached_.clear();
+  // A write cut short by a kill leaves its temporary, which holds the configurations: gone when
+  // the store opens, as the user defaults do it.
+  foundation::fs::removeOrphanedTemporaries(preferencesPath());
   return true;
 }
 
