@@ -28,7 +28,7 @@ class TunnelTest(unittest.TestCase):
         need_root(self)
         self.world = World()
         self.addCleanup(self.world.close)
-        self.data = tempfile.TemporaryDirectory(prefix="velquor-tunnel-")
+        self.data = tempfile.TemporaryDirectory(prefix="velquor-probe-")
         self.addCleanup(self.data.cleanup)
         self.device = os.path.join(self.data.name, "device")
         self.client = os.path.join(self.world.state, "vpn", "0-usa", "client.ovpn")

@@ -91,6 +91,18 @@ class AppInWorldTest(unittest.TestCase):
         return {k: plistlib.loads(v) if isinstance(v, bytes) else v for k, v in stored.items()}
 
 
+def service_world(scratch, **service):
+    """Writes the default world with these service entries changed into `scratch`; returns the
+    file's path."""
+    with open(DEFAULT_WORLD) as f:
+        layout = json.load(f)
+    layout["service"].update(service)
+    path = os.path.join(scratch, "world.json")
+    with open(path, "w") as f:
+        json.dump(layout, f)
+    return path
+
+
 def world_cmd(*args, world=DEFAULT_WORLD):
     return [TOOL, *args[:1], "--world", world, "--settings", SETTINGS, *args[1:]]
 

@@ -192,7 +192,8 @@ class Init:
         self.test_docs = content.test_documents(w, texts, confs, self.list_body)
         with open(self.path("list-v2.json"), "wb") as f:
             f.write(self.list_body)
-        self.flags = {s["slug"]: content.flag_png(s["country"]) for s in w["servers"]}
+        bomb = content.bomb_png() if w["service"]["flags"] == "bomb" else None
+        self.flags = {s["slug"]: bomb or content.flag_png(s["country"]) for s in w["servers"]}
         # What tests and tools inside need to know, without the build's secrets.
         public = {k: v for k, v in w.items() if k != "settings"}
         with open(self.path("world.json"), "w") as f:
