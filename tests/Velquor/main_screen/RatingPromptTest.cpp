@@ -75,12 +75,17 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
       tap("closeButton");
       device.advance(0.5);
     } else {
-      // Once rated, START applies at once.
       EXPECT_FALSE(screen->isConnected);
-      while (window->topViewController() != screen) {
-        window->topViewController()->dismiss(false);
+      if (c.reviews == 0) {
+        // The feedback screen over a hidden bar; its back button gives the bar back.
+        EXPECT_TRUE(screen->tabbarImage.lock()->isHidden());
+        tap("backButton");
         device.advance(0.5);
       }
+      EXPECT_EQ(window->topViewController(), screen);
+      EXPECT_FALSE(screen->tabbarImage.lock()->isHidden());
+      EXPECT_FALSE(screen->tabbarStackView.lock()->isHidden());
+      // Once rated, START applies at once.
       tap("startButton");
       device.advance(0.5);
       EXPECT_TRUE(applied());
