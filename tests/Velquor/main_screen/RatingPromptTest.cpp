@@ -19,14 +19,6 @@ class RatingPromptTest : public mainscreen::MainScreenTest {
     launch();
     defaults().set("isFirstConnect", true);
   }
-  void startAndExpectThePrompt() {
-    tap("startButton");
-    device.advance(0.5);
-    EXPECT_EQ(window->topViewController(), screen) << "nothing applied yet";
-    EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 1);
-    for (const auto& star : screen->ratePopupView->starArray)
-      EXPECT_EQ(star->image()->name, "star-outline1");
-  }
   bool applied() {
     return static_cast<bool>(
         std::dynamic_pointer_cast<ConnectedViewController>(window->topViewController()));
@@ -59,7 +51,7 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
     defaults().set("isRated", false);
     const int reviewsBefore = ui::Application::shared().record().reviewRequests;
     choose("Quad9");
-    startAndExpectThePrompt();
+    startAndExpectTheRatingPrompt();
     c.give();
     device.advance(0.5);
     EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 0);
@@ -103,7 +95,7 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
 TEST_F(RatingPromptTest, TheManualEntryIsCheckedBeforeItIsApplied) {
   choose(velquor::DnsServer::kManualEntryName);
   type("dnsFirstTextField", "1.1.1");
-  startAndExpectThePrompt();
+  startAndExpectTheRatingPrompt();
   tap("maybeLaterButton");
   EXPECT_EQ(takeAlert(),
             std::make_pair(std::string("Wrong DNS"), std::string("Please Enter Valid DNS")));
