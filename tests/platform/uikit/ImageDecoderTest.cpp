@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/ImageDecoder.h"
+#include "uikit/ImageDecoder.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(ImageDecoderTest, PngDataBeyondWhatItsPixelsNeedIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto decoded = sdk::ImageDecoder{}.decode(c.bytes);
+    const auto decoded = ui::ImageDecoder{}.decode(c.bytes);
     EXPECT_EQ(bool(decoded), c.decodes) << decoded.failure;
     if (!c.decodes) EXPECT_NE(decoded.failure.find("PNG image data"), std::string::npos);
   }
