@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,4 +154,4 @@ BENCHMARK(BM_FirstRunToConsentScreen)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

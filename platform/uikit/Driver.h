@@ -66,6 +66,11 @@ class Driver {
   static DriverResult pressReturn(const std::shared_ptr<View>& input);
   static DriverResult pressReturn(const std::string& identifier);
 
+  // A swipe over a list (or any scroll view) by its name: `down` and `up` move the visible part
+  // by its height, `top` and `bottom` go to an end; the list then shows the rows now in view.
+  enum class Scroll { down, up, top, bottom };
+  static DriverResult scroll(const std::string& identifier, Scroll direction);
+
   // The visible tree as text, one view a line: identifier, class and content (text, title,
   // image, colours); screens and alerts are headed by their controllers, top-most last.
   static std::string describe();
