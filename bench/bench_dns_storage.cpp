@@ -1,6 +1,7 @@
 // Costs of keeping the resolver list and of building the device-wide DNS rule.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/DnsServerModel.h"
 #include "core/DnsServerPlist.h"
 #include "core/TLDList.h"
+#include "foundation/FileSystem.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "sdk/DropDown.h"
@@ -55,6 +57,23 @@ void BM_StoreResolverListAndFlush(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StoreResolverListAndFlush)->Unit(benchmark::kMicrosecond);
+
+// One durable replace of a settings-sized file in a folder that already holds `n` other files:
+// the cost must not grow with the folder.
+void BM_ReplaceInFolderOf(benchmark::State& state) {
+  vtest::TemporaryDirectory folder;
+  for (int i = 0; i < state.range(0); ++i)
+    std::ofstream(folder.path() + "/image-" + std::to_string(i)) << "cached";
+  const std::string path = folder.path() + "/settings.plist";
+  const foundation::Data bytes(4096, 0x5a);
+  for (auto _ : state) {
+    if (foundation::fs::writeAtomically(path, bytes, 0600))
+      return state.SkipWithError("the replace failed");
+  }
+  if (foundation::fs::readFile(path).bytes != bytes)
+    state.SkipWithError("the file does not hold what was written");
+}
+BENCHMARK(BM_ReplaceInFolderOf)->Arg(1)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildDnsRule(benchmark::State& state) {
   velquor::TLDList::domains();  // built once per run, outside the loop
