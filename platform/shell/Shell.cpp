@@ -263,6 +263,16 @@ void Shell::registerBuiltins() {
       out_ << "refused: " << result.refusal << "\n";
     return true;
   });
+  registerCommand("swipe-down", "swipe-down (closes the sheet on top)",
+                  [this](ShellArguments& args) {
+                    if (!args.empty()) return false;
+                    auto result = ui::Driver::swipeDown();
+                    if (result)
+                      out_ << "swiped down\n";
+                    else
+                      out_ << "refused: " << result.refusal << "\n";
+                    return true;
+                  });
   registerCommand("help", "help", [this](ShellArguments& args) {
     if (!args.empty()) return false;
     printHelp();

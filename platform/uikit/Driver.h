@@ -70,6 +70,9 @@ class Driver {
   // by its height, `top` and `bottom` go to an end; the list then shows the rows now in view.
   enum class Scroll { down, up, top, bottom };
   static DriverResult scroll(const std::string& identifier, Scroll direction);
+  // A swipe down on the front-most presented screen: a sheet closes, as on the phone; a
+  // full-screen one, or a sheet that is modal in presentation, stays (refused, with why).
+  static DriverResult swipeDown();
 
   // The visible tree as text, one view a line: identifier, class and content (text, title,
   // image, colours); screens and alerts are headed by their controllers, top-most last.
