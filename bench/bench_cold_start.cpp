@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "foundation/FileSystem.h"
 
 namespace {
@@ -153,4 +154,4 @@ BENCHMARK(BM_FirstRunToConsentScreen)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

@@ -9,21 +9,26 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "BenchMain.h"
 #include "MainScreenApp.h"
+#include "core/SettingsKeys.h"
 #include "foundation/FileSystem.h"
+#include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "network_extension/SystemVpnPreferences.h"
+#include "sdk/DropDown.h"
 #include "uikit/Driver.h"
 
 namespace {
 
 struct App : vbench::MainScreenApp {
-  // START, then the main run loop until the save's completion has run.
+  using MainScreenApp::MainScreenApp;
+  // START, then the main run loop until the save's completion has run (within a limit).
   bool tapStartUntilSaved(bool connected) {
     if (!ui::Driver::tap("startButton")) return false;
-    while (screen->isConnected != connected) device.advance(0);
-    return true;
+    return settle([&] { return screen->isConnected == connected; });
   }
   void closeResultScreen() {
     device.advance(0.5);
@@ -38,6 +43,25 @@ ino_t inodeOf(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
+// The applied entry is in both files: the system's preferences name its address, and the settings
+// say a resolver is applied and which one was chosen.
+const char* appliedEntryMissing(const foundation::Data& preferences,
+                                const foundation::Data& defaults, const std::string& address,
+                                const std::string& name) {
+  const std::string_view bytes(reinterpret_cast<const char*>(preferences.data()),
+                               preferences.size());
+  if (bytes.find(address) == std::string_view::npos)
+    return "the system's preferences do not hold the applied address";
+  const auto settings = foundation::PropertyListSerialization::propertyListFromData(defaults);
+  const auto* connected = settings ? settings->find(velquor::Constants::isConnected) : nullptr;
+  const auto* chosen = settings ? settings->find("selectedDns") : nullptr;
+  if (!connected || !connected->get<bool>() || !*connected->get<bool>())
+    return "the settings do not say a resolver is applied";
+  if (!chosen || !chosen->get<std::string>() || *chosen->get<std::string>() != name)
+    return "the settings do not hold the chosen entry";
+  return nullptr;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -47,13 +71,25 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // floor, one atomic replace of each file with the very bytes the apply wrote. `ratio` is the
 // apply's time over the floor's.
 void BM_TapStartToBothFilesDurable(benchmark::State& state) {
-  App app;
-  ui::Driver::tap("selectDnsButton");
-  ui::Driver::tap(state.range(0) ? "Custom DNS (Enter manually)" : "Cloudflare DNS");
-  if (state.range(0)) {
-    ui::Driver::clear("dnsFirstTextField");
-    ui::Driver::type("dnsFirstTextField", "9.9.9.9");
+  App app(false);
+  const int ownEntries = static_cast<int>(state.range(1));
+  if (ownEntries) {
+    vbench::storeOwnEntries(ownEntries);
+    app.device.terminateApp();  // launched again over what is on disk
   }
+  app.open();
+  const bool typed = state.range(0) != 0;
+  // The manual entry is the list's first row, the catalogue's last entry its last row.
+  const std::string name = typed ? "Custom DNS (Enter manually)" : "Quad9";
+  const std::string address = typed ? "9.9.9.10" : "9.9.9.9";
+  if (!ui::Driver::tap("selectDnsButton") ||
+      !ui::Driver::scroll(sdk::DropDown::listIdentifier,
+                          typed ? ui::Driver::Scroll::top : ui::Driver::Scroll::bottom) ||
+      !ui::Driver::tap(name))
+    return state.SkipWithError("the resolver could not be chosen");
+  if (typed &&
+      (!ui::Driver::clear("dnsFirstTextField") || !ui::Driver::type("dnsFirstTextField", address)))
+    return state.SkipWithError("the address could not be typed");
   const std::string defaults = foundation::UserDefaults::standard().path();
   const std::string preferences = ne::SystemVpnPreferences::shared().preferencesPath();
   double applySeconds = 0, floorSeconds = 0;
@@ -72,6 +108,15 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
     }
     const auto defaultsBytes = foundation::fs::readFile(defaults);
     const auto preferencesBytes = foundation::fs::readFile(preferences);
+    if (!defaultsBytes || !preferencesBytes) {
+      state.SkipWithError("a file cannot be read back");
+      break;
+    }
+    if (const char* missing =
+            appliedEntryMissing(*preferencesBytes, *defaultsBytes, address, name)) {
+      state.SkipWithError(missing);
+      break;
+    }
     const auto floorStart = std::chrono::steady_clock::now();
     foundation::fs::writeAtomically(preferences, *preferencesBytes, 0600);
     foundation::fs::writeAtomically(defaults, *defaultsBytes, 0600);
@@ -81,19 +126,25 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
     floorSeconds += floor;
 
     app.closeResultScreen();
-    app.tapStartUntilSaved(false);
+    if (!app.tapStartUntilSaved(false)) {
+      state.SkipWithError("START did not remove the resolver");
+      break;
+    }
     app.closeResultScreen();
   }
   state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, state.iterations());
   state.counters["ratio"] = floorSeconds > 0 ? applySeconds / floorSeconds : 0;
-  state.SetLabel(state.range(0) ? "typed entry" : "list entry");
+  state.SetLabel(std::string(typed ? "typed entry" : "list entry") + ", " +
+                 std::to_string(ownEntries) + " own entries");
 }
+// {typed, own entries}: the apply's cost must not grow with the user's own entries.
 BENCHMARK(BM_TapStartToBothFilesDurable)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

@@ -1,16 +1,26 @@
 // Costs of keeping the resolver list and of building the device-wide DNS rule.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchMain.h"
+#include "MainScreenApp.h"
 #include "core/DnsOnDemandRule.h"
 #include "core/DnsServerModel.h"
 #include "core/DnsServerPlist.h"
 #include "core/TLDList.h"
+#include "foundation/FileSystem.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "network_extension/ConfigurationCoding.h"
 #include "network_extension/OnDemandRuleEvaluateConnection.h"
 #include "network_extension/SystemDnsForwarding.h"
+#include "sdk/DropDown.h"
 #include "testing/TestDevice.h"
+#include "uikit/Driver.h"
 
 using velquor::DnsServer;
 using velquor::DnsServerModel;
@@ -51,6 +61,23 @@ void BM_StoreResolverListAndFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreResolverListAndFlush)->Unit(benchmark::kMicrosecond);
 
+// One durable replace of a settings-sized file in a folder that already holds `n` other files:
+// the cost must not grow with the folder.
+void BM_ReplaceInFolderOf(benchmark::State& state) {
+  vtest::TemporaryDirectory folder;
+  for (int i = 0; i < state.range(0); ++i)
+    std::ofstream(folder.path() + "/image-" + std::to_string(i)) << "cached";
+  const std::string path = folder.path() + "/settings.plist";
+  const foundation::Data bytes(4096, 0x5a);
+  for (auto _ : state) {
+    if (foundation::fs::writeAtomically(path, bytes, 0600))
+      return state.SkipWithError("the replace failed");
+  }
+  if (foundation::fs::readFile(path).bytes != bytes)
+    state.SkipWithError("the file does not hold what was written");
+}
+BENCHMARK(BM_ReplaceInFolderOf)->Arg(1)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
 void BM_BuildDnsRule(benchmark::State& state) {
   velquor::TLDList::domains();  // built once per run, outside the loop
   const auto& entry = DnsServerModel::catalogue()[3];
@@ -85,6 +112,42 @@ void BM_ForwardingOfStoredRule(benchmark::State& state) {
 }
 BENCHMARK(BM_ForwardingOfStoredRule)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// A launch of a returning user with that many own entries: from a fresh process (the stored
+// settings read from disk) to the main screen shown. The drop-down must offer every entry.
+void BM_StartWithOwnEntries(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = std::make_unique<vbench::MainScreenApp>(false);
+    vbench::storeOwnEntries(count);
+    app->device.terminateApp();  // what the next launch knows is what is on disk
+    state.ResumeTiming();
+    app->open();
+    state.PauseTiming();
+    if (app->screen->dropDown->dataSource().size() != static_cast<std::size_t>(count) + 11)
+      return state.SkipWithError("the drop-down does not offer every entry");
+    app.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartWithOwnEntries)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Opening the resolver drop-down with that many own entries; it must show its first rows.
+void BM_OpenResolverList(benchmark::State& state) {
+  vbench::MainScreenApp app(false);
+  vbench::storeOwnEntries(static_cast<int>(state.range(0)));
+  app.open();
+  for (auto _ : state) {
+    if (!ui::Driver::tap("selectDnsButton")) return state.SkipWithError("the list did not open");
+    state.PauseTiming();
+    if (!app.screen->dropDown->isVisible() || !ui::Driver::find("Custom DNS (Enter manually)"))
+      return state.SkipWithError("the list does not show its first row");
+    ui::Driver::tap(sdk::DropDown::dismissAreaIdentifier);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenResolverList)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "ToolFigure.h"
 #include "core/SimplePingClient.h"
 #include "foundation/RunLoop.h"
@@ -150,8 +151,5 @@ int main(int argc, char** argv) {
         ->Iterations(kSamples)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vbench::runBenchmarks(argc, argv);
 }

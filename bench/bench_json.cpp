@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "BenchMain.h"
 #include "foundation/JSONSerialization.h"
 
 namespace {
@@ -103,4 +104,4 @@ BENCHMARK(BM_JSONSerialization)->Arg(10000)->Arg(20)->Unit(benchmark::kMicroseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

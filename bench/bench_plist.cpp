@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
+#include "BenchMain.h"
 #include "core/TLDList.h"
 #include "foundation/PropertyListSerialization.h"
 
@@ -98,4 +99,4 @@ BENCHMARK(BM_LibplistEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

@@ -1,16 +1,23 @@
 // The server list's reply handler on a large list (10,000 servers, 3 KB configurations, names
 // repeated 20 times) against its bound: the bare parse of the same bytes plus the Base64 decoding
-// and decryption of the same configurations, straight on simdjson and OpenSSL. And the naming of
-// repeated servers alone, which must grow with the list, not its square.
+// and decryption of the same configurations, straight on simdjson and OpenSSL. Both as the app
+// runs the handler: once, in a fresh process. And the naming of repeated servers alone, which
+// must grow with the list, not its square.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "BenchMain.h"
 #include "core/AESCryptor.h"
 #include "core/JSONDescription.h"
 #include "core/ServerListState.h"
@@ -74,10 +81,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The bound: what no handler can go below with these libraries. The parser is the caller's, so
-// that a reused one can keep its buffers from one parse to the next.
-double boundSeconds(simdjson::dom::parser& parser) {
+// The bound: what no handler can go below with these libraries.
+double boundSeconds() {
   const auto start = std::chrono::steady_clock::now();
+  simdjson::dom::parser parser;
   const std::string key = velquor::build::kServerConfigKey, iv = velquor::build::kServerConfigIv;
   std::vector<unsigned char> raw, plain;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -102,44 +109,66 @@ double boundSeconds(simdjson::dom::parser& parser) {
   }
   benchmark::DoNotOptimize(total);
   EVP_CIPHER_CTX_free(ctx);
-  return secondsSince(start);
+  return total > 0 ? secondsSince(start) : -1;
 }
 
-// Each iteration runs the handler, then the bound with one parser kept for the whole run (its
-// buffers stay mapped: the fastest parse there is), then the bound with a parser of its own, as
-// the handler has: `ratio` is the figure held to 2, `fresh_parser_ratio` shows how much of the
-// rest is the first touch of a new parser's memory.
-void BM_HandleServerList(benchmark::State& state) {
+// The app's handler on the reply; -1 when records were lost.
+double handlerSeconds() {
   vtest::TestDevice device;
   foundation::Console::setSink([](foundation::LogStream, const std::string&) {});
-  simdjson::dom::parser reused;
-  double handler = 0, bound = 0, freshBound = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    {
-      auto viewModel = std::make_shared<NoPingViewModel>();
-      viewModel->handleServerListResponse(listReply());
-      benchmark::DoNotOptimize(velquor::serverList().size());
-    }
-    const double seconds = secondsSince(start);
-    handler += seconds;
-    state.SetIterationTime(seconds);
-    if (velquor::serverList().size() != kServers) state.SkipWithError("records lost");
-    velquor::serverList().clear();
-    velquor::quickServers().clear();
-    bound += boundSeconds(reused);
-    simdjson::dom::parser fresh;
-    freshBound += boundSeconds(fresh);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    auto viewModel = std::make_shared<NoPingViewModel>();
+    viewModel->handleServerListResponse(listReply());
+    benchmark::DoNotOptimize(velquor::serverList().size());
   }
+  const double seconds = secondsSince(start);
+  const bool whole = velquor::serverList().size() == kServers;
   foundation::Console::setSink({});
-  const double n = static_cast<double>(state.iterations());
-  state.counters["bound_ms"] = bound * 1000 / n;
-  state.counters["ratio"] = handler / bound;
-  state.counters["fresh_parser_bound_ms"] = freshBound * 1000 / n;
-  state.counters["fresh_parser_ratio"] = handler / freshBound;
+  return whole ? seconds : -1;
+}
+
+constexpr const char* kOneCall = "--one-call=";
+
+// One call of `which` ("handler" or "bound") in a process of its own, as the app makes it: once
+// per launch, with a new parser and a cold allocator. Its seconds, or -1 when it failed.
+double inFreshProcess(const std::string& which) {
+  std::error_code ignored;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+  const std::string command = "'" + self + "' " + kOneCall + which;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double seconds = -1;
+  if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+  return ::pclose(pipe) == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each iteration is one pair, in alternating order: the handler, then the bound, each once in a
+// fresh process. `ratio` (medians) is the figure held to 1.
+void BM_HandleServerList(benchmark::State& state) {
+  std::vector<double> handler, bound;
+  for (auto _ : state) {
+    const bool handlerFirst = handler.size() % 2 == 0;
+    const double first = inFreshProcess(handlerFirst ? "handler" : "bound");
+    const double second = inFreshProcess(handlerFirst ? "bound" : "handler");
+    const double h = handlerFirst ? first : second, b = handlerFirst ? second : first;
+    if (h < 0 || b < 0)
+      return state.SkipWithError(h < 0 ? "the handler lost records"
+                                       : "the bound decrypted nothing");
+    state.SetIterationTime(h);
+    handler.push_back(h);
+    bound.push_back(b);
+  }
+  state.counters["bound_ms"] = median(bound) * 1000;
+  state.counters["ratio"] = median(handler) / median(bound);
   state.SetBytesProcessed(state.iterations() * document().size());
 }
-BENCHMARK(BM_HandleServerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandleServerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The two platform steps the handler is built on, alone: where its time beyond the bound goes.
 void BM_PlatformJsonParse(benchmark::State& state) {
@@ -180,4 +209,16 @@ BENCHMARK(BM_DeduplicateNames)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity()
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // A child of BM_HandleServerList: one call, its seconds on the standard output.
+  if (argc == 2 && std::string_view(argv[1]).rfind(kOneCall, 0) == 0) {
+    const std::string_view which = std::string_view(argv[1]).substr(std::strlen(kOneCall));
+    listReply();  // the reply is there before the call, as the HTTP client leaves it
+    const double seconds = which == "handler" ? handlerSeconds()
+                           : which == "bound" ? boundSeconds()
+                                              : -1;
+    std::printf("%.9f\n", seconds);
+    return seconds < 0 ? 1 : 0;
+  }
+  return vbench::runBenchmarks(argc, argv);
+}

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "ToolFigure.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
@@ -170,9 +171,7 @@ int main(int argc, char** argv) {
                 argv[0]);
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = vbench::runBenchmarks(argc, argv);
   printFigures();
-  return 0;
+  return status;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "device/Device.h"
 #include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
@@ -137,14 +138,12 @@ BENCHMARK(BM_ThroughExtension)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = vbench::runBenchmarks(argc, argv);
   if (!bare.empty() && !throughExtension.empty()) {
     std::printf(
         "start to connected: extension %.1f ms, bare openvpn %.1f ms (medians), ratio %.2f\n",
         median(throughExtension) * 1e3, median(bare) * 1e3,
         median(throughExtension) / median(bare));
   }
-  return 0;
+  return status;
 }

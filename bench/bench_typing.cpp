@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchMain.h"
 #include "MainScreenApp.h"
 #include "testing/TestDevice.h"
 #include "uikit/Driver.h"
@@ -19,15 +20,17 @@ struct App : vbench::MainScreenApp {
 };
 
 // A character typed at the end and deleted again, so the length stays put.
+// Each keystroke is checked: a refused one (something covers the field) fails the bench.
 void keystrokes(benchmark::State& state, const std::shared_ptr<ui::TextField>& field) {
-  ui::Driver::type(field, "7");
-  field->setText(std::string(static_cast<std::size_t>(state.range(0)), '7'));
+  if (auto typed = ui::Driver::type(field, "7"); !typed)
+    return state.SkipWithError(("the field takes no typing: " + typed.refusal).c_str());
+  const std::string text(static_cast<std::size_t>(state.range(0)), '7');
+  field->setText(text);
   for (auto _ : state) {
-    ui::Driver::type(field, "8");
+    if (!ui::Driver::type(field, "8")) return state.SkipWithError("a keystroke was refused");
     field->replaceCharacters({field->textLength() - 1, 1}, "");
   }
-  if (field->text().size() != static_cast<std::size_t>(state.range(0)))
-    state.SkipWithError("the text's length moved");
+  if (field->text() != text) state.SkipWithError("the text is not what was typed");
   state.counters["per_keystroke"] = benchmark::Counter(
       2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -56,11 +59,12 @@ void BM_TypeWholeText(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), '7');
   for (auto _ : state) {
     field->setText("");
-    ui::Driver::type(field, text);
+    if (!ui::Driver::type(field, text)) return state.SkipWithError("the typing was refused");
   }
+  if (field->text() != text) state.SkipWithError("the text is not what was typed");
 }
 BENCHMARK(BM_TypeWholeText)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VBENCH_MAIN()

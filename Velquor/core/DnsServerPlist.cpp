@@ -1,6 +1,11 @@
 #include "DnsServerPlist.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "SettingsKeys.h"
+#include "foundation/AppProcess.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 
@@ -27,6 +32,46 @@ void writeStored(const char* key, const std::optional<PlistValue>& value) {
   }
 }
 
+// The resolver lists as last decoded or encoded, with their bytes, by key. A launch reads the
+// resolver list in several places and an apply stores back the list it read: with thousands of
+// the user's own entries, decoding and encoding them again made launch and apply grow with them.
+// The bytes tell whether the store still holds what was decoded, whoever wrote it since.
+struct KnownLists {
+  std::map<std::string, std::pair<foundation::Data, std::vector<DnsServer>>> byKey;
+};
+
+std::optional<std::vector<DnsServer>> readList(const char* key) {
+  auto data = UserDefaults::standard().dataForKey(key);
+  if (!data) return std::nullopt;
+  auto& known = foundation::processShared<KnownLists>().byKey;
+  if (auto it = known.find(key); it != known.end() && it->second.first == *data)
+    return it->second.second;
+  auto value = PropertyListSerialization::propertyListFromData(*data);
+  auto list = value ? DnsServer::decodeList(*value) : std::nullopt;
+  if (list) known[key] = {std::move(*data), *list};
+  return list;
+}
+
+void writeList(const char* key, const std::optional<std::vector<DnsServer>>& servers) {
+  auto& known = foundation::processShared<KnownLists>().byKey;
+  auto it = known.find(key);
+  if (servers && it != known.end() && it->second.second == *servers) {
+    // Storing bytes equal to the stored ones changes nothing and writes nothing.
+    UserDefaults::standard().set(key, it->second.first);
+    return;
+  }
+  auto data = servers
+                  ? PropertyListSerialization::dataFromPropertyList(DnsServer::encodeList(*servers))
+                  : std::nullopt;
+  if (!data) {
+    if (it != known.end()) known.erase(it);
+    UserDefaults::standard().removeObjectForKey(key);
+    return;
+  }
+  known[key] = {*data, *servers};
+  UserDefaults::standard().set(key, std::move(*data));
+}
+
 // The last position whose key equals `name`.
 template <typename T, typename Key>
 std::optional<std::size_t> lastIndexOf(const std::vector<T>& list, const std::string& name,
@@ -45,12 +90,11 @@ std::optional<PlistValue> encodeIf(const std::optional<T>& value, Encode encode)
 }  // namespace
 
 std::optional<std::vector<DnsServer>> DnsServerPlist::storedDnsServers() {
-  auto value = readStored(Constants::dnsServerArray);
-  return value ? DnsServer::decodeList(*value) : std::nullopt;
+  return readList(Constants::dnsServerArray);
 }
 
 void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers) {
-  writeStored(Constants::dnsServerArray, encodeIf(servers, DnsServer::encodeList));
+  writeList(Constants::dnsServerArray, servers);
 }
 
 std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {
@@ -74,13 +118,12 @@ void DnsServerPlist::setStoredDnsNames(const std::optional<std::vector<std::stri
 }
 
 std::optional<std::vector<DnsServer>> DnsServerPlist::storedCustomDnsServers() {
-  auto value = readStored(customDnsServerArray);
-  return value ? DnsServer::decodeList(*value) : std::nullopt;
+  return readList(customDnsServerArray);
 }
 
 void DnsServerPlist::setStoredCustomDnsServers(
     const std::optional<std::vector<DnsServer>>& servers) {
-  writeStored(customDnsServerArray, encodeIf(servers, DnsServer::encodeList));
+  writeList(customDnsServerArray, servers);
 }
 
 std::optional<DnsServer> DnsServerPlist::storedSelectedCustomDns() {

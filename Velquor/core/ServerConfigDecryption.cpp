@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "AESCryptor.h"
 #include "ServerListState.h"
@@ -15,12 +16,13 @@ namespace velquor {
 
 namespace {
 // The plain text of a downloaded configuration, or absent; the error lines of the cryptor are
-// printed on the way.
-std::optional<std::string> decrypt(std::string_view downloaded, const AESCryptor& cryptor) {
-  const auto cipher = crypto::base64Decode(downloaded);
+// printed on the way. `cipher` is scratch space shared by the records, so that decoding a long
+// list allocates only for the texts it keeps.
+std::optional<std::string> decrypt(std::string_view downloaded, const AESCryptor& cryptor,
+                                   std::vector<std::uint8_t>& cipher) {
   std::string plain;
-  if (!cipher || !cryptor.crypt(cipher->data(), cipher->size(), crypto::kCCDecrypt, plain) ||
-      !isUtf8(plain))
+  if (!crypto::base64Decode(downloaded, cipher) ||
+      !cryptor.crypt(cipher.data(), cipher.size(), crypto::kCCDecrypt, plain) || !isUtf8(plain))
     return std::nullopt;
   return plain;
 }
@@ -32,6 +34,7 @@ void decryptServerConfigs(std::span<const std::string_view> downloaded) {
   // Made once; a failure to make it is printed again for each record, which it fails.
   std::optional<AESCryptor> cryptor;
   std::unordered_set<std::shared_ptr<ServerListModel>> unreadable;
+  std::vector<std::uint8_t> cipher;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& record = list[i];
     if (!cryptor)
@@ -41,7 +44,7 @@ void decryptServerConfigs(std::span<const std::string_view> downloaded) {
       source = downloaded[i - held];
     else if (record->config)
       source = record->config->reveal();
-    auto text = cryptor && source ? decrypt(*source, *cryptor) : std::nullopt;
+    auto text = cryptor && source ? decrypt(*source, *cryptor, cipher) : std::nullopt;
     if (text) {
       record->config = foundation::Sensitive<std::string>(std::move(*text));
     } else {

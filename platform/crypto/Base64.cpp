@@ -121,8 +121,14 @@ std::string base64Encode(const std::uint8_t* data, std::size_t length) {
 }
 
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  if (!base64Decode(text, out)) return std::nullopt;
+  return out;
+}
+
+bool base64Decode(std::string_view text, std::vector<std::uint8_t>& out) {
   // Every four symbols give at most three bytes: room enough without growing.
-  std::vector<std::uint8_t> out(text.size() / 4 * 3);
+  out.resize(text.size() / 4 * 3);
   std::uint8_t* to = out.data();
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -155,10 +161,10 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     if (v == kUnknown) continue;
     if (v == kPad) {
       // "xx==" or "xxx=": padding only completes the last group.
-      if (inGroup < 2) return std::nullopt;
+      if (inGroup < 2) return false;
       ++pads;
     } else {
-      if (pads > 0) return std::nullopt;
+      if (pads > 0) return false;
       group = group << 6 | v;
     }
     if (++inGroup < 4) continue;
@@ -179,9 +185,9 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     // After a padded group nothing but ignored characters may follow.
     if (pads > 0) pads = 3;
   }
-  if (inGroup != 0) return std::nullopt;
+  if (inGroup != 0) return false;
   out.resize(static_cast<std::size_t>(to - out.data()));
-  return out;
+  return true;
 }
 
 }  // namespace crypto

@@ -18,5 +18,8 @@ inline std::string base64Encode(const std::vector<std::uint8_t>& data) {
 // arrives wrapped must still decode. Absent when what remains is not whole padded groups of
 // four, or padding stands anywhere but at the end.
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+// The same into `out`, whose memory is reused: decoding many texts in turn allocates once. False,
+// with `out` unspecified, where the other gives nothing.
+bool base64Decode(std::string_view text, std::vector<std::uint8_t>& out);
 
 }  // namespace crypto

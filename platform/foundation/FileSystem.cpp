@@ -39,13 +39,15 @@ bool allDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The writer's pid of "<stem>.tmp.<pid>.<n>", or 0 when `name` is no temporary of `stem`.
+// The writer's pid of "<stem>.tmp.<pid>.<n>", or 0 when `name` is no temporary of `stem`. An
+// empty `stem` stands for any file's.
 pid_t temporaryWriter(std::string_view name, std::string_view stem) {
   const std::string_view mark = ".tmp.";
-  if (name.size() <= stem.size() + mark.size() || name.substr(0, stem.size()) != stem ||
-      name.substr(stem.size(), mark.size()) != mark)
+  const auto at = stem.empty() ? name.rfind(mark) : stem.size();
+  if (at == 0 || at == std::string_view::npos || name.size() <= at + mark.size() ||
+      name.substr(0, stem.size()) != stem || name.substr(at, mark.size()) != mark)
     return 0;
-  const auto rest = name.substr(stem.size() + mark.size());
+  const auto rest = name.substr(at + mark.size());
   const auto dot = rest.find('.');
   if (dot == std::string_view::npos || !allDigits(rest.substr(0, dot)) ||
       !allDigits(rest.substr(dot + 1)) || dot > 9)
@@ -59,13 +61,14 @@ std::string uniqueSuffix() {
 }
 }  // namespace
 
-OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode) {
-  removeOrphanedTemporaries(path);
+OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode,
+                              Durability durability) {
+  const bool durable = durability == Durability::durable;
   const std::string tmp = path + ".tmp." + uniqueSuffix();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return posixError("open " + tmp, errno);
   ::fchmod(fd, mode);  // not subject to the umask
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+  if (!writeAll(fd, bytes) || (durable && ::fsync(fd) != 0)) {
     int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -77,6 +80,7 @@ OptionalError writeAtomically(const std::string& path, const Data& bytes, unsign
     ::unlink(tmp.c_str());
     return posixError("rename " + path, err);
   }
+  if (!durable) return std::nullopt;
   const std::string dir = std::filesystem::path(path).parent_path().string();
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -207,8 +211,12 @@ std::optional<std::string> moveAside(const std::string& path) {
 
 std::size_t removeOrphanedTemporaries(const std::string& path) {
   const std::filesystem::path target(path);
-  const std::string stem = target.filename().string();
-  const std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
+  std::error_code ignored;
+  const bool folder = std::filesystem::is_directory(target, ignored);
+  const std::string stem = folder ? std::string() : target.filename().string();
+  const std::string dir = folder                         ? path
+                          : target.parent_path().empty() ? "."
+                                                         : target.parent_path().string();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return 0;
   std::size_t removed = 0;

@@ -29,10 +29,16 @@ struct ReadResult {
 // Files larger than this are refused rather than read into memory.
 inline constexpr std::size_t kMaxReadBytes = 64u << 20;
 
-// Replaces `path` whole or not at all: temporary file beside it, fsync, rename, fsync of the
-// directory. The file gets `mode` (the device's files are private by default). Temporaries that a
-// killed writer left beside it go first.
-OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0600);
+// How much a write must survive. Stored state is `durable`: on disk before the call returns, even
+// across a power cut. A `cache` file can be fetched again, so it only has to be whole or absent.
+enum class Durability { durable, cache };
+
+// Replaces `path` whole or not at all: temporary file beside it, rename. A durable write also
+// fsyncs the file before the rename and the directory after it. The file gets `mode`. It does
+// not look for temporaries that killed writers left: listing the folder on every write costs
+// more as the folder grows, so each store sweeps once when it opens (removeOrphanedTemporaries).
+OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0600,
+                              Durability durability = Durability::durable);
 // Appends `text` to the file, making it with `mode` when missing; an existing file gets `mode` too.
 OptionalError appendToFile(const std::string& path, std::string_view text, unsigned mode = 0600);
 // Opens regular files only (a FIFO or device in its place never blocks the caller). Follows a
@@ -48,8 +54,10 @@ OptionalError createDirectories(const std::string& path, unsigned mode = 0700);
 std::optional<std::string> makeTemporaryDirectory(const std::string& prefix);
 // Moves a damaged file out of the way, keeping it for inspection; returns the new name.
 std::optional<std::string> moveAside(const std::string& path);
-// Removes the "<path>.tmp.<pid>.<n>" files of writes that never finished: those of a process
-// that is gone, and this process's own (its writes finish before they return). Returns how many.
+// Removes the temporaries ("<file>.tmp.<pid>.<n>") of writes that never finished: those of a
+// process that is gone, and this process's own (its writes finish before they return). For a
+// file, its own temporaries; for a directory, those of every file in it. A store calls it once
+// when it opens. Returns how many it removed.
 std::size_t removeOrphanedTemporaries(const std::string& path);
 
 }  // namespace foundation::fs

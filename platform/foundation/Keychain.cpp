@@ -30,6 +30,10 @@ std::string Keychain::itemPath(const std::string& account) const {
   return (std::filesystem::path(directory_) / name).string();
 }
 
+Keychain::Keychain(std::string directory) : directory_(std::move(directory)) {
+  fs::removeOrphanedTemporaries(directory_);
+}
+
 OptionalError Keychain::set(const std::string& account, const std::string& secret) {
   if (auto err = fs::createDirectories(directory_, 0700)) return err;
   return fs::writeAtomically(itemPath(account), Data(secret.begin(), secret.end()), 0600);

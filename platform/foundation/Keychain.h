@@ -12,7 +12,8 @@ namespace foundation {
 class Keychain {
  public:
   static Keychain& standard();
-  explicit Keychain(std::string directory) : directory_(std::move(directory)) {}
+  // Opening the keychain clears what writes that never finished left in its directory.
+  explicit Keychain(std::string directory);
 
   OptionalError set(const std::string& account, const std::string& secret);
   std::optional<std::string> read(const std::string& account) const;

@@ -246,6 +246,7 @@ void SystemDnsForwarding::apply(const SystemVpnPreferences::Configurations& conf
   if (current && std::string(current->begin(), current->end()) == text) return;
   const auto pid = stubProcess(world, failure);
   if (!pid) return log(failure);
+  foundation::fs::removeOrphanedTemporaries(path);
   if (auto error =
           foundation::fs::writeAtomically(path, foundation::Data(text.begin(), text.end()), 0644)) {
     return log(error->localizedDescription);

@@ -24,6 +24,7 @@ ConsentConfiguration& ConsentInformation::configuration() {
 }
 
 ConsentInformation::ConsentInformation() : handle_(std::make_shared<ConsentInformation*>(this)) {
+  foundation::fs::removeOrphanedTemporaries(storePath());
   if (hasStoredConsent()) consentStatus_ = ConsentStatus::obtained;
 }
 

@@ -29,7 +29,40 @@ ui::Rect rectIn(const ui::View& view, const ui::View& root) {
 
 }  // namespace
 
-DropDown::DropDown() : handle_(std::make_shared<DropDown*>(this)) {}
+// The table asks here for the rows it shows and reports the row tapped.
+class DropDown::Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+ public:
+  explicit Rows(std::weak_ptr<DropDown*> owner) : owner_(std::move(owner)) {}
+
+  int numberOfRowsInSection(ui::TableView&, int) override {
+    auto owner = owner_.lock();
+    return owner ? static_cast<int>((*owner)->dataSource_.size()) : 0;
+  }
+  std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& table,
+                                                  const ui::IndexPath& path) override {
+    auto owner = owner_.lock();
+    auto cell = owner ? table.dequeue<DropDownCell>((*owner)->cellIdentifier(), path) : nullptr;
+    if (!cell) return nullptr;
+    const DropDown& list = **owner;
+    const auto index = static_cast<Index>(path.row());
+    const std::string& item = list.dataSource_.at(index);
+    // Named by its item: drivers and the device shell pick a row by its text.
+    cell->setIdentifier(item);
+    list.styleCell(*cell, index, item);
+    if (list.customCellConfiguration) list.customCellConfiguration(index, item, *cell);
+    return cell;
+  }
+  void didSelectRowAt(ui::TableView&, const ui::IndexPath& path) override {
+    if (auto owner = owner_.lock()) (*owner)->userPicked(static_cast<Index>(path.row()));
+  }
+
+ private:
+  std::weak_ptr<DropDown*> owner_;
+};
+
+DropDown::DropDown() : handle_(std::make_shared<DropDown*>(this)) {
+  rows_ = std::make_shared<Rows>(handle_);
+}
 
 DropDown::~DropDown() {
   handle_.reset();
@@ -46,8 +79,19 @@ void DropDown::setDataSource(std::vector<std::string> items) {
 void DropDown::selectRow(std::optional<Index> index) {
   if (index && *index >= dataSource_.size()) index.reset();
   selected_ = index;
-  for (Index i = 0; i < cells_.size() && i < dataSource_.size(); ++i)
-    styleCell(*cells_[i], i, dataSource_[i]);
+  if (!list_) return;
+  list_->selectRow(tableRow(), false);
+  for (const auto& cell : visibleCells())
+    if (auto path = list_->indexPathForCell(*cell))
+      styleCell(*cell, static_cast<Index>(path->row()), dataSource_[path->row()]);
+}
+
+std::vector<std::shared_ptr<DropDownCell>> DropDown::visibleCells() const {
+  std::vector<std::shared_ptr<DropDownCell>> cells;
+  if (!isVisible()) return cells;
+  for (const auto& cell : list_->visibleCells())
+    if (auto row = std::dynamic_pointer_cast<DropDownCell>(cell)) cells.push_back(row);
+  return cells;
 }
 
 std::optional<std::string> DropDown::selectedItem() const {
@@ -126,16 +170,14 @@ DropDown::ShowResult DropDown::show() {
       if (auto self = handle.lock()) (*self)->userCancelled();
     }));
     overlay_->addSubview(dismissArea);
-    list_ = std::make_shared<ui::ScrollView>();
+    list_ = std::make_shared<ui::TableView>();
     list_->setIdentifier(listIdentifier);
-    list_->setClipsToBounds(true);
     overlay_->addSubview(list_);
   }
   overlay_->setFrame(window->bounds());
   overlay_->subviews().front()->setFrame({{0, 0}, window->bounds().size});
   window->addSubview(overlay_);  // in front of everything, also when already open
-  buildRows();
-  list_->setFrame(placement->frame);
+  buildRows(*placement);
   return {true,
           placement->offscreen > 0 ? std::optional<double>(placement->offscreen) : std::nullopt};
 }
@@ -143,8 +185,6 @@ DropDown::ShowResult DropDown::show() {
 void DropDown::hide() {
   if (!overlay_) return;
   overlay_->removeFromSuperview();
-  for (auto& cell : cells_) cell->removeFromSuperview();
-  cells_.clear();
 }
 
 void DropDown::reloadAllComponents() {
@@ -156,8 +196,11 @@ void DropDown::reloadAllComponents() {
     hide();
     return;
   }
-  buildRows();
-  list_->setFrame(placement->frame);
+  buildRows(*placement);
+}
+
+std::string DropDown::cellIdentifier() const {
+  return cellNib ? "dropDownCell:" + cellNib->name() : "dropDownCell";
 }
 
 std::shared_ptr<DropDownCell> DropDown::makeCell() const {
@@ -181,35 +224,33 @@ void DropDown::styleCell(DropDownCell& cell, Index index, const std::string& ite
   }
 }
 
-void DropDown::buildRows() {
-  for (auto& cell : cells_) cell->removeFromSuperview();
-  cells_.clear();
+void DropDown::buildRows(const Placement& placement) {
   list_->setBackgroundColor(backgroundColor);
   list_->layer()->cornerRadius = cornerRadius;
   list_->layer()->shadowOpacity = shadowOpacity;
-  const double width = anchorView.lock() ? anchorView.lock()->bounds().width() : 0;
-  for (Index i = 0; i < dataSource_.size(); ++i) {
-    auto cell = makeCell();
-    const std::string& item = dataSource_[i];
-    cell->setFrame({0, cellHeight * static_cast<double>(i), width, cellHeight});
-    // Named by its item: drivers and the device shell pick a row by its text.
-    cell->setIdentifier(item);
-    std::weak_ptr<DropDown*> handle = handle_;
-    cell->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([handle, i] {
-      if (auto self = handle.lock()) (*self)->userPicked(i);
-    }));
-    styleCell(*cell, i, item);
-    if (customCellConfiguration) customCellConfiguration(i, item, *cell);
-    list_->addSubview(cell);
-    cells_.push_back(cell);
-  }
-  list_->setContentSize({width, cellHeight * static_cast<double>(dataSource_.size())});
+  list_->rowHeight = cellHeight;
+  // Cells of a cell file set since the last opening are not reused: each file has its own kind.
+  std::weak_ptr<DropDown*> handle = handle_;
+  list_->registerCell(cellIdentifier(), [handle]() -> std::shared_ptr<ui::TableViewCell> {
+    auto self = handle.lock();
+    return self ? (*self)->makeCell() : nullptr;
+  });
+  list_->setDataSource(rows_);
+  list_->setDelegate(rows_);
+  list_->setContentOffset({0, 0});
+  list_->setFrame(placement.frame);
+  list_->layoutIfNeeded();  // the rows on screen are there as soon as the list shows
+  list_->selectRow(tableRow(), false);
+}
+
+std::optional<ui::IndexPath> DropDown::tableRow() const {
+  if (!selected_) return std::nullopt;
+  return ui::IndexPath::forRow(static_cast<int>(*selected_), 0);
 }
 
 void DropDown::userPicked(Index index) {
   if (index >= dataSource_.size()) return;
   const std::string item = dataSource_[index];
-  auto tappedRows = cells_;  // the tap is still being handled by one of them
   hide();
   selected_ = index;
   // The action may replace the actions or drop the list; run a copy.

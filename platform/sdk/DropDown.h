@@ -11,7 +11,7 @@
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/Nib.h"
-#include "uikit/ScrollView.h"
+#include "uikit/TableView.h"
 #include "uikit/View.h"
 
 namespace sdk {
@@ -19,9 +19,10 @@ namespace sdk {
 class DropDownCell;
 
 // A list of texts that opens under (or over) an anchor view. While shown it lies over everything
-// in the anchor's window: a full-window dismiss area, and in front of it one tappable row per
-// item, named by its item so drivers find it by that text. A tap on a row hides the list,
-// selects the row and runs `selectionAction`; a tap elsewhere hides it and runs `cancelAction`.
+// in the anchor's window: a full-window dismiss area, and in front of it a table of the items
+// whose rows on screen have cells (reused as it scrolls), each named by its item so drivers find
+// it by that text. A tap on a row hides the list, selects the row and runs `selectionAction`; a
+// tap elsewhere hides it and runs `cancelAction`.
 class DropDown {
  public:
   enum class Direction { any, top, bottom };
@@ -88,9 +89,9 @@ class DropDown {
   static void startListeningToKeyboard();
   static bool isListeningToKeyboard();
 
-  // The open list's rows (empty while hidden).
-  const std::vector<std::shared_ptr<DropDownCell>>& visibleCells() const { return cells_; }
-  std::shared_ptr<ui::ScrollView> listView() const { return list_; }
+  // The open list's rows on screen, in order (empty while hidden).
+  std::vector<std::shared_ptr<DropDownCell>> visibleCells() const;
+  std::shared_ptr<ui::TableView> listView() const { return list_; }
 
  private:
   struct Placement {
@@ -98,8 +99,13 @@ class DropDown {
     double offscreen = 0;
   };
 
+  class Rows;
+
   std::optional<Placement> place(const ui::View& anchor, const ui::View& window) const;
-  void buildRows();
+  void buildRows(const Placement& placement);
+  std::string cellIdentifier() const;
+  // The selected row as the table knows it.
+  std::optional<ui::IndexPath> tableRow() const;
   std::shared_ptr<DropDownCell> makeCell() const;
   void styleCell(DropDownCell& cell, Index index, const std::string& item) const;
   void userPicked(Index index);
@@ -109,8 +115,8 @@ class DropDown {
   std::optional<Index> selected_;
 
   std::shared_ptr<ui::View> overlay_;
-  std::shared_ptr<ui::ScrollView> list_;
-  std::vector<std::shared_ptr<DropDownCell>> cells_;
+  std::shared_ptr<ui::TableView> list_;
+  std::shared_ptr<Rows> rows_;  // the table's data source and delegate
   // Taps reach the list through this handle, so rows outliving the list do nothing.
   std::shared_ptr<DropDown*> handle_;
 };

@@ -39,6 +39,14 @@ std::string RemoteImageLoader::diskPath(const std::string& url) {
   return (std::filesystem::path(diskCacheDirectory()) / crypto::sha256Hex(url)).string();
 }
 
+bool RemoteImageLoader::openDiskCache() {
+  if (!diskCacheOpen_ && !foundation::fs::createDirectories(diskCacheDirectory(), 0700)) {
+    foundation::fs::removeOrphanedTemporaries(diskCacheDirectory());
+    diskCacheOpen_ = true;
+  }
+  return diskCacheOpen_;
+}
+
 net::HttpClient& RemoteImageLoader::client() {
   if (!client_) {
     auto configuration = net::HttpClient::defaultConfiguration();
@@ -100,8 +108,9 @@ void RemoteImageLoader::finish(const std::string& url, const net::HttpResponse& 
     } else {
       image = ui::Image{url, *decoded.pixelSize};
       memory_[url] = *image;
-      if (!foundation::fs::createDirectories(diskCacheDirectory(), 0700))
-        foundation::fs::writeAtomically(diskPath(url), response.body, 0600);
+      if (openDiskCache())
+        foundation::fs::writeAtomically(diskPath(url), response.body, 0600,
+                                        foundation::fs::Durability::cache);
     }
   }
   for (auto& waiter : node.mapped().waiters) {

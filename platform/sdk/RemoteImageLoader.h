@@ -61,12 +61,15 @@ class RemoteImageLoader {
 
   void finish(const std::string& url, const net::HttpResponse& response);
   std::optional<ui::Image> fromDisk(const std::string& url);
+  // Makes the caches folder and clears what killed writes left in it, once per process.
+  bool openDiskCache();
   net::HttpClient& client();
 
   std::map<std::string, ui::Image> memory_;
   std::map<std::string, Download> downloads_;
   std::unique_ptr<net::HttpClient> client_;
   std::size_t downloadsStarted_ = 0;
+  bool diskCacheOpen_ = false;
   // Answers that arrive after the process's loader is gone are dropped.
   std::shared_ptr<RemoteImageLoader*> handle_ = std::make_shared<RemoteImageLoader*>(this);
 };

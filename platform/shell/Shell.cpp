@@ -150,6 +150,23 @@ void Shell::registerBuiltins() {
       out_ << "refused: " << result.refusal << "\n";
     return true;
   });
+  registerCommand("scroll", "scroll NAME down|up|top|bottom", [this](ShellArguments& args) {
+    static const std::map<std::string, ui::Driver::Scroll> directions{
+        {"down", ui::Driver::Scroll::down},
+        {"up", ui::Driver::Scroll::up},
+        {"top", ui::Driver::Scroll::top},
+        {"bottom", ui::Driver::Scroll::bottom}};
+    auto name = args.word();
+    auto word = args.word();
+    auto direction = word ? directions.find(*word) : directions.end();
+    if (!name || direction == directions.end() || !args.empty()) return false;
+    auto result = ui::Driver::scroll(*name, direction->second);
+    if (result)
+      out_ << "scrolled " << *name << " " << *word << "\n";
+    else
+      out_ << "refused: " << result.refusal << "\n";
+    return true;
+  });
   registerCommand("wait", "wait SECONDS (0 to 3600)", [this](ShellArguments& args) {
     auto word = args.word();
     auto seconds = word ? parseSeconds(*word) : std::nullopt;

@@ -39,33 +39,30 @@ void CollectionView::reloadData() {
 }
 
 void CollectionView::loadIfNeeded() {
-  if (!needsReload_) return;
+  if (!needsReload_) {
+    // A new size places the items anew; a new offset only shows others.
+    if (bounds().size != shownBounds_.size) return layoutCells();
+    if (bounds().origin != shownBounds_.origin) showVisibleCells();
+    return;
+  }
   needsReload_ = false;
   auto cells = std::move(cells_);
   cells_.clear();
   for (auto& [path, cell] : cells) recycle(cell);
   selected_.clear();
   counts_.clear();
-  auto source = dataSource();
-  if (!source) return layoutCells();
-  const int sections = std::max(0, source->numberOfSections(*this));
-  for (int s = 0; s < sections; ++s)
-    counts_.push_back(std::max(0, source->numberOfItemsInSection(*this, s)));
-  for (int s = 0; s < sections; ++s) {
-    for (int i = 0; i < counts_[s]; ++i) {
-      IndexPath path{s, i};
-      if (auto cell = source->cellForItemAt(*this, path)) {
-        cells_[path] = cell;
-        addSubview(cell);
-      }
-    }
+  if (auto source = dataSource()) {
+    const int sections = std::max(0, source->numberOfSections(*this));
+    for (int s = 0; s < sections; ++s)
+      counts_.push_back(std::max(0, source->numberOfItemsInSection(*this, s)));
   }
   layoutCells();
 }
 
+// The flow layout places the items again on a reload or a new size only (as the phone's layout
+// keeps its attributes until invalidated), so a layout pass of a long list stays cheap.
 void CollectionView::layoutSubviews() {
   loadIfNeeded();
-  layoutCells();
 }
 
 Size CollectionView::itemSize(const IndexPath& path) {
@@ -75,7 +72,7 @@ Size CollectionView::itemSize(const IndexPath& path) {
 }
 
 void CollectionView::layoutCells() {
-  frames_.clear();
+  frames_.assign(counts_.size(), {});
   const bool vertical = layout.scrollDirection == ScrollDirection::vertical;
   const double extent = vertical ? bounds().width() : bounds().height();
   double along = 0;  // position along the scroll direction
@@ -92,6 +89,7 @@ void CollectionView::layoutCells() {
     const double endAcross = extent - (vertical ? inset.right : inset.bottom);
     along += vertical ? inset.top : inset.left;
     double across = startAcross, lineDepth = 0;
+    frames_[s].reserve(static_cast<std::size_t>(counts_[s]));
     for (int i = 0; i < counts_[s]; ++i) {
       IndexPath path{s, i};
       Size size = itemSize(path);
@@ -102,16 +100,32 @@ void CollectionView::layoutCells() {
         across = startAcross;
         lineDepth = 0;
       }
-      frames_[path] = vertical ? Rect(across, along, size.width, size.height)
-                               : Rect(along, across, size.width, size.height);
+      frames_[s].push_back(vertical ? Rect(across, along, size.width, size.height)
+                                    : Rect(along, across, size.width, size.height));
       across += sizeAcross + inter;
       lineDepth = std::max(lineDepth, sizeAlong);
     }
     along += lineDepth + (vertical ? inset.bottom : inset.right);
   }
   setContentSize(vertical ? Size{bounds().width(), along} : Size{along, bounds().height()});
+  showVisibleCells();
+}
+
+void CollectionView::showVisibleCells() {
+  shownBounds_ = bounds();
+  const auto visible = pathsMeeting(frames_, shownBounds_);
+  for (auto& cell : takeCellsOutside(cells_, visible)) recycle(cell);
+  auto source = dataSource();
+  for (const auto& path : visible) {
+    if (cells_.count(path) || !source) continue;
+    if (auto cell = source->cellForItemAt(*this, path)) {
+      cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end());
+      cells_[path] = cell;
+      addSubview(cell);
+    }
+  }
   for (auto& [path, cell] : cells_) {
-    const Rect f = frames_[path];
+    const Rect f = frames_[path.section][path.item];
     cell->setFrame(f);
     cell->contentView()->setFrame(Rect({0, 0}, f.size));
   }
@@ -228,9 +242,10 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
 
 std::optional<Rect> CollectionView::frameForItemAt(const IndexPath& path) {
   loadIfNeeded();
-  auto it = frames_.find(path);
-  if (it == frames_.end()) return std::nullopt;
-  return it->second;
+  if (path.section < 0 || path.section >= static_cast<int>(frames_.size()) || path.item < 0 ||
+      path.item >= static_cast<int>(frames_[path.section].size()))
+    return std::nullopt;
+  return frames_[path.section][path.item];
 }
 
 void CollectionView::selectItem(const std::optional<IndexPath>& path, bool animated,

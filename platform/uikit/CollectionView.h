@@ -58,8 +58,10 @@ struct CollectionViewFlowLayout {
 };
 
 // A list of items in sections, shown as cells that its data source dequeues by reuse identifier.
-// Headless, every item has a cell (no cells are skipped for being off screen); cells are laid
-// out in rows by the flow layout and are subviews, so drivers can find and tap them.
+// The flow layout places every item, but only the items inside the visible part (the bounds,
+// which move with the content offset) have cells: a cell scrolled away goes back to the reuse
+// pool and serves the next item scrolled in, so opening a long list costs what its first screen
+// costs. Cells are subviews, so drivers can find and tap them.
 class CollectionView : public ScrollView {
  public:
   using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
@@ -101,6 +103,7 @@ class CollectionView : public ScrollView {
 
   int numberOfSections();
   int numberOfItemsInSection(int section);
+  // The item's cell while it is visible, else nullptr.
   std::shared_ptr<CollectionViewCell> cellForItemAt(const IndexPath& indexPath);
   std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell);
   std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
@@ -119,8 +122,10 @@ class CollectionView : public ScrollView {
   void layoutSubviews() override;
 
  private:
+  // Asks the data source again after a reload, and shows the visible items after a scroll.
   void loadIfNeeded();
   void layoutCells();
+  void showVisibleCells();
   void recycle(const std::shared_ptr<CollectionViewCell>& cell);
   Size itemSize(const IndexPath& indexPath);
 
@@ -128,8 +133,9 @@ class CollectionView : public ScrollView {
   std::weak_ptr<CollectionViewDelegate> delegate_;
   ReusableCellQueue<CollectionViewCell> cellQueue_;
   std::vector<int> counts_;  // items per section, as last asked
-  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;
-  std::map<IndexPath, Rect> frames_;
+  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;  // the visible items'
+  std::vector<std::vector<Rect>> frames_;                           // every item's, by section
+  Rect shownBounds_;  // the bounds the visible cells were chosen for
   std::vector<IndexPath> selected_;
   bool needsReload_ = true;
 };

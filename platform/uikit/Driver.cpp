@@ -1,5 +1,6 @@
 #include "uikit/Driver.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "uikit/Application.h"
@@ -8,6 +9,7 @@
 #include "uikit/GestureRecognizer.h"
 #include "uikit/Label.h"
 #include "uikit/NavigationController.h"
+#include "uikit/ScrollView.h"
 #include "uikit/TableView.h"
 #include "uikit/TextField.h"
 #include "uikit/TextView.h"
@@ -185,6 +187,41 @@ DriverResult Driver::tap(const std::shared_ptr<View>& view) {
     }
   }
   return DriverResult::refused("nothing at " + label(*view) + " responds to a tap");
+}
+
+DriverResult Driver::scroll(const std::string& identifier, Scroll direction) {
+  auto view = std::dynamic_pointer_cast<ScrollView>(find(identifier));
+  if (!view) return DriverResult::refused("no list named " + identifier + " is on screen");
+  if (auto reason = unreachableReason(*view)) return DriverResult::refused(*reason);
+  if (!view->isScrollEnabled) return DriverResult::refused(label(*view) + " does not scroll");
+  const Point lowest{-view->contentInset.left, -view->contentInset.top};
+  const Point highest = view->maximumContentOffset();
+  // Sideways only for content that is wider than the view and no taller.
+  const bool vertical = view->contentSize().width <= view->bounds().width() ||
+                        view->contentSize().height > view->bounds().height();
+  Point offset = view->contentOffset();
+  double& along = vertical ? offset.y : offset.x;
+  const double page = vertical ? view->bounds().height() : view->bounds().width();
+  const double low = vertical ? lowest.y : lowest.x;
+  const double high = std::max(low, vertical ? highest.y : highest.x);
+  switch (direction) {
+    case Scroll::down:
+      along += page;
+      break;
+    case Scroll::up:
+      along -= page;
+      break;
+    case Scroll::top:
+      along = low;
+      break;
+    case Scroll::bottom:
+      along = high;
+      break;
+  }
+  along = std::clamp(along, low, high);
+  view->setContentOffset(offset, false);
+  view->layoutIfNeeded();  // the rows scrolled in get their cells now
+  return DriverResult::done();
 }
 
 DriverResult Driver::tap(const std::string& identifierOrTitle) {

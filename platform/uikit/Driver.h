@@ -66,6 +66,10 @@ class Driver {
   static DriverResult pressReturn(const std::shared_ptr<View>& input);
   static DriverResult pressReturn(const std::string& identifier);
 
+  // A swipe over a list (or any scroll view) by its name: `down` and `up` move the visible part
+  // by its height, `top` and `bottom` go to an end; the list then shows the rows now in view.
+  enum class Scroll { down, up, top, bottom };
+  static DriverResult scroll(const std::string& identifier, Scroll direction);
   // A swipe down on the front-most presented screen: a sheet closes, as on the phone; a
   // full-screen one, or a sheet that is modal in presentation, stays (refused, with why).
   static DriverResult swipeDown();

@@ -36,6 +36,10 @@ struct Rect {
     return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
   }
   bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
+  // The two share some area (touching edges do not count).
+  bool intersects(const Rect& o) const {
+    return minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() && o.minY() < maxY();
+  }
   bool operator==(const Rect&) const = default;
 };
 

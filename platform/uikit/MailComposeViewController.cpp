@@ -182,6 +182,8 @@ DriverResult MailComposeViewController::finish(MailComposeResult answer) {
       const std::string outbox = device.mailOutbox();
       error = foundation::fs::createDirectories(outbox, 0700);
       if (!error) {
+        // Sending is rare: the outbox is swept of killed writes each time it is opened.
+        foundation::fs::removeOrphanedTemporaries(outbox);
         // Named by the moment and a counter, so messages sort in the order sent.
         static unsigned counter = 0;
         char name[64];

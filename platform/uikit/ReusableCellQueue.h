@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Console.h"
+#include "uikit/Geometry.h"
 #include "uikit/Nib.h"
 
 namespace ui {
@@ -61,5 +63,33 @@ class ReusableCellQueue {
   std::map<std::string, Factory> factories_;
   std::map<std::string, std::vector<std::shared_ptr<Cell>>> pool_;
 };
+
+// The paths whose frames (by section) share some area with `shown`, in order.
+inline std::vector<IndexPath> pathsMeeting(const std::vector<std::vector<Rect>>& frames,
+                                           const Rect& shown) {
+  std::vector<IndexPath> paths;
+  for (int s = 0; s < static_cast<int>(frames.size()); ++s)
+    for (int i = 0; i < static_cast<int>(frames[s].size()); ++i)
+      if (frames[s][i].intersects(shown)) paths.push_back({s, i});
+  return paths;
+}
+
+// Takes out of `cells` those whose paths are not in `visible` (sorted), for the list to put aside:
+// a list recycles the cells scrolled away before it asks for those scrolled in, so they are
+// reused rather than made.
+template <typename Cell>
+std::vector<std::shared_ptr<Cell>> takeCellsOutside(
+    std::map<IndexPath, std::shared_ptr<Cell>>& cells, const std::vector<IndexPath>& visible) {
+  std::vector<std::shared_ptr<Cell>> gone;
+  for (auto it = cells.begin(); it != cells.end();) {
+    if (std::binary_search(visible.begin(), visible.end(), it->first)) {
+      ++it;
+    } else {
+      gone.push_back(std::move(it->second));
+      it = cells.erase(it);
+    }
+  }
+  return gone;
+}
 
 }  // namespace ui

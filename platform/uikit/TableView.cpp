@@ -33,7 +33,12 @@ void TableView::reloadData() {
 }
 
 void TableView::loadIfNeeded() {
-  if (!needsReload_) return;
+  if (!needsReload_) {
+    // A new width places the rows anew; a new offset only shows others.
+    if (bounds().size != shownBounds_.size) return layoutCells();
+    if (bounds().origin != shownBounds_.origin) showVisibleCells();
+    return;
+  }
   needsReload_ = false;
   auto cells = std::move(cells_);
   cells_.clear();
@@ -44,34 +49,58 @@ void TableView::loadIfNeeded() {
     const int sections = std::max(0, source->numberOfSections(*this));
     for (int s = 0; s < sections; ++s)
       counts_.push_back(std::max(0, source->numberOfRowsInSection(*this, s)));
-    for (int s = 0; s < sections; ++s) {
-      for (int r = 0; r < counts_[s]; ++r) {
-        if (auto cell = source->cellForRowAt(*this, {s, r})) {
-          cells_[{s, r}] = cell;
-          addSubview(cell);
-        }
-      }
-    }
   }
   layoutCells();
 }
 
+// Rows are placed again on a reload or a new size only, so a layout pass of a long list is cheap.
 void TableView::layoutSubviews() {
   loadIfNeeded();
-  layoutCells();
 }
 
 void TableView::layoutCells() {
   double y = 0;
+  const double width = bounds().width();
   auto d = delegate();
-  for (auto& [path, cell] : cells_) {
-    double height = rowHeight;
-    if (d) height = d->heightForRowAt(*this, path).value_or(height);
-    cell->setFrame({0, y, bounds().width(), height});
-    cell->contentView()->setFrame({0, 0, bounds().width(), height});
-    y += height;
+  frames_.assign(counts_.size(), {});
+  for (int s = 0; s < static_cast<int>(counts_.size()); ++s) {
+    frames_[s].reserve(static_cast<std::size_t>(counts_[s]));
+    for (int r = 0; r < counts_[s]; ++r) {
+      const double height = d ? d->heightForRowAt(*this, {s, r}).value_or(rowHeight) : rowHeight;
+      frames_[s].push_back({0, y, width, height});
+      y += height;
+    }
   }
-  setContentSize({bounds().width(), y});
+  setContentSize({width, y});
+  showVisibleCells();
+}
+
+void TableView::showVisibleCells() {
+  shownBounds_ = bounds();
+  const auto visible = pathsMeeting(frames_, shownBounds_);
+  for (auto& cell : takeCellsOutside(cells_, visible)) cellQueue_.recycle(cell);
+  auto source = dataSource();
+  for (const auto& path : visible) {
+    if (cells_.count(path) || !source) continue;
+    if (auto cell = source->cellForRowAt(*this, path)) {
+      cell->setSelected(selected_ == path);
+      cells_[path] = cell;
+      addSubview(cell);
+    }
+  }
+  for (auto& [path, cell] : cells_) {
+    const Rect f = frames_[path.section][path.row()];
+    cell->setFrame(f);
+    cell->contentView()->setFrame({{0, 0}, f.size});
+  }
+}
+
+std::optional<Rect> TableView::rectForRowAt(const IndexPath& path) {
+  loadIfNeeded();
+  if (path.section < 0 || path.section >= static_cast<int>(frames_.size()) || path.row() < 0 ||
+      path.row() >= static_cast<int>(frames_[path.section].size()))
+    return std::nullopt;
+  return frames_[path.section][path.row()];
 }
 
 int TableView::numberOfSections() {

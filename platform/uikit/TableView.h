@@ -36,7 +36,8 @@ class TableViewDelegate {
 
 enum class TableViewStyle { plain, grouped, insetGrouped };
 
-// Rows in sections, stacked from the top; like the collection view, every row has its cell.
+// Rows in sections, stacked from the top. Like the collection view, only the rows inside the
+// visible part have cells, reused as the list scrolls.
 class TableView : public ScrollView {
  public:
   using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
@@ -69,7 +70,9 @@ class TableView : public ScrollView {
   void reloadData();
   int numberOfSections();
   int numberOfRowsInSection(int section);
+  // The row's cell while it is visible, else nullptr.
   std::shared_ptr<TableViewCell> cellForRowAt(const IndexPath& indexPath);
+  std::optional<Rect> rectForRowAt(const IndexPath& indexPath);
   std::optional<IndexPath> indexPathForCell(const TableViewCell& cell);
   std::vector<std::shared_ptr<TableViewCell>> visibleCells();
 
@@ -82,15 +85,19 @@ class TableView : public ScrollView {
   void layoutSubviews() override;
 
  private:
+  // Asks the data source again after a reload, and shows the visible rows after a scroll.
   void loadIfNeeded();
   void layoutCells();
+  void showVisibleCells();
 
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
   std::weak_ptr<TableViewDelegate> delegate_;
   ReusableCellQueue<TableViewCell> cellQueue_;
   std::vector<int> counts_;
-  std::map<IndexPath, std::shared_ptr<TableViewCell>> cells_;
+  std::map<IndexPath, std::shared_ptr<TableViewCell>> cells_;  // the visible rows'
+  std::vector<std::vector<Rect>> frames_;                      // every row's, by section
+  Rect shownBounds_;  // the bounds the visible cells were chosen for
   std::optional<IndexPath> selected_;
   bool needsReload_ = true;
 };

@@ -18,13 +18,16 @@ def between(out, first, last):
 
 
 def result_rows(lines):
-    """The speed test's rows as shown: (name, whole ms or None for unavailable)."""
+    """The speed test's rows as shown: (name, whole ms or None for unavailable). A row seen on
+    both sides of a swipe counts once."""
     rows, name = [], None
     for line in lines:
         if m := ROW_NAME.match(line):
             name = m.group(1)
         elif (m := ROW_FIGURE.match(line)) and name is not None:
-            rows.append((name, int(m.group(1)) if m.group(1) else None))
+            row = (name, int(m.group(1)) if m.group(1) else None)
+            if row not in rows:
+                rows.append(row)
             name = None
     return rows
 

@@ -12,6 +12,7 @@
 #include "main_screen/MainViewController.h"
 #include "network_extension/SystemVpnPreferences.h"
 #include "resources/Resources.h"
+#include "sdk/DropDown.h"
 #include "testing/Python.h"
 #include "testing/TestDevice.h"
 #include "uikit/AlertController.h"
@@ -152,8 +153,12 @@ class MainScreenTest : public ::testing::Test {
     auto result = ui::Driver::clear(field);
     ASSERT_TRUE(result) << "clear " << field << ": " << result.refusal;
   }
+  // Opens the drop-down and picks the resolver, swiping down until its row shows, as a person
+  // would on a screen too short for the whole list.
   void choose(const std::string& resolver) {
     tap("selectDnsButton");
+    for (int swipe = 0; swipe < 20 && !ui::Driver::find(resolver); ++swipe)
+      ASSERT_TRUE(ui::Driver::scroll(sdk::DropDown::listIdentifier, ui::Driver::Scroll::down));
     tap(resolver);
   }
 

@@ -62,9 +62,14 @@ class SpeedTestViewTest : public ::testing::Test {
     names.erase(names.begin());
     return names;
   }
+  // The row's cell; a row off screen is scrolled into view first, as a person would.
   std::shared_ptr<velquor::ServerListCell> row(int item) {
     auto list = view->dnsListCollectionView.lock();
     list->layoutIfNeeded();
+    if (!list->cellForItemAt({0, item})) {
+      list->scrollToItem({0, item}, ui::ScrollPosition::top, false);
+      list->layoutIfNeeded();
+    }
     return std::dynamic_pointer_cast<velquor::ServerListCell>(list->cellForItemAt({0, item}));
   }
   long count(const std::string& line) const {

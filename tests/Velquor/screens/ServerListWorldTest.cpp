@@ -30,23 +30,22 @@ class ServerListWorldTest : public mainscreen::MainScreenTest {
     device.advance(0.5);
     return list;
   }
-  // Every server of "All Servers" shows its own flag, decoded from the world's PNG.
+  // Every server of "All Servers", scrolled into view in turn, shows its own flag, decoded from
+  // the world's PNG (a reused cell shows the flag of the row it now stands for).
   void expectEveryFlag(ui::CollectionView& view) {
     const auto& servers = velquor::serverList();
     ASSERT_EQ(view.numberOfItemsInSection(2), int(servers.size()) + 1);
-    std::vector<std::shared_ptr<ui::ImageView>> flags;
     for (int item = 1; item <= int(servers.size()); ++item) {
+      const auto& server = *servers[item - 1];
+      SCOPED_TRACE(*server._serverCountryName);
+      view.scrollToItem({2, item}, ui::ScrollPosition::top, false);
+      view.layoutIfNeeded();
       auto cell = std::dynamic_pointer_cast<velquor::ServerViewCell>(view.cellForItemAt({2, item}));
       ASSERT_TRUE(cell);
-      flags.push_back(cell->countryImage.lock());
-    }
-    ASSERT_TRUE(waitFor([&] {
-      return std::all_of(flags.begin(), flags.end(), [](const auto& f) { return f->image(); });
-    })) << ui::Driver::describe();
-    for (std::size_t i = 0; i < servers.size(); ++i) {
-      SCOPED_TRACE(*servers[i]->_serverCountryName);
-      EXPECT_EQ(flags[i]->image()->name, *servers[i]->_serverFlagUrl);
-      EXPECT_EQ(flags[i]->image()->size, (ui::Size{48, 32}));
+      auto flag = cell->countryImage.lock();
+      ASSERT_TRUE(waitFor([&] { return flag->image().has_value(); })) << ui::Driver::describe();
+      EXPECT_EQ(flag->image()->name, *server._serverFlagUrl);
+      EXPECT_EQ(flag->image()->size, (ui::Size{48, 32}));
     }
   }
 };

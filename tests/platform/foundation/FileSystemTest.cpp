@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,46 @@ TEST(FileSystemTest, APropertyListReplacesTheFileOnlyWhenItReadsBackAsWritten) {
   ASSERT_TRUE(error);
   EXPECT_NE(error->localizedDescription.find(path), std::string::npos);
   EXPECT_EQ(fs::readFile(path).bytes, before.bytes);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(root.path()), {}), 1);
+}
+
+// A store's opening sweeps a whole folder (every file's leftovers) or one file's, keeping a live
+// writer's and whatever only looks like a temporary.
+TEST(FileSystemTest, TheSweepRemovesWhatKilledWritersLeftInAFolderOrBesideAFile) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+  vtest::TemporaryDirectory root;
+  auto plant = [&](std::initializer_list<std::string> names) {
+    for (const auto& name : names) std::ofstream(root.path() + "/" + name) << "partial";
+  };
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& entry : stdfs::directory_iterator(root.path()))
+      all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  plant({"a.tmp." + dead + ".1", "b.png.tmp." + dead + ".22", "c.tmp." + alive + ".3", "d.tmp.x.4",
+         ".tmp." + dead + ".5", "e"});
+  EXPECT_EQ(fs::removeOrphanedTemporaries(root.path() + "/a"), 1u);
+  EXPECT_EQ(fs::removeOrphanedTemporaries(root.path()), 1u);
+  EXPECT_EQ(names(), (std::vector<std::string>{".tmp." + dead + ".5", "c.tmp." + alive + ".3",
+                                               "d.tmp.x.4", "e"}));
+}
+
+// A cache file skips the fsyncs but is replaced whole all the same, with its mode.
+TEST(FileSystemTest, ACacheWriteReplacesTheFileWhole) {
+  vtest::TemporaryDirectory root;
+  const std::string path = root.path() + "/image";
+  for (const Data& bytes : {Data{1, 2, 3}, Data{4}}) {
+    ASSERT_FALSE(fs::writeAtomically(path, bytes, 0600, fs::Durability::cache));
+    EXPECT_EQ(fs::readFile(path).bytes, bytes);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(std::distance(stdfs::directory_iterator(root.path()), {}), 1);
 }
 

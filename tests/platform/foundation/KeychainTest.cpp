@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/Keychain.h"
 #include "testing/TestDevice.h"
@@ -91,6 +93,18 @@ TEST(KeychainTest, AccountNamesNeverLeaveTheDirectory) {
 
   for (const auto& account : accounts) EXPECT_TRUE(keychain.remove(account)) << account;
   EXPECT_EQ(everythingUnder(directory).size(), 1u);  // the "nul" item only
+}
+
+// A write killed half-way leaves its temporary; the next opening of the keychain clears it.
+TEST(KeychainTest, OpeningClearsTheTemporariesOfWritesThatNeverFinished) {
+  vtest::TestDevice device;
+  ASSERT_FALSE(Keychain::standard().set("account", "secret"));
+  const stdfs::path directory = Keychain::standard().directory();
+  device.terminateApp();
+  const stdfs::path leftover = directory / ("item-00.tmp." + std::to_string(::getpid()) + ".1");
+  std::ofstream(leftover) << "half a secret";
+  EXPECT_EQ(Keychain::standard().read("account"), "secret");
+  EXPECT_FALSE(stdfs::exists(leftover));
 }
 
 }  // namespace

@@ -404,10 +404,10 @@ TEST(UserDefaultsTest, TemporariesOfInterruptedWritesAreRemovedWhenTheStoreOpens
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(filesIn(stdfs::path(path).parent_path()), sorted);
 
-  // Any atomic write clears its own target's leftovers too.
+  // A write does not list the folder: the sweep belongs to a store's opening.
   const std::string other = (stdfs::path(path).parent_path() / "other.plist").string();
   ASSERT_FALSE(foundation::fs::writeAtomically(other, Data{1}));
-  EXPECT_FALSE(stdfs::exists(other + ".tmp." + dead + ".5"));
+  EXPECT_TRUE(stdfs::exists(other + ".tmp." + dead + ".5"));
 }
 
 TEST(UserDefaultsTest, PlistlibReadsTheFileWithTheRightTypes) {

@@ -199,6 +199,26 @@ TEST_F(DropDownTest, RowsComeFromTheCellInterfaceFileAndTheConfigurationSeesEach
   EXPECT_FALSE(console.systemLog().empty());
 }
 
+// A list longer than the room has cells for the rows that show; a swipe brings the others.
+TEST_F(DropDownTest, ALongListShowsTheRowsThatFitAndScrollsToTheOthers) {
+  std::vector<std::string> items;
+  for (int i = 0; i < 10000; ++i) items.push_back("Resolver " + std::to_string(i));
+  list->setDataSource(items);
+  ASSERT_TRUE(list->show().offscreenHeight);
+  const auto shown = list->visibleCells().size();
+  EXPECT_GT(shown, 0u);
+  EXPECT_LE(shown, static_cast<std::size_t>(list->listView()->frame().height() / 44) + 1);
+  EXPECT_FALSE(ui::Driver::find("Resolver 9999"));
+  ASSERT_TRUE(ui::Driver::scroll(DropDown::listIdentifier, ui::Driver::Scroll::bottom));
+  EXPECT_EQ(list->visibleCells().size(), shown);
+  ASSERT_TRUE(ui::Driver::tap("Resolver 9999"));
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0], std::make_pair(DropDown::Index{9999}, std::string("Resolver 9999")));
+  // Opened again, the list starts at its top.
+  list->show();
+  EXPECT_TRUE(ui::Driver::find("Resolver 0"));
+}
+
 TEST_F(DropDownTest, WithoutAnAnchorInAWindowTheListStaysClosed) {
   vtest::CapturedConsole console;
   anchor->removeFromSuperview();

@@ -18,6 +18,7 @@
 #include "uikit/Driver.h"
 #include "uikit/Label.h"
 #include "uikit/Nib.h"
+#include "uikit/TableView.h"
 #include "uikit/TextField.h"
 #include "uikit/ViewController.h"
 #include "uikit/Window.h"
@@ -180,6 +181,56 @@ usage: show
   EXPECT_EQ(delegate->asked, 4 + 1 + 4);  // each typed character, and the clearing
   EXPECT_EQ(device.loop().now(), 0);      // bad waits did not move the clock
   EXPECT_TRUE(terminated);
+}
+
+// A list shows the rows that fit; `scroll` brings the others, as a swipe would.
+TEST_F(ShellTest, ScrollBringsTheRowsOfALongListIntoView) {
+  struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
+    std::vector<std::string> chosen;
+    int numberOfRowsInSection(ui::TableView&, int) override { return 100; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& table,
+                                                    const ui::IndexPath& path) override {
+      auto cell = table.dequeueReusableCell("row", path);
+      cell->textLabel()->setText("Row " + std::to_string(path.row()));
+      return cell;
+    }
+    void didSelectRowAt(ui::TableView&, const ui::IndexPath& path) override {
+      chosen.push_back("Row " + std::to_string(path.row()));
+    }
+  };
+  auto rows = std::make_shared<Rows>();
+  auto table = ui::makeOutlet<ui::TableView>("serverTable");
+  table->setFrame({0, 200, 375, 220});
+  table->registerClass<ui::TableViewCell>("row");
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  root->view()->addSubview(table);
+  device.advance(0);
+
+  const std::string output = runScript(R"(tap Row 99
+scroll serverTable bottom
+tap Row 99
+scroll serverTable up
+scroll serverTable sideways
+scroll nowhere down
+help
+)");
+  EXPECT_EQ(output.substr(0, output.find("> help")), R"(> tap Row 99
+refused: no view or button named Row 99 is on screen
+> scroll serverTable bottom
+scrolled serverTable bottom
+> tap Row 99
+tapped Row 99
+> scroll serverTable up
+scrolled serverTable up
+> scroll serverTable sideways
+usage: scroll NAME down|up|top|bottom
+> scroll nowhere down
+refused: no list named nowhere is on screen
+)");
+  EXPECT_NE(output.find("  scroll NAME down|up|top|bottom\n"), std::string::npos);
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Row 99"});
+  EXPECT_EQ(table->contentOffset().y, 100 * 44 - 220 - 220);
 }
 
 TEST_F(ShellTest, WaitRunsTheClockSoAnAnimatedAlertCanBeAnsweredByItsActionTitle) {

@@ -38,10 +38,12 @@ class Names : public CollectionViewDataSource, public CollectionViewDelegate {
   }
 };
 
+// 200 points high: three of the four items show.
 class CollectionViewTest : public uitest::UiTest {
  protected:
   void SetUp() override {
-    Nib::registerNib("CustomDNSCell", [](Responder*) -> Nib::Objects {
+    Nib::registerNib("CustomDNSCell", [this](Responder*) -> Nib::Objects {
+      ++made;
       auto cell = std::make_shared<NameCell>();
       cell->nameLabel = makeOutlet<Label>("nameLabel");
       cell->contentView()->addSubview(cell->nameLabel);
@@ -64,11 +66,14 @@ class CollectionViewTest : public uitest::UiTest {
 
   std::shared_ptr<Names> names = std::make_shared<Names>();
   std::shared_ptr<CollectionView> list;
+  int made = 0;  // cells made from the interface file
 };
 
 TEST_F(CollectionViewTest, CellsComeFromTheInterfaceFileAndAreReusedOnReload) {
   device.advance(0);
-  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(list->cellForItemAt({0, 3}), nullptr) << "Delta is below the visible part";
+  EXPECT_EQ(list->frameForItemAt({0, 3}), Rect(0, 246, 300, 77)) << "but it has its place";
   EXPECT_EQ(list->frameForItemAt({0, 2}), Rect(0, 164, 300, 77));
   EXPECT_EQ(list->contentSize(), (Size{300, 4 * 77 + 3 * 5}));
 
@@ -86,6 +91,7 @@ TEST_F(CollectionViewTest, CellsComeFromTheInterfaceFileAndAreReusedOnReload) {
 }
 
 TEST_F(CollectionViewTest, DeletingItemsMovesLaterCellsUpAndAMismatchReloads) {
+  list->setFrame(Rect(0, 0, 300, 400));  // every item shows
   device.advance(0);
   auto delta = list->cellForItemAt({0, 3});
   list->selectItem(IndexPath{0, 3}, false);
@@ -105,7 +111,7 @@ TEST_F(CollectionViewTest, DeletingItemsMovesLaterCellsUpAndAMismatchReloads) {
 TEST_F(CollectionViewTest, TappingACellSelectsItAndScrollingToAnItemMovesTheOffset) {
   device.advance(0);
   auto cells = Driver::findAll("nameLabel");
-  ASSERT_EQ(cells.size(), 4u);
+  ASSERT_EQ(cells.size(), 3u);
   ASSERT_TRUE(Driver::tap(list->cellForItemAt({0, 1})));
   EXPECT_EQ(names->selected, (std::vector<IndexPath>{{0, 1}}));
   EXPECT_TRUE(list->cellForItemAt({0, 1})->isSelected());
@@ -114,6 +120,33 @@ TEST_F(CollectionViewTest, TappingACellSelectsItAndScrollingToAnItemMovesTheOffs
   EXPECT_DOUBLE_EQ(list->contentOffset().y, 123) << "clamped to the end of the content";
   list->scrollToItem({0, 0}, ScrollPosition::top, false);
   EXPECT_DOUBLE_EQ(list->contentOffset().y, 0);
+}
+
+// A long list has cells for what shows only; a swipe shows other items in cells taken from those
+// scrolled away, and a selection outlives its cell.
+TEST_F(CollectionViewTest, ALongListMakesCellsOnlyForWhatShowsAndScrollingReusesThem) {
+  names->names.clear();
+  for (int i = 0; i < 10000; ++i) names->names.push_back("Name " + std::to_string(i));
+  list->reloadData();
+  device.advance(0);
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Name 0", "Name 1", "Name 2"}));
+  EXPECT_EQ(list->contentSize().height, 10000 * 77 + 9999 * 5);
+  list->selectItem(IndexPath{0, 0}, false);
+
+  ASSERT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::down));
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Name 2", "Name 3", "Name 4"}));
+  EXPECT_EQ(list->cellForItemAt({0, 0}), nullptr);
+  ASSERT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::bottom));
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Name 9997", "Name 9998", "Name 9999"}));
+  ASSERT_TRUE(Driver::tap("Name 9998"));
+  EXPECT_EQ(names->selected, (std::vector<IndexPath>{{0, 9998}}));
+  ASSERT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::top));
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Name 0", "Name 1", "Name 2"}));
+  EXPECT_FALSE(list->cellForItemAt({0, 0})->isSelected()) << "the tap moved the selection";
+  EXPECT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::up)) << "already at top";
+  EXPECT_EQ(list->contentOffset().y, 0);
+  EXPECT_LE(made, 6) << "cells are reused, not made for each item scrolled past";
+  EXPECT_FALSE(Driver::scroll("nowhere", Driver::Scroll::down));
 }
 
 }  // namespace

@@ -90,6 +90,19 @@ TEST_F(ControlsTest, ATableViewDequeuesPlainCellsAndTellsItsDelegateOfATap) {
   ASSERT_TRUE(Driver::tap(table->cellForRowAt({0, 0})));
   EXPECT_EQ(rows->chosen, (std::vector<std::string>{"Edit Ad Settings"}));
   EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 0}));
+
+  // A long table has cells for the rows on screen only (400 / 44: ten), reused as it scrolls.
+  for (int i = 1; i < 10000; ++i) rows->rows.push_back("Row " + std::to_string(i));
+  table->setIdentifier("table");
+  table->reloadData();
+  device.advance(0);
+  EXPECT_EQ(table->visibleCells().size(), 10u);
+  EXPECT_EQ(table->rectForRowAt({0, 9999}), Rect(0, 9999 * 44, 375, 44));
+  ASSERT_TRUE(Driver::scroll("table", Driver::Scroll::bottom));
+  EXPECT_EQ(table->visibleCells().size(), 10u);
+  EXPECT_EQ(table->cellForRowAt({0, 0}), nullptr);
+  ASSERT_TRUE(Driver::tap("Row 9999"));
+  EXPECT_EQ(rows->chosen.back(), "Row 9999");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The main of every bench: Google Benchmark's, except that a benchmark that stopped with an error
+// (its work did not happen) makes the program fail, so a broken bench fails the suite.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace vbench {
+
+class FailingReporter : public benchmark::ConsoleReporter {
+ public:
+  bool failed = false;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.error_occurred) failed = true;
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+// Runs the registered benchmarks; the program's exit status: 1 when none ran or one failed.
+inline int runBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  FailingReporter reporter;
+  const bool ran = benchmark::RunSpecifiedBenchmarks(&reporter) > 0;
+  benchmark::Shutdown();
+  if (!ran) std::fprintf(stderr, "no benchmark ran\n");
+  if (reporter.failed) std::fprintf(stderr, "a benchmark did not do its work\n");
+  return ran && !reporter.failed ? 0 : 1;
+}
+
+}  // namespace vbench
+
+#define VBENCH_MAIN() \
+  int main(int argc, char** argv) { return vbench::runBenchmarks(argc, argv); }
