@@ -14,6 +14,7 @@
 #include "resources/Resources.h"
 #include "shell/ProgramOptions.h"
 #include "shell/Shell.h"
+#include "velquor/BuildSettings.h"
 
 int main(int argc, char** argv) {
   auto parsed = shell::parseProgramOptions(argc, argv);
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const auto extension =
       std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "VelquorNetworkExtension";
-  options.device.tunnelExtensions.emplace("com.halvorin.velquor.VelquorNetworkExtension",
+  options.device.tunnelExtensions.emplace(velquor::build::kExtensionBundleIdentifier,
                                           extension.string());
   if (auto refusal = shell::bootDevice(options, std::make_shared<foundation::RealClock>())) {
     std::fprintf(stderr, "velquor: %s\n", refusal->c_str());

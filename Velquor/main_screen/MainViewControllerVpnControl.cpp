@@ -19,7 +19,7 @@ namespace velquor {
 
 namespace {
 
-constexpr const char* kProviderBundleIdentifier = "com.halvorin.velquor.VelquorNetworkExtension";
+constexpr const char* kProviderBundleIdentifier = build::kExtensionBundleIdentifier;
 constexpr const char* kAppGroup = build::kAppGroupIdentifier;
 constexpr std::int64_t kFinishingTicks = 6;
 

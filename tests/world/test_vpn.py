@@ -88,7 +88,7 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
             (saved,) = plistlib.load(f)["configurations"]
         protocol = saved["protocol"]
         self.assertEqual(protocol["providerBundleIdentifier"],
-                         "com.halvorin.velquor.VelquorNetworkExtension")
+                         worldtest.build_setting("kExtensionBundleIdentifier"))
         self.assertEqual(protocol["serverAddress"], "203.0.113.101")
         self.assertIn("remote 203.0.113.101 1194", protocol["providerConfiguration"]["configuration"])
 
