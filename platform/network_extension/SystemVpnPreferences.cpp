@@ -73,6 +73,8 @@ bool SystemVpnPreferences::rebindIfNeeded() {
   permissionPolicy_ = nullptr;
   cachedIdentity_.reset();
   cached_.clear();
+  // A write cut short (the process killed mid-replace) leaves its temporary beside the file.
+  foundation::fs::removeOrphanedTemporaries(preferencesPath());
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "NeTestSupport.h"
 #include "device/Device.h"
@@ -87,6 +88,21 @@ TEST(SystemVpnPreferencesTest, ARelaunchKeepsConfigurationsAndStatusesANewBootKe
   EXPECT_EQ(vpn->connection()->status(), VPNStatus::disconnected);
   // Launchers went with the old boot.
   EXPECT_EQ(rebooted[1]->connection()->startTunnel()->code, 3);
+}
+
+// A process killed in the middle of replacing the file leaves its temporary; the system sweeps
+// it when it starts on the file again, and keeps what the file holds.
+TEST(SystemVpnPreferencesTest, ATemporaryOfAWriterThatIsGoneIsSweptWhenTheSystemStarts) {
+  vtest::TestDevice device;
+  ASSERT_FALSE(save(device, netest::dnsManager({"192.0.2.1", ""}, 3)));
+  const auto folder =
+      std::filesystem::path(SystemVpnPreferences::shared().preferencesPath()).parent_path();
+  const auto orphan = folder / "preferences.plist.tmp.999999999.1";
+  std::ofstream(orphan) << "half a write";
+
+  device::Device::boot(device.settings(), std::make_shared<foundation::ManualClock>());
+  EXPECT_EQ(loadAll(device).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(orphan));
 }
 
 // What the app's DNS apply does (save, then load), with the file decoded only when it changed
