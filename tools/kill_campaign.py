@@ -162,6 +162,11 @@ class Campaign:
     # --- The checks ---------------------------------------------------------------------------
 
     def check(self):
+        r = self.run(LOOK)
+        if r.returncode != 0 or len(shows(r.stdout)) != 2:
+            return ["the relaunch did not show its screens: " + r.stderr[-300:]]
+        dns_page, vpn_page = shows(r.stdout)
+
         problems = []
         for path in glob.glob(os.path.join(self.device, "**", "*.plist"), recursive=True):
             try:
@@ -169,16 +174,12 @@ class Campaign:
                     plistlib.load(f)
             except Exception as error:  # noqa: BLE001 - any failure to parse is the finding
                 problems.append(f"{os.path.relpath(path, self.device)} does not parse: {error}")
+        # The relaunch has started on every file, so a killed writer's leftovers are gone.
         temporaries = [os.path.relpath(p, self.device)
                        for p in glob.glob(os.path.join(self.device, "**", "*.tmp.*"),
                                           recursive=True)]
         if temporaries:
             problems.append("temporary files left: " + ", ".join(temporaries))
-
-        r = self.run(LOOK)
-        if r.returncode != 0 or len(shows(r.stdout)) != 2:
-            return problems + ["the relaunch did not show its screens: " + r.stderr[-300:]]
-        dns_page, vpn_page = shows(r.stdout)
 
         dns = [c for c in self.configurations() if c.get("localizedDescription") == "Velquor"]
         applied = dns[-1] if dns and dns[-1].get("enabled") and dns[-1].get("onDemandEnabled") \
