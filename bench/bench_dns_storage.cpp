@@ -7,6 +7,9 @@
 #include "core/TLDList.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
+#include "network_extension/ConfigurationCoding.h"
+#include "network_extension/OnDemandRuleEvaluateConnection.h"
+#include "network_extension/SystemDnsForwarding.h"
 #include "testing/TestDevice.h"
 
 using velquor::DnsServer;
@@ -58,6 +61,29 @@ void BM_BuildDnsRule(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildDnsRule)->Unit(benchmark::kMicrosecond);
+
+// What the system does at boot with a stored DNS rule of N match domains: decode it and work out
+// where names go, each domain once. The cost must grow with N, not N squared.
+void BM_ForwardingOfStoredRule(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  auto manager = ne::TunnelProviderManager::create();
+  velquor::DnsOnDemandRule::configure(*manager, "Velquor", DnsServerModel::catalogue()[3], false);
+  auto& onDemand = dynamic_cast<ne::OnDemandRuleEvaluateConnection&>(*manager->onDemandRules[0]);
+  std::vector<std::string> domains;
+  for (std::size_t i = 0; i < count; ++i) domains.push_back("*.d" + std::to_string(i));
+  auto rule = std::make_shared<ne::EvaluateConnectionRule>(
+      std::move(domains), ne::EvaluateConnectionRuleAction::connectIfNeeded);
+  rule->useDNSServers = onDemand.connectionRules[0]->useDNSServers;
+  onDemand.connectionRules = {rule};
+  const ne::SystemVpnPreferences::Configurations stored = {
+      {"ID", ne::ConfigurationCoding::encode(*manager)}};
+  for (auto _ : state) {
+    const auto forwarding = ne::SystemDnsForwarding::fromConfigurations(stored);
+    if (forwarding.domains.size() != count) state.SkipWithError("domains were lost");
+    benchmark::DoNotOptimize(forwarding);
+  }
+}
+BENCHMARK(BM_ForwardingOfStoredRule)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

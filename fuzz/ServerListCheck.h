@@ -11,7 +11,6 @@
 #include "core/ServerListState.h"
 #include "core/Utf8Text.h"
 #include "core/VPNServerListViewModel.h"
-#include "crypto/Base64.h"
 #include "foundation/Console.h"
 #include "foundation/JSONDocument.h"
 #include "velquor/BuildSettings.h"
@@ -27,14 +26,8 @@ class NoPingViewModel : public velquor::VPNServerListViewModel {
 // The server list's reply handler on arbitrary bytes: it ends; every record it keeps has a name,
 // an address and a configuration that decrypted to UTF-8 text; the quick servers are records of
 // the list named "USA" or "USA 2"; no line it prints holds the key or the vector (unless the
-// document shows them itself). And the Base64
-// decoder on the same bytes: what decodes encodes and decodes back to the same bytes.
+// document shows them itself).
 inline std::optional<std::string> serverListFault(std::string_view bytes) {
-  if (auto decoded = crypto::base64Decode(bytes)) {
-    if (crypto::base64Decode(crypto::base64Encode(*decoded)) != decoded)
-      return "Base64 does not decode back to what it encoded";
-  }
-
   std::vector<std::string> lines;
   foundation::Console::setSink(
       [&](foundation::LogStream, const std::string& line) { lines.push_back(line); });

@@ -1,5 +1,4 @@
-// Arbitrary bytes as the server list's reply, and through the Base64 decoder: both end, and what
-// they keep holds its promises.
+// Arbitrary bytes as the server list's reply: it ends, and what it keeps holds its promises.
 #include <cstdio>
 #include <cstdlib>
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "TextForm.h"
+
 namespace foundation {
 
 namespace {
@@ -21,7 +23,10 @@ void Console::setSink(Sink sink) {
   sinkSlot() = std::move(sink);
 }
 
-void Console::write(LogStream stream, const std::string& line) {
+void Console::write(LogStream stream, const std::string& text) {
+  // Lines carry text from outside (reply bodies, error texts, names from the network or from
+  // stored files): this one writer makes every line safe for a terminal.
+  const std::string line = text::consoleLine(text);
   std::lock_guard lock(sinkMutex());
   if (auto& sink = sinkSlot()) {
     sink(stream, line);
@@ -32,7 +37,11 @@ void Console::write(LogStream stream, const std::string& line) {
   std::fflush(out);
 }
 
-void print(const std::string& line) { Console::write(LogStream::console, line); }
-void NSLog(const std::string& line) { Console::write(LogStream::systemLog, line); }
+void print(const std::string& line) {
+  Console::write(LogStream::console, line);
+}
+void NSLog(const std::string& line) {
+  Console::write(LogStream::systemLog, line);
+}
 
 }  // namespace foundation

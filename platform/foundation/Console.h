@@ -13,6 +13,8 @@ class Console {
   using Sink = std::function<void(LogStream, const std::string& line)>;
   // Replaces where lines go (tests capture them); an empty sink restores stdout/stderr.
   static void setSink(Sink sink);
+  // Writes one line in its console form (`text::consoleLine`): control characters escaped, and
+  // a blank after each line break inside it.
   static void write(LogStream stream, const std::string& line);
 };
 

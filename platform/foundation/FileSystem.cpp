@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,11 +140,49 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLi
   return result;
 }
 
-OptionalError createDirectories(const std::string& path, unsigned mode) {
+std::optional<std::string> makeTemporaryDirectory(const std::string& prefix) {
   std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) return Error{"NSPOSIXErrorDomain", ec.value(), "create " + path + ": " + ec.message()};
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  return pattern;
+}
+
+OptionalError createDirectories(const std::string& path, unsigned mode) {
+  // Level by level: a parent made on the way is as private as the last one.
+  std::filesystem::path walked;
+  for (const auto& part : std::filesystem::path(path).lexically_normal()) {
+    walked /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(walked.c_str(), mode) == 0) {
+      if (::chmod(walked.c_str(), mode) != 0) return posixError("chmod " + walked.string(), errno);
+    } else if (errno != EEXIST) {
+      return posixError("create " + walked.string(), errno);
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec))
+    return posixError("create " + path, ec ? ec.value() : ENOTDIR);
   if (::chmod(path.c_str(), mode) != 0) return posixError("chmod " + path, errno);
+  return std::nullopt;
+}
+
+OptionalError appendToFile(const std::string& path, std::string_view text, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return posixError("open " + path, errno);
+  ::fchmod(fd, mode);  // not subject to the umask, and a file made earlier is brought in line
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      return posixError("write " + path, err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
   return std::nullopt;
 }
 

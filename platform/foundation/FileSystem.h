@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Error.h"
 #include "PlistValue.h"
@@ -29,15 +30,22 @@ struct ReadResult {
 inline constexpr std::size_t kMaxReadBytes = 64u << 20;
 
 // Replaces `path` whole or not at all: temporary file beside it, fsync, rename, fsync of the
-// directory. The file gets `mode`. Temporaries that a killed writer left beside it go first.
-OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0644);
+// directory. The file gets `mode` (the device's files are private by default). Temporaries that a
+// killed writer left beside it go first.
+OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0600);
+// Appends `text` to the file, making it with `mode` when missing; an existing file gets `mode` too.
+OptionalError appendToFile(const std::string& path, std::string_view text, unsigned mode = 0600);
 // Opens regular files only (a FIFO or device in its place never blocks the caller). Follows a
 // symbolic link unless `followLinks` is false, when a link is `unreadable` (ELOOP). A missing
 // file is `absent`, anything else that fails is `unreadable`.
 ReadResult readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes,
                     bool followLinks = true);
-// Creates the directory and its parents; the last one gets `mode`.
-OptionalError createDirectories(const std::string& path, unsigned mode = 0755);
+// Creates the directory and its missing parents, each of them with `mode` whatever the umask; the
+// last one gets `mode` even when it was there.
+OptionalError createDirectories(const std::string& path, unsigned mode = 0700);
+// A fresh directory of its own (mode 0700) in the system's temporary directory, named `prefix`
+// and six random characters. nullopt, with errno set, when none can be made.
+std::optional<std::string> makeTemporaryDirectory(const std::string& prefix);
 // Moves a damaged file out of the way, keeping it for inspection; returns the new name.
 std::optional<std::string> moveAside(const std::string& path);
 // Removes the "<path>.tmp.<pid>.<n>" files of writes that never finished: those of a process

@@ -1,5 +1,7 @@
 #include "foundation/LineReader.h"
 
+#include <utility>
+
 namespace foundation {
 
 std::vector<std::string> LineReader::feed(std::string_view bytes) {
@@ -27,6 +29,17 @@ std::vector<std::string> LineReader::feed(std::string_view bytes) {
     pending_.clear();
   }
   return lines;
+}
+
+std::optional<std::string> LineReader::finish() {
+  if (discarding_) {
+    ++dropped_;
+    discarding_ = false;
+    return std::nullopt;
+  }
+  if (pending_.empty()) return std::nullopt;
+  if (pending_.back() == '\r') pending_.pop_back();
+  return std::exchange(pending_, {});
 }
 
 }  // namespace foundation

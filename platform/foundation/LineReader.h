@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ class LineReader {
 
   // The complete lines the bytes finished, without their ends.
   std::vector<std::string> feed(std::string_view bytes);
+  // At the end of the stream: the last line, when it has no line end (dropped and counted when
+  // too long).
+  std::optional<std::string> finish();
   std::size_t droppedLines() const { return dropped_; }
 
  private:

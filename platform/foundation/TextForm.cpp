@@ -7,40 +7,90 @@
 
 namespace foundation::text {
 
-std::string quoted(std::string_view s) {
+namespace {
+
+// The length of the UTF-8 sequence at `i` that is printable as it is (1 for plain ASCII), or 0
+// when the bytes there need an escape: a control character, DEL, a C1 control or not UTF-8.
+std::size_t printableLength(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(s[at]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char second = byte(i + 1);
+  if (lead == 0xC2 && second < 0xA0) return 0;   // C1 controls U+0080..U+009F
+  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // surrogates
+  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // past U+10FFFF
+  return length;
+}
+
+void appendEscape(std::string& out, std::string_view s, std::size_t& i) {
+  char buf[16];
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x80) {
+    std::snprintf(buf, sizeof buf, "\\u{%X}", lead);
+  } else if (lead == 0xC2 && i + 1 < s.size() &&
+             (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+    std::snprintf(buf, sizeof buf, "\\u{%X}", static_cast<unsigned char>(s[i + 1]));
+    ++i;  // a C1 control: both of its bytes
+  } else {
+    std::snprintf(buf, sizeof buf, "\\x%02X", lead);
+  }
+  out += buf;
+  ++i;
+}
+
+// Copies `s` with what needs it escaped: the quoted form (`quoted`) or the console form
+// (`consoleLine`).
+std::string escaped(std::string_view s, bool quotedForm) {
   std::string out;
   out.reserve(s.size() + 2);
-  out += '"';
-  // Plain runs go in whole; only the few characters that need an escape are looked at one by one.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char* escape = nullptr;
-    switch (s[i]) {
-      case '"':
-        escape = "\\\"";
-        break;
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      case '\r':
-        escape = "\\r";
-        break;
-      case '\t':
-        escape = "\\t";
-        break;
-      default:
-        continue;
+  if (quotedForm) out += '"';
+  std::size_t i = 0, from = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    const bool quoteChar = quotedForm && (c == '"' || c == '\\');
+    if (const std::size_t length = printableLength(s, i); length > 0 && !quoteChar) {
+      i += length;  // plain runs go in whole
+      continue;
     }
     out.append(s, from, i - from);
-    out += escape;
-    from = i + 1;
+    if (quoteChar) {
+      out += '\\';
+      out += c;
+      ++i;
+    } else if (c == '\n' && !quotedForm) {
+      out += '\n';
+      ++i;
+      if (i < s.size() && s[i] != ' ') out += ' ';
+    } else if (c == '\t') {
+      out += quotedForm ? "\\t" : "\t";
+      ++i;
+    } else if (quotedForm && (c == '\n' || c == '\r')) {
+      out += c == '\n' ? "\\n" : "\\r";
+      ++i;
+    } else {
+      appendEscape(out, s, i);
+    }
+    from = i;
   }
   out.append(s, from);
-  out += '"';
+  if (quotedForm) out += '"';
   return out;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view s) {
+  return escaped(s, true);
+}
+
+std::string consoleLine(std::string_view s) {
+  return escaped(s, false);
 }
 
 std::string list(const std::vector<std::string>& items) {

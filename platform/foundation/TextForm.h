@@ -13,7 +13,14 @@
 // their shortest form with a fractional part ("100.0").
 namespace foundation::text {
 
+// Quotes with the platform's escapes; other control characters (C0, DEL, C1) are written as
+// `\u{1B}` and bytes that are not UTF-8 as `\x9B`, so a quoted text never acts on a terminal.
 std::string quoted(std::string_view s);
+// A console line as it may reach a terminal: control characters and bytes that are not UTF-8 are
+// escaped as in `quoted` (the text is not quoted), and a line break inside it is always followed
+// by a blank, so text from outside can neither steer the terminal nor begin a line of its own
+// that passes for the shell's ("phone: ...", "> tap ...").
+std::string consoleLine(std::string_view s);
 // `[a, b]` of items already in their text form.
 std::string list(const std::vector<std::string>& items);
 // `["k": v]` of keys and values already in their text form (keys get quoted), `[:]` when empty.

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -73,6 +74,14 @@ Error transportError(CURLcode result, const char* detail) {
   return httpError(code, std::move(description));
 }
 
+bool isSecure(const std::string& url) {
+  constexpr std::string_view kScheme = "https://";
+  return url.size() >= kScheme.size() &&
+         std::equal(kScheme.begin(), kScheme.end(), url.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
 // The trust for one transfer: the system bundle and the extra CA, one PEM blob (curl's CA file
 // option would replace the system bundle, not add to it).
 std::string trustBundle(const HttpClient::Configuration& configuration) {
@@ -100,6 +109,7 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
     std::size_t maxBodyBytes = 0;
     std::size_t headerBytes = 0;
     bool tooLarge = false;
+    bool secure = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
     void cancel() override {
@@ -144,13 +154,18 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy from the environment
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A request made over https never continues in cleartext: a redirect to http is refused.
+    transfer->secure = isSecure(url);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, transfer->secure ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, configuration.maxRedirects);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(configuration.idleTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                     std::max(1L, configuration.minimumBytesPerSecond));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idle);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(configuration.totalTimeoutSeconds * 1000));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(configuration.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -200,6 +215,11 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
       if (transfer->tooLarge) {
         finish(transfer, httpError(HttpError::kDataLengthExceedsMaximum,
                                    "The resource exceeds the maximum size."));
+      } else if (result == CURLE_UNSUPPORTED_PROTOCOL && transfer->secure) {
+        // The request itself was https (checked before it started), so this is a redirect.
+        finish(transfer, httpError(HttpError::kAppTransportSecurityRequiresSecureConnection,
+                                   "The resource could not be loaded because a secure request "
+                                   "was redirected to an insecure address."));
       } else if (result != CURLE_OK) {
         finish(transfer, transportError(result, transfer->errorText));
       } else {

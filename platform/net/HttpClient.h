@@ -35,6 +35,7 @@ inline constexpr long kCannotConnectToHost = -1004;
 inline constexpr long kNetworkConnectionLost = -1005;
 inline constexpr long kHTTPTooManyRedirects = -1007;
 inline constexpr long kDataLengthExceedsMaximum = -1103;
+inline constexpr long kAppTransportSecurityRequiresSecureConnection = -1022;
 inline constexpr long kSecureConnectionFailed = -1200;
 inline constexpr long kServerCertificateUntrusted = -1202;
 }  // namespace HttpError
@@ -49,8 +50,9 @@ class HttpTask {
 
 // HTTP(S) GETs on the main run loop: libcurl's multi interface driven by the loop's descriptor
 // watches and a timer, so nothing blocks the loop. Completions run on the main queue, never
-// inside `get`. Redirects are followed (http and https only); TLS peer and host verification are
-// always on, trusting the system store plus the configuration's extra CA file.
+// inside `get`. Redirects are followed (http and https only; from an https request, https only);
+// TLS peer and host verification are always on, trusting the system store plus the
+// configuration's extra CA file.
 class HttpClient {
  public:
   struct Configuration {
@@ -58,8 +60,15 @@ class HttpClient {
     // file adds nothing, and servers it would have vouched for then fail as untrusted.
     std::optional<std::string> extraCaFile;
     std::string systemCaFile = "/etc/ssl/certs/ca-certificates.crt";
-    // A transfer that moves no byte for this long (or does not connect in it) times out.
-    double idleTimeoutSeconds = 60;
+    // A transfer that does not connect in this long, or that averages fewer bytes a second than
+    // the floor over this long, times out: a server dripping a byte at a time must not hold a
+    // request open. 256 B/s is far below any usable link (a poor 2G one moves a few KB/s), and
+    // 30 s rides out a short stall.
+    double idleTimeoutSeconds = 30;
+    long minimumBytesPerSecond = 256;
+    // The whole transfer, redirects included, ends by then whatever its speed: a server that
+    // keeps just above the floor cannot hold it for good either.
+    double totalTimeoutSeconds = 120;
     long maxRedirects = 10;
     // A longer reply body ends the transfer as soon as it passes the limit.
     std::size_t maxBodyBytes = 32u << 20;

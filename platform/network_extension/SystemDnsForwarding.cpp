@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <unordered_set>
 
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/FileSystem.h"
+#include "foundation/JSONSerialization.h"
 #include "network_extension/ConfigurationCoding.h"
 #include "network_extension/OnDemandRuleEvaluateConnection.h"
 #include "network_extension/TunnelProviderManager.h"
@@ -79,23 +80,33 @@ DomainKind domainOf(const std::string& text, std::string& host) {
   return DomainKind::host;
 }
 
-template <typename T>
-void appendOnce(std::vector<T>& list, T value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
-}
+// Keeps the first of each text, in order. A set beside the list keeps it linear: a stored rule
+// can hold a great many domains, and the system reads it at every boot.
+class OnceList {
+ public:
+  explicit OnceList(std::vector<std::string>& list) : list_(list) {}
+  void append(std::string value) {
+    if (seen_.insert(value).second) list_.push_back(std::move(value));
+  }
+
+ private:
+  std::vector<std::string>& list_;
+  std::unordered_set<std::string> seen_;
+};
 
 std::optional<SystemDnsForwarding::Forwarding> forwardingOf(const EvaluateConnectionRule& rule) {
   if (!rule.useDNSServers) return std::nullopt;
   SystemDnsForwarding::Forwarding forwarding;
+  OnceList servers(forwarding.servers), domains(forwarding.domains);
   for (const auto& server : *rule.useDNSServers) {
-    if (auto address = canonicalAddress(server)) appendOnce(forwarding.servers, *address);
+    if (auto address = canonicalAddress(server)) servers.append(std::move(*address));
   }
   bool everyName = false;
   for (const auto& domain : rule.matchDomains()) {
     std::string host;
     switch (domainOf(domain, host)) {
       case DomainKind::host:
-        appendOnce(forwarding.domains, std::move(host));
+        domains.append(std::move(host));
         break;
       case DomainKind::everyName:
         everyName = true;
@@ -129,10 +140,10 @@ std::optional<std::string> defaultResolver(const std::filesystem::path& world,
   const std::string path = (world / "world.json").string();
   auto text = readText(path, kMaximumWorldFile, true, failure);
   if (!text) return std::nullopt;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
-  const auto it = json.is_object() ? json.find("default_resolver") : json.end();
-  if (it != json.end() && it->is_string()) {
-    if (auto address = canonicalAddress(it->get<std::string>())) return address;
+  const auto json = foundation::JSONSerialization::jsonObject(*text);
+  const auto* resolver = json ? json->find("default_resolver") : nullptr;
+  if (resolver && resolver->string()) {
+    if (auto address = canonicalAddress(*resolver->string())) return address;
   }
   failure = path + ": no default_resolver address";
   return std::nullopt;

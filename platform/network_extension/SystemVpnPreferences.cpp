@@ -73,7 +73,8 @@ bool SystemVpnPreferences::rebindIfNeeded() {
   permissionPolicy_ = nullptr;
   cachedIdentity_.reset();
   cached_.clear();
-  // A write cut short (the process killed mid-replace) leaves its temporary beside the file.
+  // A write cut short by a kill leaves its temporary, which holds the configurations: gone when
+  // the store opens, as the user defaults do it.
   foundation::fs::removeOrphanedTemporaries(preferencesPath());
   return true;
 }
@@ -208,7 +209,7 @@ OptionalError SystemVpnPreferences::write() {
 SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
     const std::optional<std::string>& identifier, Dictionary state) {
   auto read = this->read();
-  if (read.error) return {{}, false, {}, read.error};
+  if (read.error) return {{}, false, read.error};
   auto existing = identifier ? position(*identifier) : cached_.end();
   SaveResult result;
   result.created = existing == cached_.end();
@@ -226,16 +227,7 @@ SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
     state["identifier"] = result.identifier;
     existing->state = std::move(state);
   }
-  const auto& saved = *position(result.identifier);
-  if (ConfigurationCoding::isEnabled(saved.state)) {
-    for (auto& other : cached_) {
-      if (other.identifier == result.identifier || !ConfigurationCoding::isEnabled(other.state))
-        continue;
-      ConfigurationCoding::setEnabled(other.state, false);
-      result.disabled.push_back(other.identifier);
-    }
-  }
-  if (auto error = write()) return {{}, false, {}, error};
+  if (auto error = write()) return {{}, false, error};
   SystemDnsForwarding::apply(cached_);
   return result;
 }

@@ -13,6 +13,9 @@ using foundation::Error;
 namespace {
 
 constexpr int kAny = -1;
+// The engine reads a line of its configuration into 256 bytes, its line end and terminator
+// included, and refuses a longer one at start.
+constexpr std::size_t kMaxRenderedLine = 254;
 
 // What a directive may carry. Everything not listed here is refused, which keeps out all that
 // runs programs (up, down, route-up, ipchange, tls-verify, iproute, ...), loads code (plugin,
@@ -137,7 +140,7 @@ const std::map<std::string_view, Rule>& rules() {
 }
 
 // Directives whose block is allowed but whose one-line form names a file (auth-user-pass alone
-// asks for the credentials instead; peer-fingerprint's argument is a list of hashes).
+// asks for the credentials instead; peer-fingerprint's argument is a fingerprint).
 bool namesFile(const std::string& name, const Rule& rule, std::size_t argumentCount) {
   if (!rule.inlineBlock || name == "peer-fingerprint") return false;
   return name != "auth-user-pass" || argumentCount > 0;
@@ -202,10 +205,43 @@ std::optional<std::vector<std::string>> tokens(std::string_view text, std::strin
   }
 }
 
-// A value that would change what the engine is allowed to do, though the directive is fine.
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A SHA-256 fingerprint as the engine reads it: 32 bytes, two hex digits each, colon-separated.
+bool isFingerprint(std::string_view text) {
+  if (text.size() != 32 * 3 - 1) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i % 3 == 2 ? text[i] != ':' : !isHex(text[i])) return false;
+  }
+  return true;
+}
+
+// The fingerprints of a <peer-fingerprint> block, one a line; blank and comment lines are skipped.
+bool areFingerprints(std::string_view block) {
+  while (!block.empty()) {
+    const std::size_t end = block.find('\n');
+    std::string_view line = block.substr(0, end);
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (!isFingerprint(line)) return false;
+  }
+  return true;
+}
+
+// A value that would change what the engine is allowed to do, though the directive is fine, or
+// one the engine refuses when it starts.
 std::optional<std::string> refusedValue(const std::string& name,
                                         const std::vector<std::string>& arguments) {
   const std::string first = arguments.empty() ? "" : arguments.front();
+  // The engine stops on an assertion for a one-letter name.
+  if (name == "setenv" && first.size() < 2) return "a name of at least two characters";
+  if (name == "peer-fingerprint" && !isFingerprint(first)) {
+    return "a SHA-256 fingerprint: 32 hex bytes separated by colons";
+  }
   if (name == "script-security" && first != "0" && first != "1") {
     return "only levels 0 and 1, which run no scripts";
   }
@@ -267,6 +303,11 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
         std::string content;
         for (auto piece : blockLines) (content += piece) += '\n';
         if (!content.empty()) content.pop_back();
+        if (block->name == "peer-fingerprint" && !areFingerprints(content)) {
+          return {std::nullopt,
+                  unsupported(block->name, block->line,
+                              "one SHA-256 fingerprint a line: 32 hex bytes separated by colons")};
+        }
         block->inlineContent = std::move(content);
         blockLines.clear();
         stripped.push_back("</" + block->name + ">");
@@ -326,6 +367,11 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
     single.directives.push_back(directive);
     std::string text = single.rendered();
     text.pop_back();  // its newline
+    if (text.size() > kMaxRenderedLine) {
+      return {std::nullopt, malformed(fmt::format("Line longer than {} characters for the engine",
+                                                  kMaxRenderedLine),
+                                      number)};
+    }
     stripped.push_back(std::move(text));
     configuration.directives.push_back(std::move(directive));
   }

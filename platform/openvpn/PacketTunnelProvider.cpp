@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,6 +37,11 @@ constexpr double kManagementWaitSeconds = 10;
 constexpr double kKillAfterSeconds = 5;
 // Above this the engine logs packet and key material.
 constexpr int kMaxVerbosity = 4;
+// tunnel.log is rotated once when it would pass this: at most twice this on disk, however long
+// the extension runs or the engine's state flaps.
+constexpr off_t kMaxLogBytes = 1 << 20;
+// The descriptor the engine reads its configuration from.
+constexpr int kConfigFd = 3;
 
 foundation::Error tunnelError(const std::string& text) {
   return foundation::Error{kErrorDomain, 1, text};
@@ -140,31 +146,30 @@ OptionalError PacketTunnelProvider::prepare(const ProviderSettings& settings) {
                                 containerPath / "Library", containerPath / "Library" / "Logs"}) {
     if (auto error = makePrivateDirectory(directory.string())) return error;
   }
-  const std::string logPath = (containerPath / "Library" / "Logs" / "tunnel.log").string();
-  logFd_ = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (logFd_ < 0) return tunnelError("cannot open " + logPath + ": " + std::strerror(errno));
-  ::fchmod(logFd_, 0600);
+  logPath_ = (containerPath / "Library" / "Logs" / "tunnel.log").string();
+  if (!openLog()) return tunnelError("cannot open " + logPath_ + ": " + std::strerror(errno));
   log("starting the tunnel of configuration " + configurationIdentifier());
 
   // Short, so the management socket's path fits the kernel's limit.
-  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-tunnel-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
+  auto directory = foundation::fs::makeTemporaryDirectory("velquor-tunnel-");
+  if (!directory) {
     return tunnelError(std::string("cannot make a private directory: ") + std::strerror(errno));
   }
-  directory_ = pattern;
+  directory_ = *directory;
   return std::nullopt;
 }
 
 OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configuration) {
-  const std::string configPath = directory_ + "/config.ovpn";
-  const std::string text = configuration.rendered();
-  // Private and gone with the engine: no sync to the disk, which can take long on a busy one.
-  const int configFd =
-      ::open(configPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (configFd < 0) return tunnelError("cannot write " + configPath + ": " + std::strerror(errno));
-  const bool written = writeWhole(configFd, text);
-  ::close(configFd);
-  if (!written) return tunnelError("cannot write " + configPath);
+  // The configuration holds the client key: it lives only in memory and reaches the engine as
+  // an open descriptor, so no file of it can outlive the tunnel, however the extension ends.
+  const int configFd = ::memfd_create("velquor-config", MFD_CLOEXEC);
+  if (configFd < 0)
+    return tunnelError(std::string("cannot hold the configuration: ") + std::strerror(errno));
+  if (!writeWhole(configFd, configuration.rendered())) {
+    ::close(configFd);
+    return tunnelError("cannot hold the configuration");
+  }
+  const std::string configPath = "/proc/self/fd/" + std::to_string(kConfigFd);
   int verbosity = 1;
   if (const auto* verb = configuration.find("verb")) {
     verbosity = std::atoi(verb->arguments.front().c_str());
@@ -176,6 +181,7 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   const std::string managementPath = directory_ + "/management.sock";
   listenFd_ = foundation::listenUnixSocket(managementPath);
   if (listenFd_ < 0) {
+    ::close(configFd);
     return tunnelError(std::string("cannot listen for openvpn: ") + std::strerror(errno));
   }
   const std::vector<std::string> arguments = {"openvpn",
@@ -196,11 +202,13 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
 
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) {
+    ::close(configFd);
     return tunnelError(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
+    ::close(configFd);
     ::close(output[0]);
     ::close(output[1]);
     return tunnelError(std::string("cannot start openvpn: ") + std::strerror(errno));
@@ -213,12 +221,18 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
     ::dup2(null, 0);
     ::dup2(output[1], 1);
     ::dup2(output[1], 2);
+    // dup2 leaves the copy open across exec; a descriptor that already is the one needs it said.
+    if (configFd == kConfigFd)
+      ::fcntl(kConfigFd, F_SETFD, 0);
+    else
+      ::dup2(configFd, kConfigFd);
     ::execv(engine.c_str(), argv.data());
     const char message[] = "cannot run the openvpn program\n";
     [[maybe_unused]] auto ignored = ::write(2, message, sizeof message - 1);
     ::_exit(127);
   }
   ::close(output[1]);
+  ::close(configFd);
   engine_ = pid;
   outputFd_ = output[0];
   ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
@@ -245,8 +259,9 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
 void PacketTunnelProvider::acceptManagement() {
   const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
-  // Only the engine, once: nobody else gets in after it.
+  // Only the engine, once: nobody else gets in after it, and the socket's directory goes now.
   closeListener();
+  removePrivateFiles();
   if (managementTimer_) managementTimer_->invalidate();
   managementFd_ = fd;
   std::weak_ptr<bool> alive = alive_;
@@ -408,11 +423,27 @@ void PacketTunnelProvider::send(const std::string& command) {
   if (managementFd_ >= 0) foundation::sendAll(managementFd_, command);
 }
 
+bool PacketTunnelProvider::openLog() {
+  logFd_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (logFd_ < 0) return false;
+  ::fchmod(logFd_, 0600);
+  struct stat status {};
+  logBytes_ = ::fstat(logFd_, &status) == 0 ? status.st_size : 0;
+  return true;
+}
+
 void PacketTunnelProvider::log(const std::string& line) {
   if (logFd_ < 0) return;
   static const foundation::DateFormatter stamp("yyyy-MM-dd HH:mm:ss");
   const std::string entry = stamp.stringFromDate(foundation::Date::now()) + " " + line + "\n";
-  [[maybe_unused]] auto ignored = ::write(logFd_, entry.data(), entry.size());
+  if (logBytes_ + off_t(entry.size()) > kMaxLogBytes) {
+    // The older half goes to tunnel.log.1, replacing the one before.
+    ::close(logFd_);
+    logFd_ = -1;
+    ::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
+    if (!openLog()) return;
+  }
+  if (::write(logFd_, entry.data(), entry.size()) > 0) logBytes_ += off_t(entry.size());
 }
 
 void PacketTunnelProvider::removePrivateFiles() {

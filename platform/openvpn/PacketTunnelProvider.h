@@ -44,14 +44,17 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   // Ends the start with an error (logged), or the tunnel when it already ran.
   void fail(const std::string& why);
   void send(const std::string& command);
+  bool openLog();
   void log(const std::string& line);
   void removePrivateFiles();
 
   std::function<void(foundation::OptionalError)> startCompletion_;
   std::function<void()> stopCompletion_;
   std::optional<ProviderSettings> settings_;
-  std::string directory_;  // private, for the configuration file and the management socket
+  std::string directory_;  // private, for the management socket until the engine connects
+  std::string logPath_;
   int logFd_ = -1;
+  off_t logBytes_ = 0;
   pid_t engine_ = -1;
   int outputFd_ = -1;
   int managementFd_ = -1;

@@ -1,7 +1,6 @@
 #include "sdk/EventRecorder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "device/Device.h"
@@ -36,8 +35,8 @@ nlohmann::json toJson(const foundation::PlistValue& value) {
 }  // namespace
 
 std::string EventRecorder::logPath() {
-  return (std::filesystem::path(device::Device::current().settings().dataDirectory) /
-          "analytics" / "events.log")
+  return (std::filesystem::path(device::Device::current().settings().dataDirectory) / "analytics" /
+          "events.log")
       .string();
 }
 
@@ -46,7 +45,7 @@ void EventRecorder::record(RecordedEvent event) {
   line["parameters"] = event.parameters ? toJson(*event.parameters) : nlohmann::json(nullptr);
   const auto path = logPath();
   foundation::fs::createDirectories(std::filesystem::path(path).parent_path().string(), 0700);
-  std::ofstream(path, std::ios::app) << line.dump() << '\n';
+  foundation::fs::appendToFile(path, line.dump() + '\n');
   events_.push_back(std::move(event));
 }
 

@@ -11,6 +11,7 @@
 
 #include "device/Device.h"
 #include "foundation/RunLoop.h"
+#include "foundation/TextForm.h"
 #include "sdk/Toast.h"
 #include "uikit/ActivityViewController.h"
 #include "uikit/AlertController.h"
@@ -87,7 +88,7 @@ class PhoneObserver : public ui::ApplicationObserver, public sdk::ToastObserver 
   }
 
  private:
-  static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+  static std::string quoted(const std::string& text) { return foundation::text::quoted(text); }
   Output& out_;
 };
 
@@ -246,6 +247,16 @@ void Shell::registerBuiltins() {
       out_ << "refused: " << result.refusal << "\n";
     return true;
   });
+  registerCommand("swipe-down", "swipe-down (closes the sheet on top)",
+                  [this](ShellArguments& args) {
+                    if (!args.empty()) return false;
+                    auto result = ui::Driver::swipeDown();
+                    if (result)
+                      out_ << "swiped down\n";
+                    else
+                      out_ << "refused: " << result.refusal << "\n";
+                    return true;
+                  });
   registerCommand("help", "help", [this](ShellArguments& args) {
     if (!args.empty()) return false;
     printHelp();
@@ -302,24 +313,60 @@ int Shell::finish() {
   return 0;
 }
 
-int Shell::run(std::FILE* in) {
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  ssize_t length;
-  while (!quit_ && (length = ::getline(&line, &capacity, in)) >= 0) {
-    // The line break ends the line, as std::getline takes it; a NUL inside does not.
-    std::string text(line, static_cast<std::size_t>(length));
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    execute(text);
+void Shell::Input::take(std::string_view bytes) {
+  // A piece at a time, so a line dropped for its length keeps its place among the others.
+  while (!bytes.empty()) {
+    const auto newline = bytes.find('\n');
+    const auto piece = bytes.substr(0, newline == std::string_view::npos ? newline : newline + 1);
+    bytes.remove_prefix(piece.size());
+    const auto dropped = reader.droppedLines();
+    for (auto& line : reader.feed(piece)) lines.emplace_back(std::move(line));
+    if (reader.droppedLines() != dropped) lines.emplace_back(std::nullopt);
   }
-  std::free(line);
+}
+
+void Shell::Input::end() {
+  const auto dropped = reader.droppedLines();
+  if (auto last = reader.finish()) lines.emplace_back(std::move(*last));
+  if (reader.droppedLines() != dropped) lines.emplace_back(std::nullopt);
+}
+
+void Shell::executeTaken(Input& input) {
+  while (!quit_ && !input.lines.empty()) {
+    auto line = std::move(input.lines.front());
+    input.lines.pop_front();
+    if (line) {
+      execute(*line);
+    } else {
+      out_ << "refused: a line longer than " << kMaxLineBytes << " bytes\n";
+      out_.flush();
+    }
+  }
+}
+
+int Shell::run(std::FILE* in) {
+  Input input;
+  char chunk[65536];
+  while (!quit_) {
+    // What is there, as it comes: a script may be a pipe that is still being written.
+    const ssize_t n = ::read(::fileno(in), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      input.end();
+      executeTaken(input);
+      break;
+    }
+    // A NUL inside a line does not end it.
+    input.take(std::string_view(chunk, static_cast<std::size_t>(n)));
+    executeTaken(input);
+  }
   return finish();
 }
 
 int Shell::runTerminal(int fd) {
   const bool terminal = ::isatty(fd) == 1;
   auto& loop = foundation::RunLoop::main();
-  std::string buffer;
+  Input input;
   bool ended = false;
   foundation::RunLoop::WatchId watch = 0;
   // The watch only collects input; commands run here between turns, never inside a turn.
@@ -327,7 +374,7 @@ int Shell::runTerminal(int fd) {
     char chunk[4096];
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
-      buffer.append(chunk, static_cast<std::size_t>(n));
+      input.take(std::string_view(chunk, static_cast<std::size_t>(n)));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       ended = true;
       // A closed input stays readable; unwatched, it cannot keep a `wait` spinning.
@@ -341,18 +388,13 @@ int Shell::runTerminal(int fd) {
   };
   prompt();
   while (!quit_) {
-    bool ranCommand = false;
-    for (auto newline = buffer.find('\n'); newline != std::string::npos && !quit_;
-         newline = buffer.find('\n')) {
-      const std::string line = buffer.substr(0, newline);
-      buffer.erase(0, newline + 1);
-      execute(line);
-      ranCommand = true;
-    }
+    const bool ranCommand = !input.lines.empty();
+    executeTaken(input);
     if (ranCommand && !quit_) prompt();
     if (quit_) break;
     if (ended) {
-      if (!buffer.empty()) execute(buffer);  // a last line without its newline
+      input.end();  // a last line without its newline
+      executeTaken(input);
       if (terminal) out_ << "\n";
       break;
     }

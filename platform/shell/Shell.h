@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/LineReader.h"
 #include "shell/ShellArguments.h"
 
 namespace ui {
@@ -63,6 +66,8 @@ class Shell {
  public:
   // The longest `wait` or `wait-for`: the shell runs on the real clock.
   static constexpr double kMaxWaitSeconds = 3600;
+  // A longer input line is refused whole, read in bounded memory and never echoed.
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
   // Returns false when the arguments do not fit the command; the shell then prints its usage.
   using Handler = std::function<bool(ShellArguments& arguments)>;
@@ -86,8 +91,8 @@ class Shell {
   // reads like a session at the terminal.
   void setEchoCommands(bool echo) { echo_ = echo; }
 
-  // Runs the commands of a script, one a line, until `quit` or its end, then ends the app's
-  // process state. Returns the exit code.
+  // Runs the commands of a script (read from the stream's descriptor as the bytes come), one a
+  // line, until `quit` or its end, then ends the app's process state. Returns the exit code.
   int run(std::FILE* in);
   // Reads commands from a descriptor watched on the main run loop, so timers keep firing while
   // it waits for input; prompts when the descriptor is a terminal. Ends as `run` does.
@@ -103,6 +108,16 @@ class Shell {
     std::string usage;
     Handler handler;
   };
+
+  // Input cut into lines; a line over the cap stands in the queue as an absent one.
+  struct Input {
+    foundation::LineReader reader{kMaxLineBytes};
+    std::deque<std::optional<std::string>> lines;
+    void take(std::string_view bytes);
+    void end();
+  };
+  // Runs the lines taken so far, until `quit`.
+  void executeTaken(Input& input);
 
   void registerBuiltins();
   void runDue();

@@ -54,14 +54,8 @@ UNDECODED = {"broken", "huge"}
 
 def run_document(name):
     """Runs the app once in a world that serves `name` as the list; returns what the test needs."""
-    with open(worldtest.DEFAULT_WORLD) as f:
-        layout = json.load(f)
-    layout["service"]["list"] = name
     with tempfile.TemporaryDirectory(prefix="velquor-doc-") as scratch:
-        world_file = os.path.join(scratch, "world.json")
-        with open(world_file, "w") as f:
-            json.dump(layout, f)
-        world = worldtest.World(world_file)
+        world = worldtest.World(worldtest.service_world(scratch, list=name))
         try:
             servers = json.loads(world.read("world.json"))["servers"]
             first = world.read(f"vpn/{servers[0]['slug']}/client.ovpn")

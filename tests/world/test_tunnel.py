@@ -28,13 +28,19 @@ class TunnelTest(unittest.TestCase):
         need_root(self)
         self.world = World()
         self.addCleanup(self.world.close)
-        self.data = tempfile.TemporaryDirectory(prefix="velquor-tunnel-")
+        self.data = tempfile.TemporaryDirectory(prefix="velquor-probe-")
         self.addCleanup(self.data.cleanup)
         self.device = os.path.join(self.data.name, "device")
         self.client = os.path.join(self.world.state, "vpn", "0-usa", "client.ovpn")
 
     def probe(self, *args, timeout=30):
         return self.world.run(PROBE, self.device, EXTENSION, *args, timeout=timeout)
+
+    def key_files(self, key):
+        """The files of the extension's container, and the engine's private directories in /tmp,
+        that hold a line of the client key (the system's saved configuration holds it by design)."""
+        return self.world.sh(f"grep -rlF -e '{key}' {self.device}/groups /tmp/velquor-tunnel-* "
+                             "2>/dev/null")["out"]
 
     def hello(self):
         return self.world.sh(HELLO)["out"]
@@ -59,15 +65,16 @@ class TunnelTest(unittest.TestCase):
         # The files that hold the configuration are the owner's alone; the log holds no key.
         modes = self.world.sh(
             f"stat -c '%a %n' {self.device}/system/vpn/preferences.plist "
-            f"{self.device}/groups/group.com.pelmora.velquor/Library/Logs/tunnel.log "
-            f"/tmp/velquor-tunnel-*/config.ovpn /tmp/velquor-tunnel-*")["out"]
-        self.assertEqual({line.split()[0] for line in modes.splitlines()}, {"600", "700"}, modes)
+            f"{self.device}/groups/group.com.pelmora.velquor/Library/Logs/tunnel.log")["out"]
+        self.assertEqual({line.split()[0] for line in modes.splitlines()}, {"600"}, modes)
         log = self.world.sh(
             f"cat {self.device}/groups/group.com.pelmora.velquor/Library/Logs/tunnel.log")["out"]
         key = self.world.sh(f"sed -n '/<key>/,/<\\/key>/p' {self.client} | sed -n 3p")["out"]
+        key = key.strip()
         self.assertIn("Initialization Sequence Completed", log)
-        for secret in ("-----BEGIN", "PRIVATE KEY", key.strip()):
+        for secret in ("-----BEGIN", "PRIVATE KEY", key):
             self.assertNotIn(secret, log)
+        self.assertEqual(self.key_files(key), "")
 
         # A new launch of the app finds the running tunnel, and stops it.
         self.assertEqual(statuses(self.probe("status")["out"])[-1][1], CONNECTED)
@@ -89,12 +96,27 @@ class TunnelTest(unittest.TestCase):
         self.assertEqual(seen[-1][1], DISCONNECTED, watched)
         self.assertLess(seen[-1][0] - killed, 1.0)
 
-        # A record left by an extension that was killed reads as disconnected.
+        # A record left by an extension that was killed reads as disconnected, and no file with
+        # the key outlives it.
         self.assertEqual(self.probe("connect", self.client)["rc"], 0)
         self.world.sh(f"kill -9 {EXTENSION_PID}")
         self.assertEqual(statuses(self.probe("status")["out"])[-1][1], DISCONNECTED)
+        self.assertEqual(self.key_files(key), "")
         self.assertEqual(self.probe("connect", self.client)["rc"], 0)
         self.assertIn("hello from USA", self.hello())
+
+    def test_the_tunnel_log_is_rotated_once_at_its_cap(self):
+        # 80000 state changes, about 3 MB of lines: the log keeps two files of at most 1 MiB.
+        engine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flood_engine.py")
+        connect = self.world.run("env", f"VELQUOR_OPENVPN={engine}", PROBE, self.device,
+                                 EXTENSION, "connect", self.client, timeout=60)
+        self.assertEqual(connect["rc"], 0, connect)
+        watch = self.probe("watch", "60", timeout=90)
+        self.assertEqual(statuses(watch["out"])[-1][1], DISCONNECTED, watch)
+        logs = os.path.join(self.device, "groups", "group.com.pelmora.velquor", "Library", "Logs")
+        sizes = {name: os.path.getsize(os.path.join(logs, name)) for name in os.listdir(logs)}
+        self.assertEqual(sorted(sizes), ["tunnel.log", "tunnel.log.1"], sizes)
+        self.assertTrue(all(size <= 1 << 20 for size in sizes.values()), sizes)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import json
 import os
 import plistlib
 import re
+import stat
 import tempfile
 import time
 import unittest
@@ -92,9 +93,20 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
         self.assertLess(clock_seconds(label(clock1, "timeLabel")),
                         clock_seconds(label(clock2, "timeLabel")), clock1 + clock2)
 
-        # The system keeps the protocol, 0600, with the chosen server's configuration.
+        # Everything the device wrote is its owner's alone: files 0600 in folders 0700.
+        loose = []
+        for folder, dirs, files in os.walk(self.device):
+            for name, want in [(d, 0o700) for d in dirs] + [(f, 0o600) for f in files]:
+                path = os.path.join(folder, name)
+                mode = os.lstat(path).st_mode
+                if stat.S_ISSOCK(mode):
+                    continue
+                if mode & 0o777 != want:
+                    loose.append(f"{mode & 0o777:o} {path}")
+        self.assertEqual(loose, [])
+
+        # The system keeps the protocol, with the chosen server's configuration.
         prefs_path = os.path.join(self.device, "system", "vpn", "preferences.plist")
-        self.assertEqual(os.stat(prefs_path).st_mode & 0o777, 0o600)
         with open(prefs_path, "rb") as f:
             (saved,) = plistlib.load(f)["configurations"]
         protocol = saved["protocol"]

@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "crypto/Base64.h"
+#include "fuzz/Base64Check.h"
+#include "fuzz/CorpusReplay.h"
 #include "testing/Python.h"
 
 namespace crypto {
@@ -83,6 +85,11 @@ TEST(Base64Test, EncodingRoundTripsAndMatchesPython) {
     std::getline(lines, expected);
     EXPECT_EQ(text, expected);
   }
+}
+
+// The Base64 fuzzer's property over every seed corpus, in both builds.
+TEST(Base64Test, FuzzCorpusKeepsTheCodecContract) {
+  vfuzz::expectCorpusKeeps([](const std::string& bytes) { return vfuzz::base64Fault(bytes); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -69,6 +71,31 @@ TEST(FileSystemTest, ReadingTellsAnAbsentFileFromOneThatCannotBeRead) {
       EXPECT_NE(result.error->localizedDescription.find(path), std::string::npos);
     }
   }
+}
+
+// Whatever the umask, what the device makes is its owner's alone: every folder made on the way
+// 0700, every file 0600 (an appended file made earlier too).
+TEST(FileSystemTest, FoldersAndFilesArePrivateAtEveryLevelWhateverTheUmask) {
+  vtest::TemporaryDirectory root;
+  const mode_t old = ::umask(0);
+  const auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const std::string deep = root.path() + "/system/keychain/service";
+  EXPECT_FALSE(fs::createDirectories(deep));
+  EXPECT_FALSE(fs::writeAtomically(deep + "/item", foundation::Data{'x'}));
+  const std::string log = root.path() + "/analytics/events.log";
+  EXPECT_FALSE(fs::createDirectories(root.path() + "/analytics"));
+  ASSERT_EQ(::close(::open(log.c_str(), O_WRONLY | O_CREAT, 0644)), 0);
+  EXPECT_FALSE(fs::appendToFile(log, "one\n"));
+  EXPECT_FALSE(fs::appendToFile(log, "two\n"));
+  ::umask(old);
+  for (const auto& dir : {"/system", "/system/keychain", "/system/keychain/service", "/analytics"})
+    EXPECT_EQ(modeOf(root.path() + dir), 0700u) << dir;
+  EXPECT_EQ(modeOf(deep + "/item"), 0600u);
+  EXPECT_EQ(modeOf(log), 0600u);
+  EXPECT_EQ(fs::readFile(log)->size(), 8u);
 }
 
 TEST(FileSystemTest, APropertyListReplacesTheFileOnlyWhenItReadsBackAsWritten) {

@@ -72,4 +72,29 @@ TEST(TextFormTest, DoublesInShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(text::number(c.value), c.expected) << c.expected;
 }
 
+// Text from outside reaches a terminal only escaped: no control sequence acts, and no line of it
+// starts at the margin where the shell's own lines ("phone: ...", "> tap ...") do.
+TEST(TextFormTest, OutsideTextCannotSteerTheTerminalNorForgeALine) {
+  const struct {
+    std::string in, console, quoted;
+  } cases[] = {
+      {"plain Grüße", "plain Grüße", R"("plain Grüße")"},
+      {"\x1b]0;owned\x07title", R"(\u{1B}]0;owned\u{7}title)", R"("\u{1B}]0;owned\u{7}title")"},
+      {"red\x1b[31m\x7f", R"(red\u{1B}[31m\u{7F})", R"("red\u{1B}[31m\u{7F}")"},
+      {"c1 \xc2\x9b"
+       "2J",
+       R"(c1 \u{9B}2J)", R"("c1 \u{9B}2J")"},
+      {"bad \xff\xc3", R"(bad \xFF\xC3)", R"("bad \xFF\xC3")"},
+      {"x\rphone: fake", R"(x\u{D}phone: fake)", R"("x\rphone: fake")"},
+      {"x\nphone: fake\n> tap startButton", "x\n phone: fake\n > tap startButton",
+       R"("x\nphone: fake\n> tap startButton")"},
+      {"Request Success : \n [1]", "Request Success : \n [1]", R"("Request Success : \n [1]")"},
+      {"tab\tand \"q\" \\", "tab\tand \"q\" \\", R"("tab\tand \"q\" \\")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::consoleLine(c.in), c.console) << c.in;
+    EXPECT_EQ(text::quoted(c.in), c.quoted) << c.in;
+  }
+}
+
 }  // namespace

@@ -76,6 +76,22 @@ TEST(SystemDnsForwardingTest, TheSavedDnsConfigurationDecidesServersAndDomains) 
   }
 }
 
+// A stored rule may hold a great many domains; the system reads it at every boot, once each in
+// order (bench_dns_storage times it).
+TEST(SystemDnsForwardingTest, ALargeRuleKeepsEachDomainOnceInOrder) {
+  std::vector<std::string> domains, expected;
+  for (int i = 0; i < 200000; ++i) {
+    domains.push_back("*.d" + std::to_string(i));
+    expected.push_back("d" + std::to_string(i));
+  }
+  domains.insert(domains.end(), domains.begin(), domains.begin() + 1000);  // repeated ones
+  vtest::TestDevice device;
+  const auto forwarding =
+      SystemDnsForwarding::fromConfigurations({configuration(*dns({"192.0.2.1"}, domains))});
+  EXPECT_EQ(forwarding.servers, std::vector<std::string>{"192.0.2.1"});
+  EXPECT_EQ(forwarding.domains, expected);
+}
+
 TEST(SystemDnsForwardingTest, TheServersFileNamesTheDefaultForEverythingElse) {
   EXPECT_EQ(SystemDnsForwarding::serversFile({{"192.0.2.1", "2001:db8::1"}, {"com", "net"}},
                                              "198.51.100.53"),

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "NeTestSupport.h"
 #include "device/Device.h"
@@ -90,19 +89,20 @@ TEST(SystemVpnPreferencesTest, ARelaunchKeepsConfigurationsAndStatusesANewBootKe
   EXPECT_EQ(rebooted[1]->connection()->startTunnel()->code, 3);
 }
 
-// A process killed in the middle of replacing the file leaves its temporary; the system sweeps
-// it when it starts on the file again, and keeps what the file holds.
-TEST(SystemVpnPreferencesTest, ATemporaryOfAWriterThatIsGoneIsSweptWhenTheSystemStarts) {
+// A kill during a write leaves its temporary, holding the configurations; the store sweeps it when
+// it opens on the next boot, before any save would.
+TEST(SystemVpnPreferencesTest, ATemporaryLeftByAKilledWriteIsGoneWhenTheStoreOpens) {
   vtest::TestDevice device;
-  ASSERT_FALSE(save(device, netest::dnsManager({"192.0.2.1", ""}, 3)));
-  const auto folder =
-      std::filesystem::path(SystemVpnPreferences::shared().preferencesPath()).parent_path();
-  const auto orphan = folder / "preferences.plist.tmp.999999999.1";
-  std::ofstream(orphan) << "half a write";
+  ASSERT_FALSE(save(device, netest::providerManager("VPN")));
+  const std::string path = SystemVpnPreferences::shared().preferencesPath();
+  const std::string orphan = path + ".tmp." + std::to_string(::getpid()) + ".7";
+  ASSERT_FALSE(foundation::fs::writeAtomically(orphan, foundation::Data{'k', 'e', 'y'}, 0600));
+  ASSERT_TRUE(std::filesystem::exists(orphan));
 
   device::Device::boot(device.settings(), std::make_shared<foundation::ManualClock>());
   EXPECT_EQ(loadAll(device).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(orphan));
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 // What the app's DNS apply does (save, then load), with the file decoded only when it changed

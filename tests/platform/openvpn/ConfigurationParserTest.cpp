@@ -105,9 +105,26 @@ TEST(ConfigurationParserTest, RefusesWhatWouldRunLoadOrTouchFilesNamingDirective
       {"remote \"open", "Unterminated quote at line 2"},
       {"remote a\nup /bin/sh", "Control character at line 2"},
       {"<ca>", "Unterminated <ca> block at line 2"},
+      // What the engine itself refuses when it starts.
+      {"remote " + std::string(243, 'a') + " 1194",
+       "Line longer than 254 characters for the engine at line 2"},
+      {"setenv X 1", "Unsupported directive \"setenv\" at line 2"},
+      {"peer-fingerprint AB:CD", "Unsupported directive \"peer-fingerprint\" at line 2"},
+      {"peer-fingerprint", "Unsupported directive \"peer-fingerprint\" at line 2"},
+      {"<peer-fingerprint>\nAB:CD\n</peer-fingerprint>",
+       "Unsupported directive \"peer-fingerprint\" at line 2"},
   };
   for (const auto& c : cases) {
-    auto outcome = ConfigurationParser::parsed({"client", c.line});
+    // A block stands on lines of its own; a line feed anywhere else stays inside its line.
+    Lines lines = {"client", c.line};
+    if (c.line.front() == '<' && c.line.find('\n') != std::string::npos) {
+      lines = {"client"};
+      for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+        end = c.line.find('\n', start);
+        lines.push_back(c.line.substr(start, end - start));
+      }
+    }
+    auto outcome = ConfigurationParser::parsed(lines);
     ASSERT_TRUE(outcome.error) << c.line;
     EXPECT_FALSE(outcome.result);
     EXPECT_EQ(outcome.error->localizedDescription.substr(0, c.message.size()), c.message);
@@ -115,6 +132,24 @@ TEST(ConfigurationParserTest, RefusesWhatWouldRunLoadOrTouchFilesNamingDirective
   // A block cannot close early for the engine and smuggle lines after it.
   auto smuggled = ConfigurationParser::parsed({"<ca>", "</ca> up /bin/sh", "</ca>"});
   EXPECT_EQ(smuggled.error->localizedDescription, "Unexpected tag inside <ca> block at line 2");
+}
+
+// Up to what the engine takes: engine_options_check runs the real engine on such configurations.
+TEST(ConfigurationParserTest, AcceptsWhatTheEngineTakesAtItsLimits) {
+  std::string fingerprint = "AB";
+  for (int i = 1; i < 32; ++i) fingerprint += ":0f";
+  const Lines lines = {"remote " + std::string(242, 'a') + " 1194",  // 254 characters
+                       "setenv XY 1",
+                       "peer-fingerprint " + fingerprint,
+                       "<peer-fingerprint>",
+                       fingerprint,
+                       "",
+                       "# the next one",
+                       fingerprint,
+                       "</peer-fingerprint>"};
+  auto outcome = ConfigurationParser::parsed(lines);
+  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+  EXPECT_EQ(outcome.result->configuration.directives.size(), 4u);
 }
 
 TEST(ConfigurationParserTest, GeneratesTheProtocolTheProviderReads) {

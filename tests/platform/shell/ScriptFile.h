@@ -5,12 +5,15 @@
 
 namespace shelltest {
 
-// The shell reads scripts from a C stream; this one reads the text.
+// The shell reads scripts from a C stream's descriptor; this one holds the text in a temporary
+// file, read from its start.
 struct ScriptFile {
-  explicit ScriptFile(std::string text) : text_(std::move(text)) {}
+  explicit ScriptFile(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+  }
   ~ScriptFile() { std::fclose(file); }
-  std::string text_;
-  std::FILE* file = fmemopen(text_.data(), text_.size(), "r");
+  std::FILE* file = std::tmpfile();
 };
 
 }  // namespace shelltest

@@ -266,6 +266,17 @@ TEST_F(ShellTest, BackgroundAndForegroundMoveTheAppThenRunTheAppsHooks) {
   EXPECT_NE(out.str().find("the app is in the background\n"), std::string::npos);
 }
 
+// A line over the cap is refused once, wherever it stands, and the lines around it still run.
+TEST_F(ShellTest, AnOverlongLineIsRefusedWithOneMessageAndTheRestRuns) {
+  const std::string huge(3 * shell::Shell::kMaxLineBytes, 'x');
+  const std::string output = runScript("tap startButton\ntap " + huge + "\ntap Go on\ntap " + huge);
+  EXPECT_EQ(taps, 2);
+  const std::string refusal =
+      "refused: a line longer than " + std::to_string(shell::Shell::kMaxLineBytes) + " bytes\n";
+  EXPECT_EQ(output, "> tap startButton\ntapped startButton\n" + refusal +
+                        "> tap Go on\ntapped Go on\n" + refusal);
+}
+
 TEST_F(ShellTest, TerminalInputIsReadFromTheRunLoopUntilItEnds) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

@@ -20,7 +20,8 @@ MAX_DELAY_MS = 120_000
 MAX_HUGE_BYTES = 1 << 30
 LIST_CHOICES = ("normal", "status-500", "not-array", "broken", "slow", "huge", "empty", "germany",
                 "suffix-first", "is-free", "missing-keys", "wrong-key", "non-block", "sixteen",
-                "wrapped", "script")
+                "wrapped", "script", "downgrade", "drip", "terminal")
+FLAG_CHOICES = ("normal", "bomb")
 
 
 class WorldError(Exception):
@@ -186,7 +187,7 @@ def check_world(path, raw, settings):
     # The VPN service.
     s = raw["service"]
     _keys(path, "service", s, ("host", "address", "address6", "echo_ms", "list", "slow_ms",
-                                "huge_bytes"), ("address",))
+                                "huge_bytes", "flags"), ("address",))
     service = {
         "host": _host(path, "service.host", s.get("host", settings["server_list_host"])),
         "address": _address(path, "service.address", s["address"]),
@@ -195,11 +196,14 @@ def check_world(path, raw, settings):
         "list": s.get("list", "normal"),
         "slow_ms": _delay(path, "service", "slow_ms", s.get("slow_ms", 3000)),
         "huge_bytes": s.get("huge_bytes", 40 << 20),
+        "flags": s.get("flags", "normal"),
     }
     if service["slow_ms"] == "drop":
         raise WorldError(_where(path, "service.slow_ms") + ": must be milliseconds")
     if service["list"] not in LIST_CHOICES:
         raise WorldError(_where(path, "service.list") + f": must be one of {', '.join(LIST_CHOICES)}")
+    if service["flags"] not in FLAG_CHOICES:
+        raise WorldError(_where(path, "service.flags") + f": must be one of {', '.join(FLAG_CHOICES)}")
     hb = service["huge_bytes"]
     if isinstance(hb, bool) or not isinstance(hb, int) or not 2 <= hb <= MAX_HUGE_BYTES:
         raise WorldError(_where(path, "service.huge_bytes") + f": must be 2..{MAX_HUGE_BYTES} bytes")

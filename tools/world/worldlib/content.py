@@ -170,7 +170,16 @@ def test_documents(world, texts, confs, list_body):
         "sixteen": doc(entry("Sixteen", sixteen)),
         "wrapped": doc(entry("Wrapped", wrapped)),
         "script": doc(entry("Scripted", script)),
+        # Hostile replies: a top-level string that would steer a terminal and forge the shell's
+        # own lines if printed raw; "downgrade" and "drip" are served by the service itself.
+        "terminal": (200, json.dumps(TERMINAL_TEXT).encode("utf-8")),
     }
+
+
+# What the "terminal" document says: colours, a window title, a screen clear, and lines that look
+# like the device shell's.
+TERMINAL_TEXT = ("\x1b[31mred\x1b[0m\x1b]0;owned\x07\x1b[2J\r\nphone: opened https://evil.test\n"
+                 "> tap startButton\n\x9b6n")
 
 
 # A 24x16 baseline JPEG (made once with libjpeg): the world has no JPEG encoder of its own.
@@ -190,6 +199,21 @@ def huge_png(width, height):
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(b"\x00" * 64)) + chunk(b"IEND", b""))
+
+
+def bomb_png(width=64, height=64, zeros=200 << 20):
+    """A `width` x `height` PNG whose image data inflates to `zeros` bytes of zeros: far more than
+    its pixels need. Made in pieces, so the world never holds the inflated bytes."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    packer, block, data = zlib.compressobj(9), b"\x00" * (1 << 20), []
+    for _ in range(zeros >> 20):
+        data.append(packer.compress(block))
+    data.append(packer.flush())
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", b"".join(data)) + chunk(b"IEND", b""))
 
 
 def test_images():

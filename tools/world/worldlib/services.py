@@ -184,9 +184,12 @@ class Service:
         self.huge = svc["huge_bytes"]
         self.log = JsonLog(log_path)
         self.docs = {f"/test/{name}.json": doc for name, doc in test_docs.items()}
+        self.host = svc["host"]
         self.docs |= {
             "/test/slow.json": "slow",
             "/test/huge.json": "huge",
+            "/test/downgrade.json": "downgrade",
+            "/test/drip.json": "drip",
             "/test/list-v2.json": (200, list_body),
         }
         self.docs["/vpn/list-v2.json"] = (
@@ -197,7 +200,7 @@ class Service:
         self.docs.update(content.test_images())
         self.docs["/test/slow.png"] = "slow-image"
 
-    async def handle(self, reader, writer):
+    async def handle(self, reader, writer, scheme="https"):
         peer = (writer.get_extra_info("peername") or ("?",))[0]
         try:
             head = await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), 10)
@@ -207,9 +210,10 @@ class Service:
                 return
             method, path = parts[0], parts[1].split("?", 1)[0]
             doc = self.docs.get(path)
-            self.log.write(client=peer, method=method, path=path,
+            self.log.write(client=peer, scheme=scheme, method=method, path=path,
                            status=(404 if doc is None else 405 if method != "GET" else
-                                   doc[0] if isinstance(doc, tuple) else 200))
+                                   doc[0] if isinstance(doc, tuple) else
+                                   302 if doc == "downgrade" and scheme == "https" else 200))
             if method != "GET":
                 await self._reply(writer, 405, b"only GET\n", "text/plain")
             elif doc is None:
@@ -222,6 +226,14 @@ class Service:
                 await self._reply(writer, *self.docs["/test/image.png"])
             elif doc == "huge":
                 await self._huge(writer)
+            elif doc == "downgrade" and scheme == "http":
+                await self._reply(writer, *self.docs["/test/list-v2.json"])
+            elif doc == "downgrade":
+                # The same list, offered in cleartext.
+                await self._reply(writer, 302, b"", "text/plain",
+                                  location=f"http://{self.host}/vpn/list-v2.json")
+            elif doc == "drip":
+                await self._drip(writer)
             else:
                 await self._reply(writer, *doc)
         except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, asyncio.TimeoutError,
@@ -230,12 +242,23 @@ class Service:
         finally:
             writer.close()
 
-    async def _reply(self, writer, status, body, ctype="application/json"):
-        reason = {200: "OK", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
-                  500: "Internal Server Error"}[status]
-        writer.write(f"HTTP/1.1 {status} {reason}\r\nContent-Type: {ctype}\r\n"
+    async def _reply(self, writer, status, body, ctype="application/json", location=None):
+        reason = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
+                  405: "Method Not Allowed", 500: "Internal Server Error"}[status]
+        extra = f"Location: {location}\r\n" if location else ""
+        writer.write(f"HTTP/1.1 {status} {reason}\r\nContent-Type: {ctype}\r\n{extra}"
                      f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n".encode() + body)
         await writer.drain()
+
+    async def _drip(self, writer):
+        # The normal list, announced in full and sent a byte a second: a reply that never ends.
+        body = self.docs["/test/list-v2.json"][1]
+        writer.write(f"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                     f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n".encode())
+        for i in range(len(body)):
+            writer.write(body[i:i + 1])
+            await writer.drain()
+            await asyncio.sleep(1)
 
     async def _huge(self, writer):
         # A valid, empty JSON array padded with blanks to the configured size, streamed.
@@ -318,6 +341,9 @@ async def start_all(world, state, list_body, test_docs, flags):
     for address in (a for a in (svc["address"], svc["address6"]) if a):
         keep.append(await asyncio.start_server(service.handle, address, 443, ssl=ctx,
                                                ssl_handshake_timeout=10))
+        # The same paths in cleartext on port 80: what a downgrade would reach.
+        keep.append(await asyncio.start_server(
+            lambda rd, wr: service.handle(rd, wr, scheme="http"), address, 80))
     for server in world["servers"]:
         if server["openvpn"]:
             keep.append(await asyncio.start_server(tunnel_handler(server),
