@@ -17,6 +17,7 @@
 #include "resources/Resources.h"
 #include "shell/ProgramOptions.h"
 #include "shell/Shell.h"
+#include "velquor/BuildSettings.h"
 
 int main(int argc, char** argv) {
   // The server list comes from the build's host, which the device's own resolver finds or not;
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const auto extension =
       std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "VelquorNetworkExtension";
-  options.device.tunnelExtensions.emplace("com.halvorin.velquor.VelquorNetworkExtension",
+  options.device.tunnelExtensions.emplace(velquor::build::kExtensionBundleIdentifier,
                                           extension.string());
   if (auto refusal = shell::bootDevice(options, std::make_shared<foundation::RealClock>())) {
     std::fprintf(stderr, "velquor: %s\n", refusal->c_str());

@@ -26,11 +26,12 @@
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
+#include "velquor/BuildSettings.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr char kBundle[] = "com.halvorin.velquor.VelquorNetworkExtension";
+constexpr const char* kBundle = velquor::build::kExtensionBundleIdentifier;
 
 std::string clientFile() {
   const char* world = std::getenv("VELQUOR_WORLD");

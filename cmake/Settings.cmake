@@ -9,7 +9,10 @@ function(velquor_check_setting name pattern length what)
 endfunction()
 
 set(VELQUOR_BUNDLE_ID "com.velquor.app" CACHE STRING "App bundle identifier")
-set(VELQUOR_EXTENSION_BUNDLE_ID "com.velquor.app.VelquorNetworkExtension" CACHE STRING "Packet-tunnel extension bundle identifier")
+# The packet-tunnel extension's bundle identifier: the app saves it in its VPN configuration and
+# the device runs the extension under it, so both read it from here.
+set(VELQUOR_EXTENSION_BUNDLE_ID "com.halvorin.velquor.VelquorNetworkExtension" CACHE STRING
+    "Packet-tunnel extension bundle identifier")
 set(VELQUOR_APP_GROUP_ID "group.com.pelmora.velquor" CACHE STRING "App group shared with the extension")
 set(VELQUOR_VPN_DESCRIPTION "Velquor" CACHE STRING "Description of the DNS configuration")
 

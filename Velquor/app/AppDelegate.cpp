@@ -4,6 +4,7 @@
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
+#include "foundation/TextForm.h"
 #include "foundation/Weakly.h"
 #include "main_screen/MainViewController.h"
 #include "sdk/Analytics.h"
@@ -11,6 +12,8 @@
 #include "sdk/DynamicLinks.h"
 #include "sdk/SecondaryAdSdk.h"
 #include "sdk/TrackingManager.h"
+#include "uikit/Application.h"
+#include "uikit/Window.h"
 #include "velquor/BuildSettings.h"
 
 namespace velquor {
@@ -85,11 +88,22 @@ void AppDelegate::dnsManagersLoaded(const ne::TunnelProviderManager::Managers& m
   auto& manager = dnsManager();
   if (saved) manager = saved;
   if (!manager) manager = ne::TunnelProviderManager::create();
-  // A process killed between a save and its stored flags leaves the two apart; the system's
-  // saved configuration is what the device does, so the flag follows it, before the main screen
-  // comes and reads it. An unreadable preferences file tells nothing.
-  if (!error)
-    DnsAppliedState::followSystem(saved ? std::optional(saved->isOnDemandEnabled) : std::nullopt);
+  if (error) {
+    // Unreadable preferences tell nothing: the record is left as it is, and the DNS tab shows
+    // nothing applied, since it cannot know.
+    foundation::print("[Velquor]: Load Error: " +
+                      foundation::text::optional(std::optional(error->localizedDescription)));
+  } else {
+    // A process killed between a save and its record leaves the two apart; the system's saved
+    // configuration is what the device does, so the record follows it.
+    DnsAppliedState::followSystem(saved.get());
+  }
+  // The main screen may already show the record it read before this load completed.
+  auto window = ui::Application::shared().keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  if (auto screen = std::dynamic_pointer_cast<MainViewController>(root);
+      screen && screen->isViewLoaded())
+    screen->followSystemDnsState();
 }
 
 }  // namespace velquor

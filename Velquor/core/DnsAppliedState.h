@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "DnsServer.h"
+#include "network_extension/TunnelProviderManager.h"
 
 namespace velquor {
 
 // What the standard store records about the applied resolver: "isConnected", "isDnsV6Enabled",
 // "time", and the lists it was applied from. Each record is one burst of writes made durable by
-// a single synchronise.
+// a single synchronise; the apply's completion flushes it before its result screen shows.
 class DnsAppliedState {
  public:
   static bool isConnected();
@@ -19,9 +20,16 @@ class DnsAppliedState {
   static void recordReapplied(const std::optional<DnsServer>& selected,
                               const std::vector<DnsServer>& servers);
   static void recordRemoved();
-  // At launch the system's saved DNS configuration is the truth and the stored flag follows its
-  // on-demand state; without a configuration nothing is applied. Returns whether it changed.
-  static bool followSystem(std::optional<bool> onDemandEnabled);
+
+  // The entry the system's saved DNS configuration applies to the device: its server address
+  // names the entry, its rule's DNS servers are the addresses. Nothing while it is switched off
+  // (removed, or disabled because another VPN configuration was enabled).
+  static std::optional<DnsServer> appliedEntry(const ne::TunnelProviderManager& saved);
+  // At launch the system's saved DNS configuration is the truth: a process killed between a save
+  // and its record leaves the two apart. The record takes the applied flag, the entry's name and
+  // (for the manual entry) its addresses from it; without a configuration nothing is applied.
+  // Returns whether the record changed.
+  static bool followSystem(const ne::TunnelProviderManager* saved);
 };
 
 }  // namespace velquor

@@ -256,6 +256,8 @@ class MainViewController : public ui::ViewController,
   void dnsListSelected(std::size_t index, const std::string& item);
   void dnsListCancelled();
   void restoreDnsSelection();
+  // Shows again what the system's saved DNS configuration applies, once launch has read it.
+  void followSystemDnsState();
   // After the list lost an entry: the choice keeps its row by name; a deleted choice that is not
   // applied falls back to the list's first entry, stored (an applied one waits for its removal).
   void keepSelectionInList();
@@ -381,10 +383,17 @@ class MainViewController : public ui::ViewController,
   void loadVpnManagers(VpnCompletion completion);
   // A one-second ticker calling `method` while the screen exists.
   std::shared_ptr<foundation::Timer> everySecond(void (MainViewController::*method)());
+  // After the sixth tick of a connect whose tunnel is not up yet: the connected display waits
+  // for the system to say connected, and a tunnel not up within the bound is stopped.
+  void awaitConnected();
+  void connectBoundReached();
+  void stopAwaitingConnected();
 
   // From a connect's start (a tap or a reconnect) to its sixth tick: a disconnected status then
   // is the tunnel on its way up, not a tunnel that went down.
   bool connectInProgress_ = false;
+  bool awaitingConnected_ = false;
+  std::shared_ptr<foundation::Timer> connectBound_;
   std::shared_ptr<ui::Button> enableV6CheckButton_;
   std::optional<std::vector<DnsServer>> dnsServersArray_;
   std::optional<std::vector<std::string>> dnsServersNameArray_;

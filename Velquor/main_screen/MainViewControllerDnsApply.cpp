@@ -166,6 +166,9 @@ void MainViewController::dnsApplyCompleted(const foundation::OptionalError& erro
   logDnsState();
   stopDnsTunnel();
   if (start) resetVpnTab();
+  // What the apply changed is on disk in one write before its result screen shows; a kill
+  // right after must not leave the record behind the system.
+  userDefaults->flush();
 }
 
 void MainViewController::disconnectDns() {
@@ -194,6 +197,7 @@ void MainViewController::dnsDisableCompleted(const foundation::OptionalError& er
   reloadDnsManager();
   logDnsState();
   stopDnsTunnel();
+  userDefaults->flush();
 }
 
 void MainViewController::logDnsLoadError(const foundation::OptionalError& error) {

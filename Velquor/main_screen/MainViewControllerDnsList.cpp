@@ -5,6 +5,7 @@
 #include "MainScreenColors.h"
 #include "MainViewController.h"
 #include "core/ConnectionManager.h"
+#include "core/DnsAppliedState.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
@@ -165,6 +166,8 @@ void MainViewController::restoreDnsSelection() {
   updateDnsFieldColors(connectionColour());
 
   if (!userDefaults->boolForKey(Constants::isConnected)) return;
+  // A configuration the system could not read is never shown as applied.
+  if (auto manager = dnsManager(); manager && !DnsAppliedState::appliedEntry(*manager)) return;
   if (ConnectionManager::shared().isConnectedToNetwork()) {
     isConnected = true;
     applyConnectionState(0);
@@ -174,6 +177,13 @@ void MainViewController::restoreDnsSelection() {
       foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen) {
         showNoNetworkAlert(*screen, AlertLook::plain);
       }));
+}
+
+void MainViewController::followSystemDnsState() {
+  if (isConnecting) return;  // an apply in progress shows its own outcome
+  isConnected = false;       // the restore decides it afresh
+  restoreDnsSelection();
+  if (!isConnected) applyConnectionState(0);
 }
 
 }  // namespace velquor

@@ -19,9 +19,14 @@ namespace velquor {
 
 namespace {
 
-constexpr const char* kProviderBundleIdentifier = "com.halvorin.velquor.VelquorNetworkExtension";
+constexpr const char* kProviderBundleIdentifier = build::kExtensionBundleIdentifier;
 constexpr const char* kAppGroup = build::kAppGroupIdentifier;
 constexpr std::int64_t kFinishingTicks = 6;
+// Seconds from the start request within which the tunnel must be up. A server that answers
+// completes its handshake in a few round trips, well inside this even on a slow link; one that
+// does not answer would otherwise keep the engine retrying for as long as it likes while the
+// page waits.
+constexpr double kConnectBound = 30;
 
 bool isVpnConfiguration(const ne::TunnelProviderManager& manager) {
   return manager.protocolConfiguration &&
@@ -181,6 +186,11 @@ void MainViewController::startVpnAfterSave(const foundation::OptionalError& erro
   if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
   if (AdTimer) AdTimer->invalidate();
   AdTimer = everySecond(&MainViewController::adRequestTimerAction);
+  stopAwaitingConnected();
+  connectBound_ = foundation::RunLoop::main().scheduledTimer(
+      kConnectBound, false,
+      foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen,
+                                    foundation::Timer&) { screen->connectBoundReached(); }));
 }
 
 void MainViewController::startVpnTunnel() {
@@ -208,17 +218,52 @@ void MainViewController::adRequestTimerAction() {
   // again would raise a tunnel behind a page that says it is down.
   status = currentManager ? currentManager->connection()->status() : ne::VPNStatus::invalid;
   if (status == ne::VPNStatus::disconnected || status == ne::VPNStatus::invalid) {
+    stopAwaitingConnected();
     showVpnNotConnected();
     return;
   }
   startVpnTunnel();
+  // Only the system's word makes the page say connected.
+  if (status != ne::VPNStatus::connected) {
+    awaitConnected();
+    return;
+  }
+  stopAwaitingConnected();
   showVpnConnectedButtons();
   showVpnConnected();
+}
+
+void MainViewController::awaitConnected() {
+  awaitingConnected_ = true;
+  setVpnStatusText("Connecting...", colors::orange());
+}
+
+void MainViewController::connectBoundReached() {
+  connectBound_.reset();
+  const auto now = currentManager ? currentManager->connection()->status() : ne::VPNStatus::invalid;
+  if (now == ne::VPNStatus::connected) return;
+  foundation::NSLog("VPN: the tunnel did not connect within " +
+                    std::to_string(static_cast<int>(kConnectBound)) + " s (status " +
+                    description(now) + "); stopping it");
+  awaitingConnected_ = false;
+  if (currentManager) currentManager->connection()->stopVPNTunnel();
+  if (AdTimer) AdTimer->invalidate();
+  AdSeconds = 0;
+  connectInProgress_ = false;
+  status = ne::VPNStatus::disconnected;
+  showVpnNotConnected();
+}
+
+void MainViewController::stopAwaitingConnected() {
+  awaitingConnected_ = false;
+  if (connectBound_) connectBound_->invalidate();
+  connectBound_.reset();
 }
 
 void MainViewController::disconnectVpn() {
   AnalyticsManager::shared().logEvent("vpn_disconnect_process_start",
                                       foundation::PlistValue::Dictionary{});
+  stopAwaitingConnected();
   if (auto button = vpnView->vpnActionButton.lock()) button->setUserInteractionEnabled(false);
   if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
   if (AdDisTimer) AdDisTimer->invalidate();

@@ -43,6 +43,7 @@ void MainViewController::updateVpnStatusUI() {
         setVpnActionImage("vpnConnecting");
         setVpnStatusText("Connecting...", colors::orange());
       } else {
+        stopAwaitingConnected();
         showVpnNotConnected();  // the tunnel went down on its own
       }
       if (auto label = vpnView->timeLabel.lock()) label->setText("00:00:00");
@@ -60,7 +61,13 @@ void MainViewController::updateVpnStatusUI() {
     case ne::VPNStatus::connected:
       numberDisConnect = 0;
       setVpnStatusText("Connected", std::nullopt);
-      if (numberConnect == 0) {
+      if (awaitingConnected_) {
+        // A connect whose sixth tick came before the tunnel was up finishes now.
+        numberConnect = 1;
+        stopAwaitingConnected();
+        showVpnConnectedButtons();
+        showVpnConnected();
+      } else if (numberConnect == 0) {
         numberConnect = 1;
         if (boolConnectCaseFirst) {
           showVpnConnectedButtons();

@@ -151,8 +151,22 @@ std::shared_ptr<OnDemandRule> decodeRule(const Dictionary& d) {
 
 }  // namespace
 
+namespace {
+constexpr char kEnabled[] = "enabled";
+}  // namespace
+
+bool ConfigurationCoding::isEnabled(const Dictionary& d) {
+  auto it = d.find(kEnabled);
+  const bool* enabled = it == d.end() ? nullptr : it->second.get<bool>();
+  return enabled && *enabled;
+}
+
+void ConfigurationCoding::setEnabled(Dictionary& d, bool enabled) {
+  d[kEnabled] = enabled;
+}
+
 Dictionary ConfigurationCoding::encode(const TunnelProviderManager& manager) {
-  Dictionary d{{"enabled", manager.isEnabled}, {"onDemandEnabled", manager.isOnDemandEnabled}};
+  Dictionary d{{kEnabled, manager.isEnabled}, {"onDemandEnabled", manager.isOnDemandEnabled}};
   if (manager.localizedDescription) d["localizedDescription"] = *manager.localizedDescription;
   if (manager.protocolConfiguration) d["protocol"] = encodeProtocol(*manager.protocolConfiguration);
   Array rules;
@@ -168,7 +182,7 @@ bool ConfigurationCoding::decode(const Dictionary& d, TunnelProviderManager& int
   const bool* onDemandEnabled = nullptr;
   const Dictionary* protocolDictionary = nullptr;
   const Array* rulesArray = nullptr;
-  if (!read(d, "enabled", enabled, false) || !read(d, "onDemandEnabled", onDemandEnabled, false) ||
+  if (!read(d, kEnabled, enabled, false) || !read(d, "onDemandEnabled", onDemandEnabled, false) ||
       !read(d, "protocol", protocolDictionary, false) ||
       !read(d, "onDemandRules", rulesArray, false)) {
     return false;

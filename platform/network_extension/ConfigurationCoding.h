@@ -15,6 +15,9 @@ class ConfigurationCoding {
   // False, leaving `into` untouched, when the dictionary is not a configuration we wrote.
   static bool decode(const foundation::PlistValue::Dictionary& dictionary,
                      TunnelProviderManager& into);
+  // The enabled flag of an encoded configuration, read and changed in place.
+  static bool isEnabled(const foundation::PlistValue::Dictionary& dictionary);
+  static void setEnabled(foundation::PlistValue::Dictionary& dictionary, bool enabled);
 };
 
 }  // namespace ne

@@ -209,7 +209,7 @@ OptionalError SystemVpnPreferences::write() {
 SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
     const std::optional<std::string>& identifier, Dictionary state) {
   auto read = this->read();
-  if (read.error) return {{}, false, read.error};
+  if (read.error) return {{}, false, {}, read.error};
   auto existing = identifier ? position(*identifier) : cached_.end();
   SaveResult result;
   result.created = existing == cached_.end();
@@ -227,7 +227,16 @@ SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
     state["identifier"] = result.identifier;
     existing->state = std::move(state);
   }
-  if (auto error = write()) return {{}, false, error};
+  const auto& saved = *position(result.identifier);
+  if (ConfigurationCoding::isEnabled(saved.state)) {
+    for (auto& other : cached_) {
+      if (other.identifier == result.identifier || !ConfigurationCoding::isEnabled(other.state))
+        continue;
+      ConfigurationCoding::setEnabled(other.state, false);
+      result.disabled.push_back(other.identifier);
+    }
+  }
+  if (auto error = write()) return {{}, false, {}, error};
   SystemDnsForwarding::apply(cached_);
   return result;
 }

@@ -38,6 +38,8 @@ class SystemVpnPreferences {
   struct SaveResult {
     std::string identifier;
     bool created = false;
+    // The phone keeps one VPN configuration enabled: saving one enabled disables these others.
+    std::vector<std::string> disabled;
     foundation::OptionalError error;
   };
   // What reached the disk, for tests: decodes of the file and replacements of it.
@@ -56,6 +58,7 @@ class SystemVpnPreferences {
   ReadResult read();
   // Replaces the state saved under `identifier`. A configuration the file does not hold (no
   // identifier, or one removed meanwhile) is created, once the permission policy allows it.
+  // A state saved enabled disables every other configuration in the same write.
   SaveResult save(const std::optional<std::string>& identifier, Dictionary state);
   foundation::OptionalError remove(const std::string& identifier);
 

@@ -99,6 +99,8 @@ OptionalError TunnelProviderManager::performSave(foundation::PlistValue::Diction
   } else {
     sessions.announce(saved.identifier);  // a save re-announces an unchanged status
   }
+  // A configuration that is no longer enabled cannot keep its tunnel.
+  for (const auto& identifier : saved.disabled) sessions.stop(identifier);
   return std::nullopt;
 }
 

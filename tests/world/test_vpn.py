@@ -56,6 +56,17 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
     def hello(self):
         return self.world.sh(HELLO)["out"]
 
+    def egress(self):
+        """How the device reaches the world's service over IPv4 (the tunnel carries no IPv6): the
+        interface of its route there and the address the service saw a request come from."""
+        address = json.loads(self.world.read("world.json"))["service"]["address"]
+        route = self.world.sh(f"ip -o route get {address}")["out"]
+        fetched = self.world.sh("curl -4 -s -o /dev/null -w '%{http_code}' "
+                                "https://vpn.velquor.test/test/image.png")["out"]
+        self.assertEqual(fetched, "200")
+        last = json.loads(self.world.read("http.jsonl").strip().splitlines()[-1])
+        return re.search(r" dev (\S+)", route).group(1), last["client"]
+
     def vpn_start(self):
         with open(os.path.join(self.device, "app", "Library", "Preferences",
                                "com.velquor.app.plist"), "rb") as f:
@@ -100,7 +111,7 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
             (saved,) = plistlib.load(f)["configurations"]
         protocol = saved["protocol"]
         self.assertEqual(protocol["providerBundleIdentifier"],
-                         "com.halvorin.velquor.VelquorNetworkExtension")
+                         worldtest.build_setting("kExtensionBundleIdentifier"))
         self.assertEqual(protocol["serverAddress"], "203.0.113.101")
         self.assertIn("remote 203.0.113.101 1194", protocol["providerConfiguration"]["configuration"])
 
@@ -115,6 +126,10 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
                          1, tree)
         self.assertFalse([r for r in rows if r[4] == "velquor"], tree)
         self.assertIn("hello from USA", self.hello())
+        # The server redirects the gateway: the device's traffic to the internet takes the tunnel.
+        interface, client = self.egress()
+        self.assertTrue(interface.startswith("tun"), interface)
+        self.assertTrue(client.startswith("198.18.1."), client)
 
         # A relaunch finds it connected, the clock counting from "VPNStart"; STOP ends it.
         started = self.vpn_start()
@@ -129,6 +144,7 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
         self.assertEqual(statuses(relaunch["out"])[-2:], [5, DISCONNECTED], relaunch["out"])
         self.assertIn("screen DisconnectedViewController", stopped)
         self.assertNotIn("hello from USA", self.hello())
+        self.assertEqual(self.egress(), ("eth0", "192.0.2.2"))
         self.assertEqual(self.world.sh(ENGINE_PID)["out"].strip(), "")
 
         # No secret in any log after a full connect and disconnect.

@@ -23,11 +23,16 @@ def settings():
         return json.load(f)
 
 
-def latency_query_name():
-    """The name the app's latency queries ask for, as the build sets it."""
+def build_setting(name):
+    """A text setting of the build, as the app's generated settings header holds it."""
     header = os.path.join(os.path.dirname(SETTINGS), "velquor", "BuildSettings.h")
     with open(header) as f:
-        return re.search(r'kLatencyQueryName = "([^"]+)"', f.read()).group(1)
+        return re.search(name + r' = "([^"]+)"', f.read()).group(1)
+
+
+def latency_query_name():
+    """The name the app's latency queries ask for, as the build sets it."""
+    return build_setting("kLatencyQueryName")
 
 
 def need_root(case):

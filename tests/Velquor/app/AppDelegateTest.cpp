@@ -1,8 +1,14 @@
 // What the launch starts, the DNS configuration it finds, and the links that open the app.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "LaunchFixture.h"
 #include "app/AppDelegate.h"
+#include "core/DnsOnDemandRule.h"
+#include "core/DnsServerModel.h"
+#include "core/SettingsKeys.h"
+#include "foundation/UserDefaults.h"
 #include "main_screen/MainViewController.h"
 #include "network_extension/TunnelProviderManager.h"
 #include "sdk/Analytics.h"
@@ -11,6 +17,8 @@
 #include "sdk/SecondaryAdSdk.h"
 #include "sdk/TrackingManager.h"
 #include "uikit/Application.h"
+#include "uikit/Driver.h"
+#include "uikit/Label.h"
 
 namespace {
 
@@ -66,7 +74,8 @@ std::shared_ptr<ne::TunnelProviderManager> saved(vtest::TestDevice& device,
   auto protocol = std::make_shared<ne::TunnelProviderProtocol>();
   protocol->serverAddress = "Example DNS";
   manager->protocolConfiguration = protocol;
-  manager->isOnDemandEnabled = onDemand;
+  // The app's apply and removal set both flags together.
+  manager->isOnDemandEnabled = manager->isEnabled = onDemand;
   bool done = false;
   manager->saveToPreferences([&](foundation::OptionalError error) {
     EXPECT_FALSE(error);
@@ -142,6 +151,67 @@ INSTANTIATE_TEST_SUITE_P(Launch, FollowSystemTest,
                                          Disagreement{false, true, "NOT CONNECTED"},
                                          Disagreement{std::nullopt, true, "NOT CONNECTED"},
                                          Disagreement{true, true, "CONNECTED"}));
+
+// A kill right after START: the system applies the new entry, the record still names the old
+// one. The relaunch shows the entry the system applies, and says it is applied.
+TEST_F(LaunchTest, AtLaunchTheScreenShowsTheEntryTheSystemApplies) {
+  markSetUp();
+  auto applied = ne::TunnelProviderManager::create();
+  velquor::DnsOnDemandRule::configure(*applied, "Velquor",
+                                      velquor::DnsServerModel::catalogue().at(2), false);
+  bool done = false;
+  applied->saveToPreferences([&](foundation::OptionalError) { done = true; });
+  device.advance(0.1);
+  ASSERT_TRUE(done);
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set(velquor::Constants::selectedDns, std::string("Google DNS"));
+  defaults.set(velquor::Constants::isConnected, false);
+  defaults.flush();
+  device.terminateApp();
+
+  launch();
+  device.advance(3);
+  ASSERT_EQ(rootScene(), "MainVC");
+  const std::string name = velquor::DnsServerModel::catalogue().at(2).name;
+  auto text = [](const char* outlet) {
+    auto label = std::dynamic_pointer_cast<ui::Label>(ui::Driver::find(outlet));
+    return label ? label->text().value_or("") : "(missing)";
+  };
+  EXPECT_EQ(text("connectionLabel"), "CONNECTED");
+  EXPECT_EQ(text("selectedDnsLabel"), name);
+  EXPECT_EQ(text("connectedLabel"), "(" + name + ")");
+  EXPECT_EQ(foundation::UserDefaults::open(foundation::UserDefaults::standard().path())
+                ->stringForKey("selectedDns"),
+            name);
+}
+
+// Preferences the system cannot read tell nothing: the load error is printed, the DNS tab does
+// not claim an applied resolver, and neither the record nor the file is rewritten.
+TEST_F(LaunchTest, UnreadablePreferencesShowNothingAppliedAndOverwriteNothing) {
+  markSetUp();
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set(velquor::Constants::isConnected, true);
+  defaults.flush();
+  const auto prefs =
+      std::filesystem::path(device.device().systemArea()) / "vpn" / "preferences.plist";
+  std::filesystem::create_directories(prefs);  // a directory where the file should be
+  device.terminateApp();
+
+  vtest::CapturedConsole console;
+  launch();
+  device.advance(3);
+  ASSERT_EQ(rootScene(), "MainVC");
+  auto label = std::dynamic_pointer_cast<ui::Label>(ui::Driver::find("connectionLabel"));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), std::optional<std::string>("NOT CONNECTED"));
+  bool printed = false;
+  for (const auto& line : console.console())
+    printed = printed || line.rfind("[Velquor]: Load Error: Optional(\"", 0) == 0;
+  EXPECT_TRUE(printed);
+  EXPECT_TRUE(foundation::UserDefaults::open(foundation::UserDefaults::standard().path())
+                  ->boolForKey("isConnected"));
+  EXPECT_TRUE(std::filesystem::is_directory(prefs));
+}
 
 class LinkTest : public LaunchTest {
  protected:

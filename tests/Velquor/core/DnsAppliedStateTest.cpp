@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DnsAppliedState.h"
+#include "core/DnsOnDemandRule.h"
 #include "core/DnsServerModel.h"
 #include "core/DnsServerPlist.h"
 #include "foundation/UserDefaults.h"
@@ -67,7 +68,7 @@ TEST(DnsAppliedStateTest, TheStoredFlagFollowsTheSystemsConfiguration) {
       {true, false, true, false},
       {false, true, true, true},
       {true, std::nullopt, true, false},
-      {true, true, false, true},
+      {true, true, true, true},  // the record gains the applied entry's name
       {std::nullopt, std::nullopt, false, false},
   };
   for (const auto& c : cases) {
@@ -75,11 +76,47 @@ TEST(DnsAppliedStateTest, TheStoredFlagFollowsTheSystemsConfiguration) {
     auto& defaults = foundation::UserDefaults::standard();
     if (c.stored) defaults.set("isConnected", *c.stored);
     defaults.synchronize();
-    EXPECT_EQ(DnsAppliedState::followSystem(c.system), c.changed);
+    std::shared_ptr<ne::TunnelProviderManager> saved;
+    if (c.system) {
+      saved = ne::TunnelProviderManager::create();
+      velquor::DnsOnDemandRule::configure(*saved, "Velquor",
+                                          velquor::DnsServerModel::catalogue().at(2), false);
+      saved->isOnDemandEnabled = saved->isEnabled = *c.system;
+    }
+    EXPECT_EQ(DnsAppliedState::followSystem(saved.get()), c.changed);
     EXPECT_EQ(DnsAppliedState::isConnected(), c.after);
-    // Only a change is written.
+    // Only a change is written, and a second look finds nothing to change.
     EXPECT_EQ(defaults.objectForKey("isConnected").has_value(), c.stored || c.changed);
+    EXPECT_FALSE(DnsAppliedState::followSystem(saved.get()));
   }
+}
+
+// A kill between the system's save and the app's record: the record is rebuilt from what the
+// system applies, the manual entry with its addresses, and the IPv6 option from their count.
+TEST(DnsAppliedStateTest, TheAppliedEntryIsTheOneTheSystemsConfigurationNames) {
+  vtest::TestDevice device;
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set("selectedDns", std::string("Google DNS"));
+  defaults.set("isConnected", true);
+  defaults.flush();
+
+  DnsServer manual{DnsServer::kManualEntryName, "9.9.9.9", "", "2620:fe::fe", ""};
+  auto saved = ne::TunnelProviderManager::create();
+  velquor::DnsOnDemandRule::configure(*saved, "Velquor", manual, true);
+  EXPECT_EQ(DnsAppliedState::appliedEntry(*saved), manual);
+  EXPECT_TRUE(DnsAppliedState::followSystem(saved.get()));
+  EXPECT_EQ(defaults.stringForKey("selectedDns"), std::string(DnsServer::kManualEntryName));
+  EXPECT_TRUE(defaults.boolForKey("isDnsV6Enabled"));
+  EXPECT_EQ(velquor::DnsServerPlist::storedSelectedCustomDns(), manual);
+  // On disk at once: a kill right after the launch keeps it.
+  EXPECT_EQ(foundation::UserDefaults::open(defaults.path())->stringForKey("selectedDns"),
+            std::string(DnsServer::kManualEntryName));
+
+  // Disabled by another VPN configuration: nothing is applied, whatever on-demand says.
+  saved->isEnabled = false;
+  EXPECT_EQ(DnsAppliedState::appliedEntry(*saved), std::nullopt);
+  EXPECT_TRUE(DnsAppliedState::followSystem(saved.get()));
+  EXPECT_FALSE(DnsAppliedState::isConnected());
 }
 
 }  // namespace

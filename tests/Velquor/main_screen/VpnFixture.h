@@ -10,10 +10,11 @@
 #include "foundation/Keychain.h"
 #include "foundation/UserDefaults.h"
 #include "testing/RecordingProviderLauncher.h"
+#include "velquor/BuildSettings.h"
 
 namespace vpntest {
 
-inline constexpr const char* kExtension = "com.halvorin.velquor.VelquorNetworkExtension";
+inline constexpr const char* kExtension = velquor::build::kExtensionBundleIdentifier;
 
 // A configuration with the credentials a real one carries; none of it may reach a log.
 inline std::string configFor(const std::string& name) {

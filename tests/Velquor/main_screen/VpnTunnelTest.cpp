@@ -409,3 +409,57 @@ TEST_F(VpnTunnelTest, TheSavedProtocolNamesTheExtensionAndTheAppGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page says connected only on the system's word: a tunnel still connecting at the sixth tick
+// keeps "Connecting..." without clock or result, finishes when the system says connected, and is
+// stopped with its cause logged when it is not up within the bound.
+class VpnConnectBoundTest : public VpnTunnelTest {
+ protected:
+  void tapAndPassTheSixthTick() {
+    launchWith({server("Germany")});
+    tapVpnButton();
+    device.advance(6);
+    settle();
+    EXPECT_EQ(statusText(), "Connecting...");
+    EXPECT_EQ(actionImage(), "vpnConnecting");
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
+  }
+};
+
+TEST_F(VpnConnectBoundTest, ATunnelUpAfterTheSixthTickIsShownConnectedThen) {
+  tapAndPassTheSixthTick();
+  device.advance(6);
+  engine->report(ne::VPNStatus::connected);
+  settle();
+  EXPECT_EQ(statusText(), "Connected");
+  EXPECT_EQ(actionImage(), "vpnConnected");
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<velquor::ConnectedViewController>(presented()));
+  device.advance(40);  // the bound has nothing left to stop
+  EXPECT_TRUE(engine->stops.empty());
+  EXPECT_EQ(statusText(), "Connected");
+}
+
+TEST_F(VpnConnectBoundTest, ATunnelNotUpWithinTheBoundIsStoppedAndShownNotConnected) {
+  vtest::CapturedConsole console;
+  tapAndPassTheSixthTick();
+  device.advance(23.9);
+  EXPECT_TRUE(engine->stops.empty()) << "stopped before the bound";
+  device.advance(0.2);
+  settle();
+  EXPECT_EQ(engine->stops.size(), 1u);
+  EXPECT_EQ(statusText(), "Not Connected");
+  EXPECT_EQ(actionImage(), "vpnNotConnected");
+  EXPECT_TRUE(actionEnabled());
+  EXPECT_FALSE(presented());
+  EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
+  const auto& log = console.systemLog();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("did not connect within 30 s") != std::string::npos;
+  })) << joined(log);
+}
+
+}  // namespace

@@ -85,12 +85,12 @@ TEST(TunnelProviderManagerTest, SaveThenLoadKeepsEverythingAManagerCarries) {
       {"provider, every field and both rule kinds", everythingManager()},
       {"bare: nothing set", TunnelProviderManager::create()},
   };
-  for (auto& c : cases) ASSERT_FALSE(save(device, c.manager)) << c.name;
-
-  auto loaded = loadAll(device);
-  ASSERT_EQ(loaded.size(), cases.size());
+  // Each is loaded right after its save: a later one saved enabled disables it.
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
+    ASSERT_FALSE(save(device, cases[i].manager));
+    auto loaded = loadAll(device);
+    ASSERT_EQ(loaded.size(), i + 1);
     EXPECT_EQ(loaded[i]->identifier(), cases[i].manager->identifier());
     expectSameConfiguration(*cases[i].manager, *loaded[i]);
     // The copy is the app's own: changing it leaves the saved manager alone.

@@ -43,7 +43,6 @@ TEST(TunnelProviderSessionTest, StartFailsWhenTheSystemCannotRunTheProvider) {
   disabled->isEnabled = false;
   auto refusing = netest::providerManager("refusing");
   refusing->protocolConfiguration->providerBundleIdentifier = "com.example.refusing";
-  for (const auto& m : {noLauncher, disabled, refusing}) ASSERT_FALSE(save(device, m));
   auto launcher = std::make_shared<netest::FakeLauncher>();
   launcher->refusal = foundation::Error{"Provider", 9, "cannot start"};
   ne::SystemVpnSessions::shared().registerProviderLauncher("com.example.refusing", launcher);
@@ -51,8 +50,12 @@ TEST(TunnelProviderSessionTest, StartFailsWhenTheSystemCannotRunTheProvider) {
       netest::kProviderBundle, std::make_shared<netest::FakeLauncher>());
   ne::SystemVpnSessions::shared().removeProviderLauncher(netest::kProviderBundle);
 
+  // Each is started while it is the enabled one.
+  ASSERT_FALSE(save(device, noLauncher));
   EXPECT_EQ(noLauncher->connection()->startTunnel()->code, 3);
+  ASSERT_FALSE(save(device, disabled));
   EXPECT_EQ(disabled->connection()->startTunnel()->code, 2);
+  ASSERT_FALSE(save(device, refusing));
   EXPECT_EQ(refusing->connection()->startTunnel(), launcher->refusal);
   for (const auto& m : {noLauncher, disabled, refusing}) {
     EXPECT_EQ(m->connection()->status(), VPNStatus::disconnected);
@@ -146,6 +149,47 @@ TEST(TunnelProviderSessionTest, RemovingARunningConfigurationStopsItsProviderAnd
   // A late report from the ended provider concerns nothing any more.
   ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::disconnected);
   EXPECT_EQ(ne::SystemVpnSessions::shared().status(id), VPNStatus::invalid);
+}
+
+// The phone keeps one VPN configuration enabled: enabling one disables the others in the same
+// write and stops the tunnel of one that runs; saving one disabled touches no other.
+TEST(TunnelProviderSessionTest, SavingOneEnabledDisablesTheOthersAndStopsTheirTunnel) {
+  vtest::TestDevice device;
+  auto launcher = std::make_shared<netest::FakeLauncher>();
+  ne::SystemVpnSessions::shared().registerProviderLauncher(netest::kProviderBundle, launcher);
+  auto vpn = netest::providerManager("VPN");
+  auto dns = netest::dnsManager({"192.0.2.1", ""}, 3);
+  ASSERT_FALSE(save(device, dns));
+  ASSERT_FALSE(save(device, vpn));
+  auto enabled = [&] {
+    std::vector<bool> flags;
+    for (const auto& m : loadAll(device)) flags.push_back(m->isEnabled);
+    return flags;
+  };
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, true}));
+  const std::string id = *vpn->identifier();
+  ASSERT_FALSE(vpn->connection()->startTunnel());
+  ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::connected);
+  device.advance(0);
+
+  // Saving the VPN again, or the DNS one disabled, leaves the tunnel alone.
+  ASSERT_FALSE(save(device, vpn));
+  dns->isEnabled = false;
+  ASSERT_FALSE(save(device, dns));
+  EXPECT_TRUE(launcher->stops.empty());
+  EXPECT_EQ(vpn->connection()->status(), VPNStatus::connected);
+
+  netest::StatusRecorder recorder;
+  dns->isEnabled = true;
+  ASSERT_FALSE(save(device, dns));
+  EXPECT_EQ(launcher->stops, std::vector<std::string>{id});
+  EXPECT_EQ(vpn->connection()->status(), VPNStatus::disconnecting);
+  ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::disconnected);
+  device.advance(0);
+  EXPECT_EQ(recorder.statuses.back(), VPNStatus::disconnected);
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, false}));
+  // A disabled configuration does not start until it is saved enabled again.
+  EXPECT_EQ(vpn->connection()->startTunnel()->code, 2);
 }
 
 }  // namespace

@@ -20,10 +20,11 @@
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
+#include "velquor/BuildSettings.h"
 
 namespace {
 
-constexpr char kBundle[] = "com.halvorin.velquor.VelquorNetworkExtension";
+constexpr const char* kBundle = velquor::build::kExtensionBundleIdentifier;
 
 double wallClock() {
   timeval now{};

@@ -71,6 +71,8 @@ def server_config(server, pki_dir, run_dir):
         f"server {net} 255.255.255.0", f"ca {p('ca.pem')}", f"cert {p('vpn-server.pem')}",
         f"key {p('vpn-server.key')}", "dh none", "duplicate-cn", "cipher AES-256-GCM",
         "data-ciphers AES-256-GCM", "keepalive 10 60", "verb 3",
+        # As a real VPN service does: the client sends all its IPv4 traffic through the tunnel.
+        'push "redirect-gateway def1"',
         # A restart (SIGUSR1) tells the clients, so a test can drop them and see them return.
         "explicit-exit-notify 1",
         f"writepid {os.path.join(run_dir, 'openvpn.pid')}", ""])

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Kills the app with SIGKILL at random moments of a DNS apply or removal and of a VPN connect or
+disconnect, inside a world, and checks after each relaunch that nothing was lost or invented:
+
+  - every property list under the device's directory parses (plistlib);
+  - the DNS tab shows CONNECTED exactly when the system's saved DNS configuration is enabled and
+    on demand, naming the entry whose name the configuration carries;
+  - the VPN page shows "Connected" exactly when the system's tunnel runs, and no engine runs
+    without its extension, nor more than one;
+  - no temporary file of a writer that is gone is left beside the files.
+
+  tools/kill_campaign.py [--rounds N] [--seed S] [--build DIR]
+
+Needs root (worlds do). Prints one line per round and a closing "N passed, N failed" line; exits
+1 when a round disagreed. Before a relaunch it waits for the tunnel to settle (up, or no engine),
+so no check races a transition the killed app had started.
+"""
+import argparse
+import glob
+import os
+import plistlib
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+WORLD = os.path.join(REPO, "tools", "world", "world")
+
+SETUP = """wait-for acceptButton 10
+tap acceptButton
+wait-for startButton 10
+wait-for vpnPopupTitleLabel 10
+tap closeButton
+wait 6
+quit
+"""
+# Each action taps once and stays long enough for the kill to land anywhere in its work.
+DNS_ACTION = """wait-for startButton 10
+tap startButton
+wait 3
+quit
+"""
+VPN_ACTION = """wait-for startButton 10
+tap newVpnButtonView
+wait 1
+tap vpnActionButton
+wait 12
+quit
+"""
+LOOK = """wait-for startButton 10
+wait 1
+show
+tap newVpnButtonView
+wait 1
+show
+quit
+"""
+# Seconds after the tap within which the kill lands: past the end of each action's work.
+KILL_WINDOW = {"dns": 1.5, "vpn": 9.0}
+DEFAULTS = os.path.join("app", "Library", "Preferences", "com.velquor.app.plist")
+
+
+def label(screen, name):
+    found = re.search(rf"^\s*{re.escape(name)} \w+ text=\"([^\"]*)\"", screen, re.M)
+    return found.group(1) if found else None
+
+
+def shows(output):
+    return re.findall(r"^> show\n(.*?)(?=^> |\Z)", output, re.M | re.S)
+
+
+class Campaign:
+    def __init__(self, velquor, rng):
+        self.velquor = velquor
+        self.rng = rng
+        self.data = tempfile.mkdtemp(prefix="velquor-kill-")
+        self.device = os.path.join(self.data, "device")
+
+    def script(self, text):
+        path = os.path.join(self.data, "script.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def command(self, text):
+        return [self.velquor, "--data-dir", self.device, "--network", "up", "--script",
+                self.script(text)]
+
+    def run(self, text, timeout=60):
+        return subprocess.run(self.command(text), capture_output=True, text=True, timeout=timeout)
+
+    def setup(self):
+        r = self.run(SETUP)
+        if r.returncode != 0:
+            sys.exit("kill campaign: the first launch failed:\n" + r.stdout + r.stderr)
+        # A returning user: the rating prompt would take START's tap.
+        path = os.path.join(self.device, DEFAULTS)
+        with open(path, "rb") as f:
+            store = plistlib.load(f)
+        store["isRated"] = True
+        with open(path, "wb") as f:
+            plistlib.dump(store, f, fmt=plistlib.FMT_BINARY)
+
+    def act_and_kill(self, kind):
+        """Runs the action and kills the app at a random moment after its tap."""
+        tap = "> tap startButton" if kind == "dns" else "> tap vpnActionButton"
+        proc = subprocess.Popen(self.command(DNS_ACTION if kind == "dns" else VPN_ACTION),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        delay = self.rng.uniform(0, KILL_WINDOW[kind])
+        deadline = time.monotonic() + 30
+        for line in proc.stdout:
+            if line.rstrip("\n") == tap or time.monotonic() > deadline:
+                break
+        time.sleep(delay)
+        proc.send_signal(signal.SIGKILL)
+        proc.wait()
+        proc.stdout.close()
+        return delay
+
+    # --- What the system has ------------------------------------------------------------------
+
+    def configurations(self):
+        path = os.path.join(self.device, "system", "vpn", "preferences.plist")
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as f:
+            return plistlib.load(f)["configurations"]
+
+    def engines(self):
+        """(extension pids, engine pids with their parents) of the running processes."""
+        out = subprocess.run(["ps", "-eo", "pid,ppid,stat,comm"], capture_output=True,
+                             text=True).stdout
+        rows = [l.split() for l in out.splitlines()[1:]]
+        rows = [r for r in rows if len(r) == 4 and not r[2].startswith("Z")]
+        return ([r[0] for r in rows if r[3] == "VelquorNetworkE"],
+                [(r[0], r[1]) for r in rows if r[3] == "openvpn" and r[1] != "1"])
+
+    def tunnel_up(self):
+        out = subprocess.run(["ip", "-o", "link", "show", "up"], capture_output=True,
+                             text=True).stdout
+        return re.search(r"^\d+: tun", out, re.M) is not None
+
+    def settle(self):
+        """Waits until the tunnel is up or no engine runs (the extension goes on alone)."""
+        deadline = time.monotonic() + 40
+        while time.monotonic() < deadline:
+            extensions, engines = self.engines()
+            if not extensions and not engines:
+                return
+            if extensions and engines and self.tunnel_up():
+                log = glob.glob(os.path.join(self.device, "groups", "*", "Library", "Logs",
+                                             "tunnel.log"))
+                text = open(log[0], errors="replace").read() if log else ""
+                if "Initialization Sequence Completed" in text.split("SIGTERM")[-1]:
+                    return
+            time.sleep(0.2)
+
+    # --- The checks ---------------------------------------------------------------------------
+
+    def check(self):
+        r = self.run(LOOK)
+        if r.returncode != 0 or len(shows(r.stdout)) != 2:
+            return ["the relaunch did not show its screens: " + r.stderr[-300:]]
+        dns_page, vpn_page = shows(r.stdout)
+
+        problems = []
+        for path in glob.glob(os.path.join(self.device, "**", "*.plist"), recursive=True):
+            try:
+                with open(path, "rb") as f:
+                    plistlib.load(f)
+            except Exception as error:  # noqa: BLE001 - any failure to parse is the finding
+                problems.append(f"{os.path.relpath(path, self.device)} does not parse: {error}")
+        # The relaunch has started on every file, so a killed writer's leftovers are gone.
+        temporaries = [os.path.relpath(p, self.device)
+                       for p in glob.glob(os.path.join(self.device, "**", "*.tmp.*"),
+                                          recursive=True)]
+        if temporaries:
+            problems.append("temporary files left: " + ", ".join(temporaries))
+
+        dns = [c for c in self.configurations() if c.get("localizedDescription") == "Velquor"]
+        applied = dns[-1] if dns and dns[-1].get("enabled") and dns[-1].get("onDemandEnabled") \
+            else None
+        shown = label(dns_page, "connectionLabel")
+        if (shown == "CONNECTED") != (applied is not None):
+            problems.append(f"DNS tab shows {shown!r}, the system applies "
+                            f"{applied['protocol'].get('serverAddress') if applied else 'nothing'}")
+        elif applied:
+            name = applied["protocol"].get("serverAddress")
+            if label(dns_page, "selectedDnsLabel") != name:
+                problems.append(f"DNS tab names {label(dns_page, 'selectedDnsLabel')!r}, "
+                                f"the system applies {name!r}")
+
+        extensions, engines = self.engines()
+        if len(engines) > 1 or any(parent not in extensions for _, parent in engines):
+            problems.append(f"stray engines: {engines} (extensions {extensions})")
+        up = bool(engines) and self.tunnel_up()
+        status = label(vpn_page, "vpnStatusButton")
+        if (status == "Connected") != up:
+            problems.append(f"VPN page shows {status!r}, the tunnel is {'up' if up else 'down'}")
+        return problems
+
+    def rounds(self, count):
+        self.setup()
+        failed = 0
+        for number in range(1, count + 1):
+            kind = self.rng.choice(["dns", "vpn"])
+            delay = self.act_and_kill(kind)
+            self.settle()
+            problems = self.check()
+            failed += bool(problems)
+            verdict = "ok" if not problems else "DISAGREES: " + "; ".join(problems)
+            print(f"round {number} {kind} killed {delay:.3f} s after the tap: {verdict}",
+                  flush=True)
+        print(f"{count - failed} passed, {failed} failed", flush=True)
+        return failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=20)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--build", default=os.path.join(REPO, "build"))
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if not args.inside:
+        if os.geteuid() != 0:
+            sys.exit("kill campaign: worlds need root")
+        seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+        print(f"kill campaign: {args.rounds} rounds, seed {seed}", flush=True)
+        settings = os.path.join(args.build, "generated", "world-settings.json")
+        return subprocess.call([WORLD, "run", "--settings", settings, "--", sys.executable,
+                                os.path.abspath(__file__),
+                                "--inside", "--rounds", str(args.rounds), "--seed", str(seed),
+                                "--build", args.build])
+    velquor = os.path.join(args.build, "Velquor", "velquor")
+    return 1 if Campaign(velquor, random.Random(args.seed)).rounds(args.rounds) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
