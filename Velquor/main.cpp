@@ -14,9 +14,12 @@
 #include "resources/Resources.h"
 #include "shell/ProgramOptions.h"
 #include "shell/Shell.h"
+#include "velquor/BuildSettings.h"
 
 int main(int argc, char** argv) {
-  auto parsed = shell::parseProgramOptions(argc, argv);
+  auto parsed = shell::parseProgramOptions(
+      argc, argv,
+      std::string(velquor::build::kVersion) + " (build " + velquor::build::kBuildNumber + ")");
   if (auto* code = std::get_if<int>(&parsed)) return *code;
   auto& options = std::get<shell::ProgramOptions>(parsed);
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
   shell::Shell shell(out);
   const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
   shell.setEchoCommands(!terminal);
+  shell.setKeepGoing(options.keepGoing);
   // As the phone runs it: the system hands the launch to an `AppDelegate`, which names the scene
   // configuration; its `SceneDelegate` owns the window and picks the root screen. The app lives
   // until the shell ends its process.

@@ -82,6 +82,10 @@ std::string shown(double value) {
 void printHelp(const std::vector<Option>& options) {
   std::printf("Velquor on the simulated device\nUsage: velquor [OPTIONS]\n\nOptions:\n");
   std::printf("  %-36s %s\n", "-h,--help", "Print this help message and exit");
+  std::printf("  %-36s %s\n", "--version", "Print the app's version and exit");
+  std::printf("  %-36s %s\n  %-36s %s\n", "--keep-going",
+              "Run a script's every line: without it a script stops at the first line", "",
+              "refused, unknown or misused, or a wait-for that ran out, and exits with 1");
   for (const auto& option : options) {
     std::string left = std::string(option.name) + " " + option.value;
     if (!option.defaultValue.empty()) left += " [" + option.defaultValue + "]";
@@ -95,7 +99,8 @@ void printHelp(const std::vector<Option>& options) {
 
 }  // namespace
 
-std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
+std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
+                                                      const std::string& version) {
   ProgramOptions options;
   auto& s = options.device;
   s.dataDirectory = device::Device::defaultDataDirectory();
@@ -209,6 +214,14 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv) {
     if (arg == "-h" || arg == "--help") {
       printHelp(table);
       return 0;
+    }
+    if (arg == "--version") {
+      std::printf("velquor %s\n", version.c_str());
+      return 0;
+    }
+    if (arg == "--keep-going") {
+      options.keepGoing = true;
+      continue;
     }
     // "--name value" or "--name=value".
     std::string_view name = arg;

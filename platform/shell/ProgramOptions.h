@@ -23,11 +23,14 @@ struct ProgramOptions {
   sdk::TrackingConfiguration tracking;
   sdk::LinkConfiguration links;
   std::optional<std::string> scriptFile;
+  // A script runs past the lines that do not succeed.
+  bool keepGoing = false;
 };
 
-// Parses argv; on --help or an error prints to stdout/stderr and returns the exit code to use.
-// Relative paths are taken from the caller's working directory.
-std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv);
+// Parses argv; on --help, --version (which prints `version`) or an error prints to stdout/stderr
+// and returns the exit code to use. Relative paths are taken from the caller's working directory.
+std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
+                                                      const std::string& version = "");
 
 // Boots the device the options describe and sets the app's HTTP trust and the SDK stand-ins'
 // answers on it. Returns the

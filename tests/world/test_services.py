@@ -11,7 +11,7 @@ def rtts(ping_output):
     return [float(m) for m in re.findall(r"time=([\d.]+) ms", ping_output)]
 
 
-class DefaultWorldTest(unittest.TestCase):
+class DefaultWorldTest(worldtest.DelayChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         worldtest.need_root(cls)
@@ -36,7 +36,7 @@ class DefaultWorldTest(unittest.TestCase):
                 else:
                     self.assertEqual(len(times), 4, r["out"] + r["err"])
                     # The fastest of four: other work on the machine only ever adds.
-                    self.assertAlmostEqual(min(times), delay, delta=2)
+                    self.assertDelay(min(times), delay)
 
     def test_resolvers_answer_after_their_delay_and_log_the_query(self):
         name = f"q-{uuid.uuid4().hex[:8]}.example"
@@ -61,8 +61,7 @@ class DefaultWorldTest(unittest.TestCase):
                 want = answers["default6" if qtype == "AAAA" else "default4"]
                 self.assertRegex(r["out"], rf"{re.escape(name)}\.\s+\d+\s+IN\s+{qtype}\s+{want}")
                 took = int(re.search(r"Query time: (\d+) msec", r["out"]).group(1))
-                self.assertGreaterEqual(took, delay - 1)
-                self.assertLessEqual(took, delay + 15)
+                self.assertDelay(took, delay)
 
     def test_stub_follows_the_forwarding_control(self):
         default = self.layout["device"]["resolver"]
