@@ -4,7 +4,8 @@
 Usage: https_server.py DIR. Makes two test CAs and a server certificate for "localhost" (signed by
 the first) in DIR, listens on 127.0.0.1 (a free port), prints the port and its pid, and serves
 until it is killed or its parent goes away. Paths: /ok, /status-500, /redirect (to /ok), /redirect-loop, /huge (40 MiB,
-no length), /silent (never answers), /slow (answers after 1.5 s)."""
+no length), /silent (never answers), /held (answers once /release has been asked for: a reply that
+waits for the test, not for a guess at the machine's speed), /release."""
 import http.server
 import os
 import ssl
@@ -34,6 +35,9 @@ def make_certs(d):
     openssl("x509", "-req", "-in", f"{d}/server.csr", "-CA", f"{d}/ca.pem", "-CAkey",
             f"{d}/ca.key", "-CAcreateserial", "-out", f"{d}/server.pem", "-days", "2",
             "-extfile", f"{d}/ext.cnf")
+
+
+RELEASED = threading.Event()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -66,9 +70,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = b" " * 65536
                 for _ in range(40 * 16):
                     self.wfile.write(chunk)
-            elif self.path == "/slow":
-                time.sleep(1.5)
+            elif self.path == "/held":
+                RELEASED.wait(60)
                 self.reply(200, b"late")
+            elif self.path == "/release":
+                RELEASED.set()
+                self.reply(200, b"")
             elif self.path == "/silent":
                 time.sleep(60)
             else:
