@@ -83,9 +83,9 @@ void printHelp(const std::vector<Option>& options) {
   std::printf("Velquor on the simulated device\nUsage: velquor [OPTIONS]\n\nOptions:\n");
   std::printf("  %-36s %s\n", "-h,--help", "Print this help message and exit");
   std::printf("  %-36s %s\n", "--version", "Print the app's version and exit");
-  std::printf("  %-36s %s\n  %-36s %s\n", "--keep-going",
-              "Run a script's every line: without it a script stops at the first line", "",
-              "refused, unknown or misused, or a wait-for that ran out, and exits with 1");
+  std::printf("  %-36s %s\n", "--keep-going", "Run every line of a script; without it a script");
+  std::printf("  %-36s %s\n", "", "stops, with exit code 1, at its first refused, unknown");
+  std::printf("  %-36s %s\n", "", "or misused line or a wait-for that ran out");
   for (const auto& option : options) {
     std::string left = std::string(option.name) + " " + option.value;
     if (!option.defaultValue.empty()) left += " [" + option.defaultValue + "]";
