@@ -27,7 +27,7 @@ class DefaultWorldTest(worldtest.DelayChecks, unittest.TestCase):
         targets += [(r["address"], r["delay_ms"]) for r in self.layout["resolvers"]
                     if r["address"] in ("2620:fe::fe", "195.46.39.39")]
         results = self.world.run_many(
-            [["ping", "-n", "-c", "4", "-i", "0.1", "-W", "1", addr] for addr, _ in targets])
+            [["ping", "-n", "-c", "4", "-i", "0.1", "-W", "5", addr] for addr, _ in targets])
         for (addr, delay), r in zip(targets, results):
             with self.subTest(addr=addr, delay=delay):
                 times = rtts(r["out"])
