@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "app/AppLaunch.h"
@@ -17,8 +20,21 @@
 #include "velquor/BuildSettings.h"
 
 int main(int argc, char** argv) {
+  // The server list comes from the build's host, which the device's own resolver finds or not;
+  // the option points the app at another service (a test's, a staging one).
+  std::string listURL = velquor::VPNServerListViewModel::listURL();
+  shell::ProgramOption listOption{
+      "--server-list-url", "URL", "Where the app fetches its VPN server list (https only)", listURL,
+      [&](std::string_view value) -> std::optional<std::string> {
+        constexpr std::string_view kScheme = "https://";
+        if (!value.starts_with(kScheme) || value.size() == kScheme.size() ||
+            value.find_first_of(" \t\r\n") != std::string_view::npos)
+          return "is not an https address";
+        listURL = std::string(value);
+        return std::nullopt;
+      }};
   auto parsed = shell::parseProgramOptions(
-      argc, argv,
+      argc, argv, {std::move(listOption)},
       std::string(velquor::build::kVersion) + " (build " + velquor::build::kBuildNumber + ")");
   if (auto* code = std::get_if<int>(&parsed)) return *code;
   auto& options = std::get<shell::ProgramOptions>(parsed);
@@ -47,13 +63,9 @@ int main(int argc, char** argv) {
   const auto& s = device::Device::current().settings();
   std::printf("device: data %s, screen %gx%g points, system %s\n", s.dataDirectory.c_str(),
               s.screenWidth, s.screenHeight, s.systemVersion.c_str());
-  if (!s.worldDirectory.empty()) {
+  if (!s.worldDirectory.empty())
     std::printf("device: inside the simulated network %s\n", s.worldDirectory.c_str());
-  } else {
-    // The service's host exists only inside the simulated network: outside it, ask no resolver.
-    velquor::VPNServerListViewModel::setListURL(std::string("https://127.0.0.1:1") +
-                                                velquor::VPNServerListViewModel::kPath);
-  }
+  velquor::VPNServerListViewModel::setListURL(listURL);
   std::fflush(stdout);
 
   velquor::resources::registerAll();

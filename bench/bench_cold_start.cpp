@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileSystem.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,16 +68,15 @@ Run runProgram(std::vector<std::string> args) {
 
 // Runs velquor on the data directory with the script.
 Run runVelquor(const std::string& dataDir, const std::string& script) {
+  // The server list from a closed port on loopback: no resolver is asked for the service.
   return runProgram({VELQUOR_BINARY, "--data-dir", dataDir, "--network", "up", "--ad-delay", "0",
-                     "--ad-init-delay", "0", "--script", script});
+                     "--ad-init-delay", "0", "--server-list-url",
+                     "https://127.0.0.1:1/vpn/list-v2.json", "--script", script});
 }
 
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velquor-bench-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
+  Scratch() : path_(foundation::fs::makeTemporaryDirectory("velquor-bench-").value_or("")) {}
   ~Scratch() {
     std::error_code ec;
     fs::remove_all(path_, ec);

@@ -25,6 +25,7 @@
 #include "ToolFigure.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
+#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "main_screen/SpeedTestView.h"
 #include "resources/Resources.h"
@@ -61,9 +62,10 @@ double best(const std::vector<double>& v) {
 
 // The speed-test view on a device with the real clock, as the app builds it.
 std::shared_ptr<velquor::SpeedTestView> makeView() {
-  char pattern[] = "/tmp/bench-speed-test-XXXXXX";
+  const auto scratch = foundation::fs::makeTemporaryDirectory("bench-speed-test-");
+  if (!scratch) return nullptr;
   device::DeviceSettings settings;
-  settings.dataDirectory = std::string(::mkdtemp(pattern)) + "/device";
+  settings.dataDirectory = *scratch + "/device";
   settings.network = device::NetworkState::wifi;
   device::Device::boot(settings, std::make_shared<foundation::RealClock>());
   velquor::resources::registerAll();
@@ -74,6 +76,7 @@ void BM_MeasuringPass(benchmark::State& state) {
   // The view's console lines would drown the figures.
   foundation::Console::setSink([](foundation::LogStream, const std::string&) {});
   auto view = makeView();
+  if (!view) return state.SkipWithError("no scratch directory for the device");
   auto& loop = foundation::RunLoop::main();
   const auto& servers = view->dnsServersArray();
   figures = {};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/Device.h"
+#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/NetworkExtension.h"
 #include "openvpn/ConfigurationBuilder.h"
@@ -45,9 +46,10 @@ double median(std::vector<double> v) {
 std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   static std::shared_ptr<ne::TunnelProviderManager> manager;
   if (manager) return manager;
-  char pattern[] = "/tmp/bench-tunnel-XXXXXX";
+  const auto scratch = foundation::fs::makeTemporaryDirectory("bench-tunnel-");
+  if (!scratch) return nullptr;
   device::DeviceSettings settings;
-  settings.dataDirectory = std::string(::mkdtemp(pattern)) + "/device";
+  settings.dataDirectory = *scratch + "/device";
   settings.tunnelExtensions[kBundle] = VELQUOR_EXTENSION;
   device::Device::boot(settings, std::make_shared<foundation::RealClock>());
   std::ifstream file(clientFile());

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config python3
   libplist-dev libfmt-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libcurl4-openssl-dev
-  libc-ares-dev libedit-dev libpng-dev libjpeg-dev googletest libgtest-dev libgmock-dev
+  libc-ares-dev libedit-dev libpng-dev libjpeg-dev libjpeg-turbo-progs googletest libgtest-dev libgmock-dev
   libbenchmark-dev librlottie-dev openvpn iproute2 openssl dnsmasq-base iputils-ping bind9-dnsutils
   curl util-linux
   clang libclang-rt-14-dev lld ccache

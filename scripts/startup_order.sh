@@ -13,11 +13,14 @@ printf 'wait-for startButton 10\nquit\n' >"$scratch/later.txt"
 for run in first later; do
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$scratch/$run.out" \
     "$binary" --data-dir "$scratch/device" --network up --ad-delay 0 --ad-init-delay 0 \
-    --script "$scratch/$run.txt" >/dev/null 2>&1
+    --server-list-url https://127.0.0.1:1/vpn/list-v2.json --script "$scratch/$run.txt" \
+    >/dev/null 2>&1
 done
-# Function lines name "file:symbol [object]"; keep the program's own symbols, each once.
+# Function lines name "file:symbol [object]"; keep the program's own symbols, each once, without
+# the "'N" callgrind adds to a function's recursive calls (no such symbol exists).
 for run in first later; do
   callgrind_annotate --threshold=100 "$scratch/$run.out" 2>/dev/null |
-    grep -F "[$(realpath "$binary")]" | sed -E 's/^ *[0-9,]+ \([^)]*\) +//; s/ \[.*//; s/^[^:]*://'
+    grep -F "[$(realpath "$binary")]" |
+    sed -E -e 's/^ *[0-9,]+ \([^)]*\) +//; s/ \[.*//; s/^[^:]*://' -e "s/'[0-9]+$//"
 done | grep -Ev '^(0x|\()' | awk '!seen[$0]++' >Velquor/startup-order.txt
 wc -l Velquor/startup-order.txt

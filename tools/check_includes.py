@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that includes and CMake links point only the ways tools/layers.txt allows.
 
-Scans every #include "..." under platform/, Velquor/ and VelquorNetworkExtension/, and every
-target_link_libraries of the project's own targets, and fails (exit 1) listing each one that
-goes upward or sideways against the table. Usage: check_includes.py [--root DIR]
+Scans every #include under platform/, Velquor/ and VelquorNetworkExtension/ (ours in quotes and
+the libraries' in angle brackets), and every target_link_libraries of the project's own targets,
+and fails (exit 1) listing each one that goes upward or sideways against the table, or that names
+a library the table does not know. Usage: check_includes.py [--root DIR]
 """
 
 import argparse
@@ -13,11 +14,15 @@ import sys
 
 SCANNED = ("platform", "Velquor", "VelquorNetworkExtension")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 # Where a quoted include is looked for after the including file's own folder.
 INCLUDE_ROOTS = ("platform", "Velquor")
 # The generated settings header's folder as the code names it.
 SETTINGS_PREFIX = "velquor/"
+# The library every unit may use: the C and C++ standard libraries and the system's interfaces.
+SYSTEM = "system"
+# Words of target_link_libraries that name no library.
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 
 
 class TableError(Exception):
@@ -25,8 +30,10 @@ class TableError(Exception):
 
 
 def read_table(path):
-    """Returns (folders: unit -> folder, allowed: unit -> set of units)."""
-    folders, lists, groups = {}, {}, {}
+    """Returns (folders: unit -> folder, allowed: unit -> set of units, libraries).
+
+    libraries maps each library unit to (headers, link targets)."""
+    folders, lists, groups, libraries = {}, {}, {}, {}
     with open(path, encoding="utf-8") as table:
         for number, raw in enumerate(table, 1):
             line = raw.split("#", 1)[0].strip()
@@ -40,6 +47,23 @@ def read_table(path):
                 groups[name.strip()] = members.split()
                 continue
             words = line.split()
+            if words[0] == "library":
+                if len(words) < 3:
+                    raise TableError(
+                        f"{where}: a library reads 'library NAME <HEADER>... TARGET...'")
+                # A long list goes on over more lines of the same library.
+                name = words[1]
+                if name in folders and name not in libraries:
+                    raise TableError(f"{where}: {name} is listed twice")
+                headers, targets = libraries.setdefault(name, ([], []))
+                for word in words[2:]:
+                    if word.startswith("<") and word.endswith(">"):
+                        headers.append(word[1:-1])
+                    else:
+                        targets.append(word)
+                folders[name] = None
+                lists[name] = (where, [])
+                continue
             if len(words) < 2:
                 raise TableError(f"{where}: a unit reads 'UNIT FOLDER MAY-USE...'")
             if words[0] in folders:
@@ -61,6 +85,8 @@ def read_table(path):
             if use not in folders:
                 raise TableError(f"{where}: {unit} names an unknown unit {use}")
         expanded.discard(unit)
+        if SYSTEM in libraries and unit not in libraries:
+            expanded.add(SYSTEM)
         allowed[unit] = expanded
 
     # One way only: no unit may reach itself through the lists.
@@ -79,7 +105,7 @@ def read_table(path):
 
     for unit in folders:
         visit(unit, [])
-    return folders, allowed
+    return {unit: folder for unit, folder in folders.items() if folder}, allowed, libraries
 
 
 def read_exceptions(path):
@@ -104,6 +130,15 @@ def unit_of(relative, folders):
             if best is None or len(folder) > len(folders[best]):
                 best = unit
     return best
+
+
+def library_of(included, libraries):
+    """The library whose headers hold `included` (a header, or a folder ending in "/")."""
+    for name, (headers, _) in libraries.items():
+        for header in headers:
+            if included == header or (header.endswith("/") and included.startswith(header)):
+                return name
+    return None
 
 
 def resolve(root, source, included, folders):
@@ -132,11 +167,11 @@ def sources(root):
 
 
 def describe(unit, allowed):
-    uses = sorted(allowed[unit])
+    uses = sorted(allowed[unit] - {SYSTEM})
     return f"{unit} may use only: {', '.join(uses) if uses else 'nothing'}"
 
 
-def check_includes(root, folders, allowed, exceptions, used_exceptions):
+def check_includes(root, folders, allowed, libraries, exceptions, used_exceptions):
     faults = []
     for relative, name in sources(root):
         if not name.endswith(SOURCE_SUFFIXES):
@@ -150,14 +185,23 @@ def check_includes(root, folders, allowed, exceptions, used_exceptions):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                included = match.group(1)
-                target = resolve(root, relative, included, folders)
+                quoted, included = match.group(1) == '"', match.group(2)
+                target = resolve(root, relative, included, folders) if quoted else None
+                if target is None:
+                    target = library_of(included, libraries)
+                if target is None and not quoted and ("." in included or "/" in included):
+                    # The C++ standard library's headers have no suffix; anything else is some
+                    # library's, and the table must say whose.
+                    faults.append(f"{relative}:{number}: includes <{included}>, which no library "
+                                  "of the table provides")
+                    continue
                 if target is None or target == unit or target in allowed[unit]:
                     continue
                 if (relative, included) in exceptions:
                     used_exceptions.add((relative, included))
                     continue
-                faults.append(f'{relative}:{number}: includes "{included}" ({target}); '
+                shown = f'"{included}"' if quoted else f"<{included}>"
+                faults.append(f'{relative}:{number}: includes {shown} ({target}); '
                               + describe(unit, allowed))
     return faults
 
@@ -174,7 +218,8 @@ def target_unit(target, folders):
     return None
 
 
-def check_links(root, folders, allowed):
+def check_links(root, folders, allowed, libraries):
+    linked_by = {target: name for name, (_, targets) in libraries.items() for target in targets}
     faults = []
     for relative, name in sources(root):
         if name != "CMakeLists.txt":
@@ -188,8 +233,15 @@ def check_links(root, folders, allowed):
             if unit is None:
                 continue
             for word in words[1:]:
-                linked = target_unit(word, folders)
-                if linked is None or linked == unit or linked in allowed[unit]:
+                if word in LINK_KEYWORDS or word.startswith("$") or word.startswith("-"):
+                    continue
+                linked = target_unit(word, folders) or linked_by.get(word)
+                if linked is None:
+                    if "::" in word:
+                        faults.append(f"{relative}:{number}: {words[0]} links {word}, which no "
+                                      "library of the table names")
+                    continue
+                if linked == unit or linked in allowed[unit]:
                     continue
                 faults.append(f"{relative}:{number}: {words[0]} links {word} ({linked}); "
                               + describe(unit, allowed))
@@ -205,14 +257,14 @@ def main():
     table = os.path.join(root, "tools", "layers.txt")
     exceptions_file = os.path.join(root, "tools", "layers-exceptions.txt")
     try:
-        folders, allowed = read_table(table)
+        folders, allowed, libraries = read_table(table)
     except (OSError, TableError) as error:
         print(f"check_includes: {error}", file=sys.stderr)
         return 1
     exceptions = read_exceptions(exceptions_file)
     used = set()
-    faults = check_includes(root, folders, allowed, exceptions, used)
-    faults += check_links(root, folders, allowed)
+    faults = check_includes(root, folders, allowed, libraries, exceptions, used)
+    faults += check_links(root, folders, allowed, libraries)
     for source, included in sorted(exceptions - used):
         print(f"note: {source}: {included} is no longer included; remove it from "
               "tools/layers-exceptions.txt")

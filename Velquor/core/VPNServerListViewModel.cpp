@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ConfigDigest.h"
 #include "JSONDescription.h"
 #include "ServerConfigDecryption.h"
 #include "ServerListState.h"
 #include "ServerNameDeduplicator.h"
 #include "SimplePingClient.h"
+#include "crypto/Sha256.h"
 #include "foundation/Console.h"
 #include "foundation/JSONDocument.h"
 #include "velquor/BuildSettings.h"
@@ -224,7 +224,7 @@ void VPNServerListViewModel::giveLevels() {
                       record->pingLevel.value_or("none") + " quick " + (isQuick ? "yes" : "no") +
                       " premium " + (record->_serverPremium.value_or(false) ? "yes" : "no") +
                       " config sha256 " +
-                      sha256Hex(record->config ? record->config->reveal() : ""));
+                      crypto::sha256Hex(record->config ? record->config->reveal() : ""));
   }
 }
 

@@ -256,6 +256,9 @@ class MainViewController : public ui::ViewController,
   void dnsListSelected(std::size_t index, const std::string& item);
   void dnsListCancelled();
   void restoreDnsSelection();
+  // After the list lost an entry: the choice keeps its row by name; a deleted choice that is not
+  // applied falls back to the list's first entry, stored (an applied one waits for its removal).
+  void keepSelectionInList();
   void selectDnsButtonPressed();
 
   // Manual entry and the IPv6 option.
@@ -360,6 +363,8 @@ class MainViewController : public ui::ViewController,
   void storeSelectedItem();
   // Fills the address fields from an entry as the IPv6 option lays them out.
   void fillFields(const DnsServer& entry);
+  // The entry becomes the choice: its row (when given), its name and its addresses.
+  void chooseEntry(const DnsServer& entry, std::optional<std::size_t> row);
   void saveDnsManager(void (MainViewController::*completion)(const foundation::OptionalError&));
   void reloadDnsManager();
   void stopDnsTunnel();

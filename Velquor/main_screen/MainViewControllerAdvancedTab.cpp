@@ -29,6 +29,7 @@ void MainViewController::deleteCustomDnsConfirmed(const DnsServer& entry) {
   if (auto stored = DnsServerPlist::storedDnsNames()) dnsServersNameArray() = std::move(*stored);
   dropDown->setDataSource(dnsServersNameArray());
   dropDown->reloadAllComponents();
+  keepSelectionInList();
   advancedView->reloadCustomDnsList();
   auto content = deleteDnsPopupView->contentView;
   ui::View::animate(

@@ -188,6 +188,8 @@ void MainViewController::dnsDisableCompleted(const foundation::OptionalError& er
   isConnected = false;
   makeDnsDisconnectedViewController();
   presentDisconnectedScreen();
+  // An applied entry deleted meanwhile stays chosen only until it is removed.
+  keepSelectionInList();
   DnsAppliedState::recordRemoved();
   reloadDnsManager();
   logDnsState();

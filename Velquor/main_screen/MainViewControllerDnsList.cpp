@@ -78,6 +78,33 @@ void MainViewController::fillFields(const DnsServer& entry) {
   }
 }
 
+void MainViewController::chooseEntry(const DnsServer& entry, std::optional<std::size_t> row) {
+  selectedDns = entry;
+  if (row) dropDown->selectRow(*row);
+  selectedDnsLabel->setText(entry.name);
+  fillFields(entry);
+}
+
+// Without this the list's selection is lost with the row, and START would store no choice and
+// apply an entry that no longer exists.
+void MainViewController::keepSelectionInList() {
+  if (!selectedDns) return;
+  const auto& entries = dnsServersArray();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name != selectedDns->name) continue;
+    dropDown->selectRow(i);
+    return;
+  }
+  if (isConnected || entries.size() < 2) return;
+  // Entry 1, the list's first entry after the manual one, as a first launch chooses.
+  const DnsServer first = entries[1];
+  chooseEntry(first, 1);
+  updateDnsFieldColors(connectionColour());
+  if (auto caption = connectedLabel.lock()) caption->setText("(" + first.name + ")");
+  userDefaults->set(Constants::selectedDns, first.name);
+  userDefaults->synchronize();
+}
+
 void MainViewController::dnsListSelected(std::size_t index, const std::string& item) {
   foundation::print("[Velquor]: Selected item: " + item + " at index: " + std::to_string(index));
   // The names and the entries are stored apart; a row without an entry chooses nothing.
@@ -118,27 +145,21 @@ void MainViewController::restoreDnsSelection() {
   }
 
   auto& entries = dnsServersArray();
-  auto choose = [&](const DnsServer& entry, std::optional<std::size_t> row) {
-    selectedDns = entry;
-    if (row) dropDown->selectRow(*row);
-    selectedDnsLabel->setText(entry.name);
-    fillFields(entry);
-  };
   const auto stored = userDefaults->stringForKey(Constants::selectedDns);
   if (stored && *stored == kManualEntryName) {
     dropDown->selectRow(0);
     if (auto manual = DnsServerPlist::storedSelectedCustomDns()) {
-      choose(*manual, std::nullopt);
+      chooseEntry(*manual, std::nullopt);
     } else {
       if (!entries.empty()) selectedDns = entries[0];
       return;
     }
   } else if (stored) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].name == *stored) choose(entries[i], i);
+      if (entries[i].name == *stored) chooseEntry(entries[i], i);
     }
   } else if (entries.size() > 1) {
-    choose(entries[1], 1);
+    chooseEntry(entries[1], 1);
   }
 
   updateDnsFieldColors(connectionColour());

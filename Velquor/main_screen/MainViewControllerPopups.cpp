@@ -1,5 +1,6 @@
 // The help popup and the rating prompt, which also stands between START and the first apply
 // once the user has seen a result screen.
+#include "FeedbackViewController.h"
 #include "MainViewController.h"
 #include "uikit/Application.h"
 #include "uikit/Storyboard.h"
@@ -65,9 +66,12 @@ void MainViewController::rateUsDidRate(int tag) {
   auto content = ratePopupView->contentView;
   if (tag <= 2) {
     auto storyboard = ui::Storyboard::named("Main");
-    auto feedback = storyboard ? storyboard->instantiateViewController("FeedbackVC") : nullptr;
+    auto feedback =
+        storyboard ? storyboard->instantiate<FeedbackViewController>("FeedbackVC") : nullptr;
     if (feedback) {
       feedback->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+      // Closing it gives the bottom bar back (popupDidClose).
+      feedback->delegate = std::static_pointer_cast<MainViewControllerDelegate>(self());
       hideTabBar();
       present(feedback, true);
     }

@@ -10,6 +10,8 @@
 #include "foundation/Console.h"
 #include "foundation/Keychain.h"
 #include "foundation/Weakly.h"
+#include "screens/PromotedApps.h"
+#include "sdk/RemoteImageLoader.h"
 
 namespace velquor {
 
@@ -210,15 +212,18 @@ void MainViewController::setVpnStatusText(const std::string& text,
   if (colour) label->setTextColor(colour);
 }
 
-// The remote image loader gets the address only when it is one: a scheme, "://" and a host.
+// The page's flag loads as the list's flags do: through the remote image loader, with nothing
+// shown until the image is there and nothing when it fails; a text that is no address gives the
+// loader nothing.
 void MainViewController::loadFlag(const std::optional<std::string>& address) {
   auto flag = vpnView->countryFlagImageView.lock();
   if (!flag) return;
-  const auto separator = address ? address->find("://") : std::string::npos;
-  const bool valid = separator != std::string::npos && separator > 0 &&
-                     separator + 3 < address->size() &&
-                     address->find_first_of(" \t\r\n") == std::string::npos;
-  flag->setRemoteImageURL(valid ? address : std::nullopt);
+  if (auto url = urlFromText(address.value_or(""))) {
+    sdk::RemoteImageLoader::shared().setImage(flag, *url);
+    return;
+  }
+  flag->setRemoteImageURL(std::nullopt);
+  flag->setImage(std::nullopt);
 }
 
 void MainViewController::setVpnActionImage(const char* name) {

@@ -31,6 +31,8 @@ std::shared_ptr<ui::View> buildConnectedScene(ConnectedViewController& owner) {
   owner.connectedDNSLabel = name;
   screen.scrollView->addSubview(name);
   addResultPanels(screen, owner, screen.contentTop + 44);
+  // This screen shows its suggestion count once it has appeared.
+  if (auto suggestion = owner.suggestionLabel.lock()) suggestion->setAlpha(0);
   return view;
 }
 

@@ -107,7 +107,6 @@ void addResultPanels(ResultScreenLayout& screen, ResultViewController& owner, do
   const double width = screen.width;
 
   auto suggestion = label("suggestionLabel", {20, top, width - 40, 24}, "3 New Suggestions", 16);
-  suggestion->setAlpha(0);  // shown once the screen has appeared
   content.addSubview(suggestion);
   owner.suggestionLabel = suggestion;
 

@@ -12,6 +12,7 @@
 #include "foundation/AppProcess.h"
 #include "foundation/Console.h"
 #include "foundation/Date.h"
+#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "net/Reachability.h"
 
@@ -137,9 +138,8 @@ Device& Device::boot(DeviceSettings settings, std::shared_ptr<foundation::Clock>
   if (settings.dataDirectory.empty()) settings.dataDirectory = defaultDataDirectory();
   if (auto refusal = prepareDataDirectory(settings.dataDirectory)) {
     // Never into a directory that is not safely ours: a fresh private one instead.
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velquor-device-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) settings.dataDirectory = made;
+    if (auto made = foundation::fs::makeTemporaryDirectory("velquor-device-"))
+      settings.dataDirectory = *made;
     foundation::NSLog("The device refused its data directory (" + *refusal + "); it uses " +
                       settings.dataDirectory + " instead");
     prepareDataDirectory(settings.dataDirectory);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,15 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLi
   ::close(fd);
   result.status = ReadResult::Status::read;
   return result;
+}
+
+std::optional<std::string> makeTemporaryDirectory(const std::string& prefix) {
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  return pattern;
 }
 
 OptionalError createDirectories(const std::string& path, unsigned mode) {

@@ -38,6 +38,9 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes = kMaxReadByte
                     bool followLinks = true);
 // Creates the directory and its parents; the last one gets `mode`.
 OptionalError createDirectories(const std::string& path, unsigned mode = 0755);
+// A fresh directory of its own (mode 0700) in the system's temporary directory, named `prefix`
+// and six random characters. nullopt, with errno set, when none can be made.
+std::optional<std::string> makeTemporaryDirectory(const std::string& prefix);
 // Moves a damaged file out of the way, keeping it for inspection; returns the new name.
 std::optional<std::string> moveAside(const std::string& path);
 // Removes the "<path>.tmp.<pid>.<n>" files of writes that never finished: those of a process

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/FileSystem.h"
+#include "foundation/JSONSerialization.h"
 #include "network_extension/ConfigurationCoding.h"
 #include "network_extension/OnDemandRuleEvaluateConnection.h"
 #include "network_extension/TunnelProviderManager.h"
@@ -129,10 +129,10 @@ std::optional<std::string> defaultResolver(const std::filesystem::path& world,
   const std::string path = (world / "world.json").string();
   auto text = readText(path, kMaximumWorldFile, true, failure);
   if (!text) return std::nullopt;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
-  const auto it = json.is_object() ? json.find("default_resolver") : json.end();
-  if (it != json.end() && it->is_string()) {
-    if (auto address = canonicalAddress(it->get<std::string>())) return address;
+  const auto json = foundation::JSONSerialization::jsonObject(*text);
+  const auto* resolver = json ? json->find("default_resolver") : nullptr;
+  if (resolver && resolver->string()) {
+    if (auto address = canonicalAddress(*resolver->string())) return address;
   }
   failure = path + ": no default_resolver address";
   return std::nullopt;

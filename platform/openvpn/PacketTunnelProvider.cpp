@@ -147,11 +147,11 @@ OptionalError PacketTunnelProvider::prepare(const ProviderSettings& settings) {
   log("starting the tunnel of configuration " + configurationIdentifier());
 
   // Short, so the management socket's path fits the kernel's limit.
-  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-tunnel-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
+  auto directory = foundation::fs::makeTemporaryDirectory("velquor-tunnel-");
+  if (!directory) {
     return tunnelError(std::string("cannot make a private directory: ") + std::strerror(errno));
   }
-  directory_ = pattern;
+  directory_ = *directory;
   return std::nullopt;
 }
 

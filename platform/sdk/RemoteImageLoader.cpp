@@ -1,9 +1,8 @@
 #include "sdk/RemoteImageLoader.h"
 
-#include <openssl/evp.h>
-
 #include <filesystem>
 
+#include "crypto/Sha256.h"
 #include "foundation/AppProcess.h"
 #include "foundation/Console.h"
 #include "foundation/FileSystem.h"
@@ -37,16 +36,7 @@ std::string RemoteImageLoader::diskCacheDirectory() {
 
 // Files are named by a digest of the address: any address gives a safe, fixed-length name.
 std::string RemoteImageLoader::diskPath(const std::string& url) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(url.data(), url.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string name;
-  for (unsigned int i = 0; i < length; ++i) {
-    name += hex[digest[i] >> 4];
-    name += hex[digest[i] & 15];
-  }
-  return (std::filesystem::path(diskCacheDirectory()) / name).string();
+  return (std::filesystem::path(diskCacheDirectory()) / crypto::sha256Hex(url)).string();
 }
 
 net::HttpClient& RemoteImageLoader::client() {

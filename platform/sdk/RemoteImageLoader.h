@@ -10,8 +10,8 @@
 
 #include "foundation/Error.h"
 #include "net/HttpClient.h"
-#include "sdk/ImageDecoder.h"
 #include "uikit/Image.h"
+#include "uikit/ImageDecoder.h"
 #include "uikit/ImageView.h"
 
 namespace sdk {
@@ -34,7 +34,7 @@ class RemoteImageLoader {
 
   // Bodies larger than this end the download as a failure.
   std::size_t maxBytes = 8u << 20;
-  ImageDecoder decoder;
+  ui::ImageDecoder decoder;
 
   using Completion = std::function<void(const foundation::OptionalError&)>;
   // Shows `placeholder` (nothing when absent) at once, then the image at `url` once it is there;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,17 +18,6 @@
 namespace shell {
 
 namespace {
-
-// One option of the program: its name, its value's name, help and default, and what a value
-// does. A parser of our own, since a general one costs the program's start more than its screen.
-struct Option {
-  const char* name;
-  const char* value;
-  const char* help;
-  std::string defaultValue;  // shown in the help when not empty
-  // Applies the value; returns why it is refused, or nothing when taken.
-  std::function<std::optional<std::string>(std::string_view)> apply;
-};
 
 using Apply = std::function<std::optional<std::string>(std::string_view)>;
 
@@ -79,7 +69,7 @@ std::string shown(double value) {
   return buffer;
 }
 
-void printHelp(const std::vector<Option>& options) {
+void printHelp(const std::vector<ProgramOption>& options) {
   std::printf("Velquor on the simulated device\nUsage: velquor [OPTIONS]\n\nOptions:\n");
   std::printf("  %-36s %s\n", "-h,--help", "Print this help message and exit");
   std::printf("  %-36s %s\n", "--version", "Print the app's version and exit");
@@ -87,19 +77,21 @@ void printHelp(const std::vector<Option>& options) {
   std::printf("  %-36s %s\n", "", "stops, with exit code 1, at its first refused, unknown");
   std::printf("  %-36s %s\n", "", "or misused line or a wait-for that ran out");
   for (const auto& option : options) {
-    std::string left = std::string(option.name) + " " + option.value;
+    std::string left = option.name + " " + option.value;
     if (!option.defaultValue.empty()) left += " [" + option.defaultValue + "]";
     // A long left column puts the help on a line of its own, still aligned.
     if (left.size() > 36)
-      std::printf("  %s\n  %-36s %s\n", left.c_str(), "", option.help);
+      std::printf("  %s\n  %-36s %s\n", left.c_str(), "", option.help.c_str());
     else
-      std::printf("  %-36s %s\n", left.c_str(), option.help);
+      std::printf("  %-36s %s\n", left.c_str(), option.help.c_str());
   }
 }
 
 }  // namespace
 
+// A parser of our own, since a general one costs the program's start more than its screen.
 std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
+                                                      std::vector<ProgramOption> programOptions,
                                                       const std::string& version) {
   ProgramOptions options;
   auto& s = options.device;
@@ -113,7 +105,7 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
     s.extraCaFile = (std::filesystem::path(world) / "ca.pem").string();
   }
 
-  const std::vector<Option> table = {
+  std::vector<ProgramOption> table = {
       {"--data-dir", "DIR",
        "The device's data directory (yours alone: made 0700; links are refused)", s.dataDirectory,
        [&](std::string_view value) -> std::optional<std::string> {
@@ -204,6 +196,7 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
        }},
       {"--script", "FILE", "Read commands from FILE instead of the terminal", "", text(script)},
   };
+  std::move(programOptions.begin(), programOptions.end(), std::back_inserter(table));
 
   const auto fail = [](const std::string& message) {
     std::fprintf(stderr, "%s\nRun with --help for more information.\n", message.c_str());
@@ -230,8 +223,8 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const auto option =
-        std::find_if(table.begin(), table.end(), [&](const Option& o) { return name == o.name; });
+    const auto option = std::find_if(table.begin(), table.end(),
+                                     [&](const ProgramOption& o) { return name == o.name; });
     if (option == table.end())
       return fail("The following argument was not expected: " + std::string(arg));
     if (!value) {

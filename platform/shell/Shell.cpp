@@ -235,6 +235,12 @@ void Shell::registerBuiltins() {
            *name == "--cancel" ? std::string("cancelled the photo picker") : "picked " + *name);
     return true;
   });
+  registerCommand("swipe-down", "swipe-down (closes the sheet on top)",
+                  [this](ShellArguments& args) {
+                    if (!args.empty()) return false;
+                    report(ui::Driver::swipeDown(), "swiped down");
+                    return true;
+                  });
   registerCommand("help", "help", [this](ShellArguments& args) {
     if (!args.empty()) return false;
     printHelp();

@@ -1,18 +1,15 @@
 #include "testing/TestDevice.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "foundation/AppProcess.h"
+#include "foundation/FileSystem.h"
 
 namespace vtest {
 
-TemporaryDirectory::TemporaryDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-test-XXXXXX").string();
-  if (char* made = mkdtemp(pattern.data())) path_ = made;
-}
+TemporaryDirectory::TemporaryDirectory()
+    : path_(foundation::fs::makeTemporaryDirectory("velquor-test-").value_or("")) {}
 
 TemporaryDirectory::~TemporaryDirectory() {
   std::error_code ec;
@@ -26,11 +23,8 @@ device::DeviceSettings TestDevice::defaultSettings() {
 }
 
 TestDevice::TestDevice(device::DeviceSettings settings) {
-  if (settings.dataDirectory.empty()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velquor-device-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) settings.dataDirectory = made;
-  }
+  if (settings.dataDirectory.empty())
+    settings.dataDirectory = foundation::fs::makeTemporaryDirectory("velquor-device-").value_or("");
   dataDirectory_ = settings.dataDirectory;
   // The app names itself at launch; tests that use its stores without launching it get the same
   // name, so a launch later in the test finds what they stored.

@@ -38,6 +38,8 @@ class ActivityViewController : public ViewController {
   void cancel();
 
   void loadView() override;
+  // Swiped away, nothing was shared.
+  void sheetSwipedDown() override { cancel(); }
 
  private:
   void finish(std::optional<std::string> activityType, bool completed);

@@ -8,6 +8,7 @@
 #include "uikit/CollectionView.h"
 #include "uikit/GestureRecognizer.h"
 #include "uikit/Label.h"
+#include "uikit/NavigationController.h"
 #include "uikit/TableView.h"
 #include "uikit/TextField.h"
 #include "uikit/TextView.h"
@@ -43,6 +44,16 @@ Point originInWindow(const View& view) {
     }
   }
   return at;
+}
+
+// A screen as a person would name it: its scene, the title its bar shows, or its view's class.
+std::string screenName(const ViewController& screen) {
+  if (!screen.sceneIdentifier().empty()) return screen.sceneIdentifier();
+  if (auto navigation = dynamic_cast<const NavigationController*>(&screen))
+    if (auto top = navigation->topViewController()) return screenName(*top);
+  if (const auto& title = screen.navigationItem().title) return *title;
+  if (screen.title()) return *screen.title();
+  return screen.isViewLoaded() ? screen.viewIfLoaded()->className() : "a screen";
 }
 
 std::shared_ptr<View> topLevelAncestor(View& view, const Window& window) {
@@ -147,9 +158,7 @@ std::optional<std::string> Driver::unreachableReason(const View& view) {
       return std::find(list.begin(), list.end(), v);
     };
     if (mine && topView->superview() == w && at(mine) < at(topView))
-      return label(view) + " is covered by the presented screen " +
-             (top->sceneIdentifier().empty() ? top->title().value_or(top->view()->className())
-                                             : top->sceneIdentifier());
+      return label(view) + " is covered by the presented screen " + screenName(*top);
   }
   // A window-sized view laid over everything (an open list's dismiss area, a full-screen
   // popup) takes the touches meant for what lies behind it.
@@ -236,6 +245,22 @@ std::optional<std::string> Driver::tapRefusal(const std::string& name) {
 DriverResult Driver::tap(const std::string& name) {
   if (auto view = resolve(name)) return tap(view);
   return DriverResult::refused(*tapRefusal(name));
+}
+
+DriverResult Driver::swipeDown() {
+  auto w = window();
+  auto top = w ? w->topViewController() : nullptr;
+  if (!top || top == w->rootViewController())
+    return DriverResult::refused("no presented screen is on screen");
+  for (auto c = w->rootViewController(); c; c = c->presentedViewController())
+    if (c->isBeingPresented() || c->isBeingDismissed())
+      return DriverResult::refused("a screen transition is in progress");
+  if (!top->isPresentedAsSheet())
+    return DriverResult::refused(screenName(*top) + " is not shown as a sheet");
+  if (top->isModalInPresentation)
+    return DriverResult::refused(screenName(*top) + " cannot be swiped away");
+  top->sheetSwipedDown();
+  return DriverResult::done();
 }
 
 namespace {

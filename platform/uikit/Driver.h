@@ -75,6 +75,10 @@ class Driver {
   static DriverResult pressReturn(const std::shared_ptr<View>& input);
   static DriverResult pressReturn(const std::string& identifier);
 
+  // A swipe down on the front-most presented screen: a sheet closes, as on the phone; a
+  // full-screen one, or a sheet that is modal in presentation, stays (refused, with why).
+  static DriverResult swipeDown();
+
   // The visible tree as text, one view a line: identifier, class and content (text, title,
   // image, colours); screens and alerts are headed by their controllers, top-most last.
   static std::string describe();

@@ -31,8 +31,8 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
-// The image as JPEG bytes (quality 0 to 1). A JPEG read from a file is its own representation,
-// unchanged; other images have none until the toolkit can decode their pixels.
+// The image as JPEG bytes (quality 0 to 1): the pixels of an image read from a file, PNG or
+// JPEG, encoded anew. An asset (never drawn headless) or an undecodable file has none.
 std::optional<foundation::Data> jpegRepresentation(const Image& image, double quality);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "uikit/Image.h"
+#include "uikit/ImageDecoder.h"
 
 namespace ui {
 
@@ -78,9 +79,16 @@ std::optional<Image> Image::fromData(foundation::Data bytes, std::string name) {
   return image;
 }
 
-std::optional<foundation::Data> jpegRepresentation(const Image& image, double) {
-  if (image.data && isJpeg(*image.data)) return *image.data;
-  return std::nullopt;
+std::optional<foundation::Data> jpegRepresentation(const Image& image, double quality) {
+  if (!image.data) return std::nullopt;
+  // A phone photo of up to about 50 megapixels; RGB takes three bytes a pixel.
+  ImageDecoder decoder;
+  decoder.maxDimension = 16384;
+  decoder.maxPixels = 50'000'000;
+  auto decoded = decoder.decode(*image.data, ImageDecoder::Pixels::keep);
+  if (!decoded) return std::nullopt;
+  return encodeJpeg(decoded.rgb, std::size_t(decoded.pixelSize->width),
+                    std::size_t(decoded.pixelSize->height), quality);
 }
 
 }  // namespace ui

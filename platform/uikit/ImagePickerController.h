@@ -48,6 +48,8 @@ class ImagePickerController : public ViewController {
   DriverResult cancel();
 
   void loadView() override;
+  // Swiped away, the picker tells its delegate it was cancelled.
+  void sheetSwipedDown() override { (void)cancel(); }
 };
 
 }  // namespace ui

@@ -38,6 +38,10 @@ class MailComposeViewController : public ViewController {
   static constexpr const char* errorDomain = "MFMailComposeErrorDomain";
   enum ErrorCode : long { sendFailed = 1, saveFailed = 0 };
 
+  // A swipe does not close the composer: the phone asks about the draft instead, and the user
+  // answers with send, cancel or save.
+  MailComposeViewController() { isModalInPresentation = true; }
+
   // A mail account is set up on the device.
   static bool canSendMail();
   // The front-most composer on screen, if any.

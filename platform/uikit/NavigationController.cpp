@@ -103,10 +103,10 @@ void NavigationController::refreshBar() {
   if (look.titleTextColor) title->setTextColor(look.titleTextColor);
   if (look.titleFont) title->setFont(*look.titleFont);
   bar_->addSubview(title);
-  for (const auto& item :
-       {top->navigationItem().leftBarButtonItem, top->navigationItem().rightBarButtonItem}) {
+  for (const auto& item : {leftItem(), top->navigationItem().rightBarButtonItem}) {
     if (!item) continue;
     auto button = std::make_shared<Button>(ButtonType::system);
+    if (item == backItem_) button->setIdentifier("navigationBackButton");
     button->setTitle(item->displayTitle());
     if (item->image) button->setImage(item->image);
     if (look.tintColor) button->setTintColor(look.tintColor);
@@ -118,6 +118,24 @@ void NavigationController::refreshBar() {
                       ControlEvents::touchUpInside);
     bar_->addSubview(button);
   }
+}
+
+// A pushed screen without a left item of its own gets the phone's back item, titled after the
+// screen below it, so every pushed screen can be left.
+std::shared_ptr<BarButtonItem> NavigationController::leftItem() {
+  auto top = topViewController();
+  if (top->navigationItem().leftBarButtonItem) return top->navigationItem().leftBarButtonItem;
+  if (children().size() < 2 || top->navigationItem().hidesBackButton) return nullptr;
+  const auto& below = *children()[children().size() - 2];
+  backItem_ = std::make_shared<BarButtonItem>();
+  backItem_->title = below.navigationItem().title ? below.navigationItem().title : below.title();
+  if (!backItem_->title || backItem_->title->empty()) backItem_->title = "Back";
+  backItem_->action =
+      foundation::weakly(std::static_pointer_cast<NavigationController>(shared_from_this()),
+                         [](const std::shared_ptr<NavigationController>& navigation) {
+                           navigation->popViewController(true);
+                         });
+  return backItem_;
 }
 
 void NavigationController::viewWillLayoutSubviews() {

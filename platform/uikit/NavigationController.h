@@ -19,7 +19,8 @@ struct NavigationBarAppearance {
 };
 
 // A stack of screens with a bar on top: the top screen's view shows under the bar, which shows
-// its title and bar buttons (as buttons, so drivers can tap them).
+// its title and bar buttons (as buttons, so drivers can tap them); a pushed screen without a left
+// button gets the back button, which pops it.
 class NavigationController : public ViewController {
  public:
   NavigationController() = default;
@@ -45,8 +46,10 @@ class NavigationController : public ViewController {
   void show(const std::shared_ptr<ViewController>& incoming,
             const std::shared_ptr<ViewController>& outgoing, bool animated);
   void refreshBar();
+  std::shared_ptr<BarButtonItem> leftItem();
 
   std::shared_ptr<View> bar_;
+  std::shared_ptr<BarButtonItem> backItem_;  // the bar's button holds its item weakly
 };
 
 }  // namespace ui

@@ -78,6 +78,14 @@ class ViewController : public Responder {
   UserInterfaceStyle overrideUserInterfaceStyle() const { return styleOverride_; }
   void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { styleOverride_ = style; }
   NavigationItem& navigationItem() { return navigationItem_; }
+  const NavigationItem& navigationItem() const { return navigationItem_; }
+  // Presented as a sheet (automatic, page or form sheet, or a popover, which a phone shows as a
+  // sheet), a screen goes away when the user swipes it down, unless this is set.
+  bool isModalInPresentation = false;
+  bool isPresentedAsSheet() const;
+  // The user swiped this sheet down: it closes, animated. A screen whose closing must tell
+  // someone (a picker's cancel) closes its own way.
+  virtual void sheetSwipedDown();
 
   // Presents over this controller (or the container it is in): the view joins the window at
   // once, the completion runs after the transition (0.3 s animated, else the next turn of the

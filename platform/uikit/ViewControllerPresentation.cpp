@@ -135,6 +135,23 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   });
 }
 
+bool ViewController::isPresentedAsSheet() const {
+  if (!presenting_.lock()) return false;
+  switch (modalPresentationStyle) {
+    case ModalPresentationStyle::automatic:
+    case ModalPresentationStyle::pageSheet:
+    case ModalPresentationStyle::formSheet:
+    case ModalPresentationStyle::popover:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ViewController::sheetSwipedDown() {
+  dismiss(true);
+}
+
 void ViewController::dismissChainImmediately() {
   auto presented = presentationRoot()->presented_;
   presentationRoot()->presented_.reset();

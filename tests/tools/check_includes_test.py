@@ -11,8 +11,12 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
                        "check_includes.py")
 
 TABLE = """\
+library system  <unistd.h> <sys/> Threads::Threads
+library fmt     <fmt/>  fmt::fmt
+library ssl     <openssl/>
+library ssl     OpenSSL::Crypto
 low       platform/low
-high      platform/high   low
+high      platform/high   low fmt
 settings  generated/velquor
 app       Velquor/app     low high settings
 """
@@ -66,6 +70,31 @@ class CheckIncludesTest(unittest.TestCase):
             plant(root, {"platform/low/CMakeLists.txt": "add_library(platform_low A.cpp)\n"})
             code, output = run(root)
             self.assertEqual(code, 0, output)
+
+    def test_libraries_from_outside_are_used_only_where_the_table_says(self):
+        with tempfile.TemporaryDirectory() as root:
+            plant(root, {
+                "tools/layers.txt": TABLE,
+                "platform/low/A.cpp": "#include <unistd.h>\n#include <sys/socket.h>\n"
+                                      "#include <map>\n#include <fmt/format.h>\n",
+                "platform/low/B.cpp": '#include "openssl/evp.h"\n#include <zlib.h>\n',
+                "platform/high/C.cpp": "#include <fmt/format.h>\n#include <openssl/evp.h>\n",
+                "platform/high/CMakeLists.txt":
+                    "target_link_libraries(platform_high PUBLIC platform_low fmt::fmt\n"
+                    "  Threads::Threads PRIVATE OpenSSL::Crypto ZLIB::ZLIB ${EXTRA} -lm)\n",
+            })
+            code, output = run(root)
+            self.assertEqual(code, 1, output)
+            for fault in ("platform/low/A.cpp:4: includes <fmt/format.h> (fmt); "
+                          "low may use only: nothing",
+                          'platform/low/B.cpp:1: includes "openssl/evp.h" (ssl)',
+                          "platform/low/B.cpp:2: includes <zlib.h>, which no library",
+                          "platform/high/C.cpp:2: includes <openssl/evp.h> (ssl); "
+                          "high may use only: fmt, low",
+                          "platform_high links OpenSSL::Crypto (ssl)",
+                          "platform_high links ZLIB::ZLIB, which no library"):
+                self.assertIn(fault, output)
+            self.assertIn("6 fault(s)", output)
 
     def test_a_table_that_goes_round_or_names_unknown_units_is_refused(self):
         for table, said in (("a x/a b\nb x/b a\n", "goes round: a -> b -> a"),

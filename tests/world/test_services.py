@@ -73,10 +73,12 @@ class DefaultWorldTest(worldtest.DelayChecks, unittest.TestCase):
                     if any(e.get("name") == name for e in self.world.log(a))]
 
         def control(servers, domains):
-            body = json.dumps({"servers": servers, "domains": domains})
-            r = self.world.run("sh", "-c", 'cat > "$VELQUOR_WORLD/dns-forwarding.json" && '
-                               '"$VELQUOR_WORLD_TOOL" dns-apply', input=body)
+            # The system's own forwarding writes the stub's file; it returns once the stub read it.
+            log = self.world.read("dnsmasq.log") or ""
+            r = self.world.run(worldtest.DNS_FORWARDING_PROBE, ",".join(servers), ",".join(domains))
             self.assertEqual(r["rc"], 0, r["err"])
+            self.assertIn("DNS forwarding: ", r["err"])
+            worldtest.wait_for_stub_reload(self, self.world, log)
 
         tag = uuid.uuid4().hex[:8]
         self.assertEqual(resolve_via_stub(f"a-{tag}.example"), [default])

@@ -82,6 +82,17 @@ def need_root(case):
 
 
 VELQUOR = os.environ.get("VELQUOR", os.path.join(REPO, "build", "Velquor", "velquor"))
+DNS_FORWARDING_PROBE = os.environ.get(
+    "DNS_FORWARDING_PROBE",
+    os.path.join(REPO, "build", "tests", "platform", "network_extension", "dns_forwarding_probe"))
+
+
+def wait_for_stub_reload(case, world, log_before):
+    """Waits until the stub has read its servers file again since its log was `log_before`."""
+    deadline = time.monotonic() + 10
+    while "using nameserver" not in (world.read("dnsmasq.log") or "")[len(log_before):]:
+        case.assertLess(time.monotonic(), deadline, "the stub did not reload its servers")
+        time.sleep(0.05)
 SCRIPTS = os.path.join(HERE, "scripts")
 
 
@@ -109,10 +120,7 @@ class AppInWorldTest(DelayChecks, unittest.TestCase):
         r = self.velquor_run(script, timeout=timeout)
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         self.assertIn("DNS forwarding: ", r["err"])
-        deadline = time.monotonic() + 10
-        while "using nameserver" not in (self.world.read("dnsmasq.log") or "")[len(log):]:
-            self.assertLess(time.monotonic(), deadline, "the stub did not reload its servers")
-            time.sleep(0.05)
+        wait_for_stub_reload(self, self.world, log)
         return r
 
     def lookup(self, suffix):

@@ -238,14 +238,52 @@ TEST_F(AdvancedTabTest, TheAppliedEntryDeletedStaysAppliedUnderItsName) {
   screen->advancedView->refreshConnectionStatus();
   EXPECT_EQ(tab.providerLabel.lock()->text(), "Home");
 
-  // STOP still removes it; a later start comes back with nothing chosen in the list.
+  // STOP still removes it, and then the choice falls back to the list's first entry, stored.
   tap("startButton");
   device.advance(0.5);
+  EXPECT_EQ(title("connectedDns"), "Home") << "the result names what was removed";
   tap("closeButton");
   device.advance(0.5);
   EXPECT_FALSE(screen->isConnected);
+  EXPECT_EQ(screen->selectedDnsLabel->text(), "Work");
+  EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("selectedDns"), "Work");
   relaunch();
-  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), std::nullopt);
+  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), 1u);
+}
+
+// A choice keeps its row when an entry above it is deleted. A deleted choice that is not applied
+// cannot stay chosen: the DNS tab shows, stores and applies the list's first entry.
+TEST_F(AdvancedTabTest, DeletingTheChosenEntryFallsBackToTheFirstResolver) {
+  launchWithOwnEntries();
+  auto deleteCard = [this](int item) {
+    openAdvancedTab();
+    tapOnCard(item, &CustomDNSCell::removeButton);
+    device.advance(0.5);
+    tap("acceptButton");
+    device.advance(0.5);
+    tap("newVelquorView");
+    device.advance(0.5);
+  };
+  choose("Google DNS");
+  deleteCard(1);  // Home, the row above
+  EXPECT_EQ(screen->selectedDnsLabel->text(), "Google DNS");
+  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), 2u);
+
+  choose("Work");
+  deleteCard(0);
+  EXPECT_NE(ui::Driver::describe().find("selectedDnsLabel Label text=\"Google DNS\""),
+            std::string::npos)
+      << ui::Driver::describe();
+  EXPECT_EQ(screen->dnsFirstTextField->text(), "8.8.8.8");
+  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), 1u);
+  EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("selectedDns"), "Google DNS");
+  tap("startButton");
+  device.advance(0.5);
+  auto saved = mainscreen::readSavedDnsConfiguration();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->serverAddress, "Google DNS");
+  EXPECT_EQ(saved->dnsServers.front(), "8.8.8.8");
+  EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("selectedDns"), "Google DNS");
 }
 
 TEST_F(AdvancedTabTest, TheStatusLineFollowsTheSavedConfiguration) {

@@ -181,12 +181,7 @@ TEST_F(DnsMainRoadTest, WithoutNetworkStartOnlyShowsTheAlert) {
   const auto requestsBefore = sdk::AdSdk::shared().requests().size();
   tap("startButton");
   device.advance(0.5);
-  auto alert = takeAlert();
-  ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->first, "No Network Connection");
-  EXPECT_EQ(alert->second,
-            "No network connection at current time.\nVelquor wouldn't be working properly at "
-            "this time.Please check your Network Connection");
+  takeNoNetworkAlert();
   EXPECT_EQ(sdk::AdSdk::shared().requests().size(), requestsBefore) << "no ad request";
   EXPECT_FALSE(defaults().stringForKey("selectedDns"));
   EXPECT_EQ(screen->connectionLabel->text(), "NOT CONNECTED");
@@ -265,12 +260,7 @@ TEST_F(DnsMainRoadTest, AfterTheFirstResultStartAsksForARatingFirst) {
   launch();
   defaults().set("isFirstConnect", true);
   choose("Cloudflare DNS");
-  tap("startButton");
-  device.advance(0.5);
-  EXPECT_EQ(window->topViewController(), screen) << "nothing applied yet";
-  EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 1);
-  for (const auto& star : screen->ratePopupView->starArray)
-    EXPECT_EQ(star->image()->name, "star-outline1");
+  startAndExpectTheRatingPrompt();
   tap("maybeLaterButton");
   device.advance(0.5);
   EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 0);

@@ -183,6 +183,26 @@ class MainScreenTest : public ::testing::Test {
     return shown;
   }
 
+  // The alert a start without a network shows instead of starting, closed with its OK.
+  void takeNoNetworkAlert() {
+    auto alert = takeAlert();
+    ASSERT_TRUE(alert) << "no alert";
+    EXPECT_EQ(alert->first, "No Network Connection");
+    EXPECT_EQ(alert->second,
+              "No network connection at current time.\nVelquor wouldn't be working properly at "
+              "this time.Please check your Network Connection");
+  }
+  // START after the first result screen, before any rating, asks for a rating instead: the
+  // prompt shows with no star lit and nothing is applied yet.
+  void startAndExpectTheRatingPrompt() {
+    tap("startButton");
+    device.advance(0.5);
+    EXPECT_EQ(window->topViewController(), screen) << "nothing applied yet";
+    EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 1);
+    for (const auto& star : screen->ratePopupView->starArray)
+      EXPECT_EQ(star->image()->name, "star-outline1");
+  }
+
   // The one-time new-VPN-feature popup counts as seen unless a test wants it.
   bool vpnPopupSeen = true;
   vtest::TestDevice device;

@@ -19,14 +19,6 @@ class RatingPromptTest : public mainscreen::MainScreenTest {
     launch();
     defaults().set("isFirstConnect", true);
   }
-  void startAndExpectThePrompt() {
-    tap("startButton");
-    device.advance(0.5);
-    EXPECT_EQ(window->topViewController(), screen) << "nothing applied yet";
-    EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 1);
-    for (const auto& star : screen->ratePopupView->starArray)
-      EXPECT_EQ(star->image()->name, "star-outline1");
-  }
   bool applied() {
     return static_cast<bool>(
         std::dynamic_pointer_cast<ConnectedViewController>(window->topViewController()));
@@ -59,7 +51,7 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
     defaults().set("isRated", false);
     const int reviewsBefore = ui::Application::shared().record().reviewRequests;
     choose("Quad9");
-    startAndExpectThePrompt();
+    startAndExpectTheRatingPrompt();
     c.give();
     device.advance(0.5);
     EXPECT_EQ(screen->ratePopupView->contentView->alpha(), 0);
@@ -75,12 +67,17 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
       tap("closeButton");
       device.advance(0.5);
     } else {
-      // Once rated, START applies at once.
       EXPECT_FALSE(screen->isConnected);
-      while (window->topViewController() != screen) {
-        window->topViewController()->dismiss(false);
+      if (c.reviews == 0) {
+        // The feedback screen over a hidden bar; its back button gives the bar back.
+        EXPECT_TRUE(screen->tabbarImage.lock()->isHidden());
+        tap("backButton");
         device.advance(0.5);
       }
+      EXPECT_EQ(window->topViewController(), screen);
+      EXPECT_FALSE(screen->tabbarImage.lock()->isHidden());
+      EXPECT_FALSE(screen->tabbarStackView.lock()->isHidden());
+      // Once rated, START applies at once.
       tap("startButton");
       device.advance(0.5);
       EXPECT_TRUE(applied());
@@ -98,7 +95,7 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
 TEST_F(RatingPromptTest, TheManualEntryIsCheckedBeforeItIsApplied) {
   choose(velquor::DnsServer::kManualEntryName);
   type("dnsFirstTextField", "1.1.1");
-  startAndExpectThePrompt();
+  startAndExpectTheRatingPrompt();
   tap("maybeLaterButton");
   EXPECT_EQ(takeAlert(),
             std::make_pair(std::string("Wrong DNS"), std::string("Please Enter Valid DNS")));

@@ -40,12 +40,7 @@ TEST_F(SpeedTestScreenTest, StartWithoutNetworkOnlyAlerts) {
   launch();
   device.settings().network = device::NetworkState::down;
   screen->requestSpeedTest();
-  auto alert = takeAlert();
-  ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->first, "No Network Connection");
-  EXPECT_EQ(alert->second,
-            "No network connection at current time.\nVelquor wouldn't be working properly at "
-            "this time.Please check your Network Connection");
+  takeNoNetworkAlert();
   EXPECT_TRUE(queries.queries.empty());
   EXPECT_FALSE(test().startButton.lock()->isHidden());
 }

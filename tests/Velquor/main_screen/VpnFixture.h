@@ -25,7 +25,7 @@ inline std::string configFor(const std::string& name) {
 inline std::shared_ptr<velquor::ServerListModel> server(const std::string& name,
                                                         std::optional<double> ping = std::nullopt) {
   auto record = std::make_shared<velquor::ServerListModel>(
-      "flag", name, std::nullopt, false, false, "https://flags.test/" + name + ".png",
+      "flag", name, std::nullopt, false, false, "https://127.0.0.1:1/flags/" + name + ".png",
       name + ".vpn.test", std::nullopt, foundation::Sensitive<std::string>(configFor(name)));
   record->pingState = ping;
   return record;

@@ -1,5 +1,6 @@
 #include "VpnFixture.h"
 #include "main_screen/MainScreenColors.h"
+#include "sdk/RemoteImageLoader.h"
 #include "uikit/AnimationView.h"
 
 using namespace vpntest;
@@ -171,11 +172,15 @@ TEST_F(VpnPageTest, TheBestLocationIsTheFastestAnsweredServer) {
 
 TEST_F(VpnPageTest, TheCountryComesBackFromTheStoredKeys) {
   defaults().set("selectedCountry", std::string("Japan"));
-  defaults().set("imageURL", std::string("https://flags.test/jp.png"));
+  defaults().set("imageURL", std::string("https://127.0.0.1:1/flags/jp.png"));
+  const auto downloads = sdk::RemoteImageLoader::shared().downloadsStarted();
   launchWith({server("Germany")});
   auto flag = screen->vpnView->countryFlagImageView.lock();
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Japan");
-  EXPECT_EQ(flag->remoteImageURL(), "https://flags.test/jp.png");
+  EXPECT_EQ(flag->remoteImageURL(), "https://127.0.0.1:1/flags/jp.png");
+  EXPECT_EQ(sdk::RemoteImageLoader::shared().downloadsStarted(), downloads + 1)
+      << "the flag is asked of the remote image loader";
+  EXPECT_FALSE(flag->image()) << "as on the list's rows, nothing until the flag is there";
 
   defaults().set("imageURL", std::string("not a url"));
   screen->restoreVpnCountry();

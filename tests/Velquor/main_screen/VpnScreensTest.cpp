@@ -154,12 +154,12 @@ TEST_F(VpnScreensTest, EachChoiceUpdatesThePageAndClosesTheList) {
     bool quick;
   };
   const std::vector<Case> cases = {
-      {"an All Servers row", 2, 3, servers[2], "Japan", "", "https://flags.test/Japan.png", false,
-       false},
+      {"an All Servers row", 2, 3, servers[2], "Japan", "", "https://127.0.0.1:1/flags/Japan.png",
+       false, false},
       {"Best Location", 0, 0, servers[1], "Best Location", "bestLocationIcon", std::nullopt, true,
        false},
       {"a quick-access row", 1, 1, velquor::quickServers()[0], "USA", "",
-       "https://flags.test/USA.png", false, true},
+       "https://127.0.0.1:1/flags/USA.png", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

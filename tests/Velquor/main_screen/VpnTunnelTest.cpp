@@ -109,7 +109,7 @@ TEST_F(VpnTunnelTest, ADisconnectStopsAfterSixTicksAndFallsBackToTheBestLocation
   screen->dismiss(false);  // the connected result closes
   device.advance(1);
   ASSERT_FALSE(presented());
-  defaults().set("imageURL", std::string("https://flags.test/x.png"));
+  defaults().set("imageURL", std::string("https://127.0.0.1:1/flags/x.png"));
 
   vtest::CapturedConsole console;
   tapVpnButton();
@@ -227,13 +227,13 @@ TEST_F(VpnTunnelTest, ChoosingAServerWhileConnectedReconnectsWithIt) {
   EXPECT_EQ(statusColour(), velquor::colors::orange());
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Fastest");
   EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->remoteImageURL(),
-            "https://flags.test/Japan.png");
+            "https://127.0.0.1:1/flags/Japan.png");
   const auto startsBefore = engine->starts.size();
   device.advance(1);
   settle();
   EXPECT_EQ(engine->starts.size(), startsBefore + 1) << "the connect path runs one second later";
   EXPECT_EQ(foundation::Keychain::standard().read("lastConfig"), configFor("Japan"));
-  EXPECT_EQ(defaults().stringForKey("imageURL"), "https://flags.test/Japan.png");
+  EXPECT_EQ(defaults().stringForKey("imageURL"), "https://127.0.0.1:1/flags/Japan.png");
   EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Best Location")
       << "a quick-access choice leaves the stored country";
   EXPECT_FALSE(screen->isQuickServer);

@@ -13,18 +13,28 @@ namespace {
 
 using velquor::FeedbackViewController;
 
-// The smallest file the photo library takes as a 3 x 2 JPEG: start, a JFIF header, a baseline
-// frame header, end.
-const foundation::Data kJpeg = {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
-                                0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xff, 0xc0,
-                                0x00, 0x11, 0x08, 0x00, 0x02, 0x00, 0x03, 0x03, 0x01, 0x22, 0x00,
-                                0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xd9};
+// Two 8 x 4 photos, red on the left half and blue on the right: a PNG written by Python, and the
+// same pixels as a JPEG written by libjpeg-turbo's cjpeg at quality 95.
+constexpr const char* kPhotoWriter = R"PY(
+import struct, subprocess, sys, zlib
+folder = sys.argv[1]
+w, h = 8, 4
+pixels = b''.join(bytes((255, 0, 0) if x < w // 2 else (0, 0, 255)) for y in range(h) for x in range(w))
+rows = b''.join(b'\0' + pixels[y * w * 3:(y + 1) * w * 3] for y in range(h))
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+with open(folder + '/sunset.png', 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+subprocess.run(['cjpeg', '-quality', '95', '-outfile', folder + '/beach.jpg'],
+               input=b'P6\n%d %d\n255\n' % (w, h) + pixels, check=True)
+)PY";
 
 class FeedbackTest : public menutest::MenuTest {
  protected:
   FeedbackTest() {
     device.settings().photoLibraryDirectory = photos.path();
-    foundation::fs::writeAtomically(photos.path() + "/beach.jpg", kJpeg);
+    EXPECT_TRUE(vtest::runPython(kPhotoWriter, {photos.path()}));
   }
 
   std::shared_ptr<FeedbackViewController> openFeedback() {
@@ -37,10 +47,12 @@ class FeedbackTest : public menutest::MenuTest {
   }
 
   // The only message in the outbox, as Python's email module reads it: one line each for the
-  // recipients, the subject, the body, then the attachments as "name type hex".
+  // recipients, the subject, the body, then each attachment as its name and type, and, read by
+  // walking its markers and decoded by libjpeg-turbo's djpeg, the frame's size, the first value
+  // of its first quantisation table (10 at quality 0.7) and the colours of the top corners.
   std::optional<std::string> readOutbox() {
     return vtest::runPython(R"PY(
-import email, email.policy, os, sys
+import email, email.policy, os, subprocess, sys
 folder = sys.argv[1]
 names = sorted(os.listdir(folder))
 assert len(names) == 1, names
@@ -49,10 +61,50 @@ with open(os.path.join(folder, names[0]), 'rb') as f:
 print(m['To'])
 print(m['Subject'])
 print(m.get_body(preferencelist=('plain',)).get_content().replace('\n', '|'))
+def colour(p):
+    r, g, b = p
+    if r > 180 and g < 90 and b < 90: return 'red'
+    if b > 180 and r < 90 and g < 90: return 'blue'
+    return 'other%s' % (p,)
 for part in m.iter_attachments():
-    print(part.get_filename(), part.get_content_type(), part.get_content().hex())
+    data = part.get_content()
+    assert data[:2] == b'\xff\xd8' and data[-2:] == b'\xff\xd9', data[:4].hex()
+    at, size, quant = 2, None, None
+    while data[at + 1] != 0xda:
+        assert data[at] == 0xff
+        length = int.from_bytes(data[at + 2:at + 4], 'big')
+        body = data[at + 4:at + 2 + length]
+        if data[at + 1] == 0xdb and quant is None: quant = body[1]
+        if data[at + 1] == 0xc0: size = (int.from_bytes(body[3:5], 'big'), int.from_bytes(body[1:3], 'big'))
+        at += 2 + length
+    w, h = size
+    ppm = subprocess.run(['djpeg', '-pnm'], input=data, capture_output=True, check=True).stdout
+    header = b'P6\n%d %d\n255\n' % (w, h)
+    assert ppm.startswith(header), ppm[:20]
+    pixels = ppm[len(header):]
+    print(part.get_filename(), part.get_content_type(), '%dx%d' % size, 'q%d' % quant,
+          colour(pixels[0:3]), colour(pixels[(w - 1) * 3:w * 3]))
 )PY",
                             {device.device().mailOutbox()});
+  }
+
+  // Picks the library's photo, writes a message and sends it through the composer.
+  void sendWithPhoto(const std::shared_ptr<FeedbackViewController>& feedback,
+                     const std::string& photo, const std::string& text) {
+    tap("feedbackImageView");
+    device.advance(1);
+    EXPECT_EQ(shellCommand("pick-photo " + photo), "picked " + photo + "\n");
+    device.advance(1);
+    EXPECT_EQ(window->topViewController(), feedback);
+    ASSERT_TRUE(feedback->selectedImage);
+    EXPECT_EQ(feedback->selectedImage->size, (ui::Size{8, 4}));
+    tap("feedbackTextView");
+    type("feedbackTextView", text);
+    tap("sendButton");
+    device.advance(1);
+    ASSERT_TRUE(ui::MailComposeViewController::shown());
+    EXPECT_EQ(shellCommand("mail send"), "mail composer: send\n");
+    device.advance(1);
   }
 
   vtest::TemporaryDirectory photos;
@@ -72,7 +124,7 @@ TEST_F(FeedbackTest, AMessageWithAPhotoGoesThroughTheComposerIntoTheOutbox) {
   device.advance(1);
   EXPECT_EQ(window->topViewController(), feedback);
   ASSERT_TRUE(feedback->selectedImage);
-  EXPECT_EQ(feedback->selectedImage->size, (ui::Size{3, 2}));
+  EXPECT_EQ(feedback->selectedImage->size, (ui::Size{8, 4}));
   EXPECT_EQ(feedback->feedbackImageView->image(), feedback->selectedImage);
 
   const std::string message = "Fast & simple, merci — ça marche.\nSecond line";
@@ -89,16 +141,20 @@ TEST_F(FeedbackTest, AMessageWithAPhotoGoesThroughTheComposerIntoTheOutbox) {
   EXPECT_EQ(window->topViewController(), feedback) << "the composer goes, the screen stays";
   EXPECT_EQ(feedback->feedbackTextView->text(), message);
 
-  std::string hex;
-  for (auto byte : kJpeg) {
-    static const char* digits = "0123456789abcdef";
-    hex += digits[byte >> 4];
-    hex += digits[byte & 15];
-  }
+  // The photo's pixels, encoded anew at quality 0.7.
   EXPECT_EQ(readOutbox(), std::string(velquor::build::kSupportEmail) +
                               "\nOndrix iOS Support\nFast & simple, merci — ça marche.|Second "
-                              "line\nSecreen Shoot image/jpeg " +
-                              hex + "\n");
+                              "line\nSecreen Shoot image/jpeg 8x4 q10 red blue\n");
+}
+
+TEST_F(FeedbackTest, APngPhotoGoesAsAJpegOfItsPixels) {
+  device.settings().mailAccount = "owner@device.test";
+  auto feedback = openFeedback();
+  ASSERT_TRUE(feedback);
+  sendWithPhoto(feedback, "sunset.png", "With a PNG");
+  EXPECT_EQ(readOutbox(), std::string(velquor::build::kSupportEmail) +
+                              "\nOndrix iOS Support\nWith a PNG\n"
+                              "Secreen Shoot image/jpeg 8x4 q10 red blue\n");
 }
 
 TEST_F(FeedbackTest, WithoutMailTheFirstMailAppThatCanOpenTakesTheMessage) {

@@ -189,10 +189,35 @@ for p in sorted(set(owners.values())):
       std::dynamic_pointer_cast<sdk::AcknowViewController>(navigation->topViewController());
   ASSERT_TRUE(detail);
   EXPECT_NE(detail->acknowledgement().text.find("Copyright"), std::string::npos);
-  ASSERT_TRUE(list->navigationItem().leftBarButtonItem);
-  list->navigationItem().leftBarButtonItem->action();
+  // The detail screen has the phone's back button, named after the list; the list has Done.
+  EXPECT_FALSE(ui::Driver::findButton("Done"));
+  EXPECT_NE(
+      ui::Driver::describe().find("navigationBackButton Button title=\"Open Source Licenses\""),
+      std::string::npos)
+      << ui::Driver::describe();
+  tap("navigationBackButton");
+  device.advance(1);
+  EXPECT_EQ(navigation->topViewController(), list);
+  EXPECT_FALSE(ui::Driver::find("navigationBackButton")) << "the list is the first screen";
+  tap("Done");
   device.advance(1);
   EXPECT_EQ(window->topViewController(), menu);
+}
+
+// Privacy Settings has no close control: as on the phone, its sheet is swiped down.
+TEST_F(MenuTest, ThePrivacySettingsSheetIsSwipedDownBackToTheMenu) {
+  sdk::ConsentInformation::configuration().privacyOptions = Status::required;
+  openMenu();
+  EXPECT_NE(shellCommand("help").find("swipe-down"), std::string::npos);
+  EXPECT_EQ(shellCommand("swipe-down"), "refused: MenuVC is not shown as a sheet\n");
+  tap("privacySettingsButton");
+  device.advance(1);
+  EXPECT_NE(ui::Driver::describe().find("navigationTitle Label text=\"Privacy Settings\""),
+            std::string::npos);
+  EXPECT_EQ(shellCommand("swipe-down"), "swiped down\n");
+  device.advance(1);
+  EXPECT_EQ(window->topViewController(), menu);
+  EXPECT_EQ(ui::Driver::describe().find("navigationTitle"), std::string::npos);
 }
 
 TEST_F(MenuTest, EditAdSettingsShowsTheConsentFormAgainWhereConsentIsRequired) {

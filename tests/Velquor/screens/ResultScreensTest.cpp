@@ -90,6 +90,10 @@ TEST_F(ResultScreensTest, TheDnsRoadThroughBothScreensAndTheRatingChoices) {
   EXPECT_EQ(title("connectedTime"), "01:02:05");
   EXPECT_FALSE(defaults().objectForKey("time")) << "the start date is consumed";
   EXPECT_FALSE(ui::Driver::find<ui::View>("rateUsView")) << "rated: the panel is left out";
+  EXPECT_NE(ui::Driver::describe().find("suggestionLabel Label text=\"3 New Suggestions\""),
+            std::string::npos)
+      << "the suggestion count shows after a disconnect too\n"
+      << ui::Driver::describe();
 
   // A low rating (on a screen that still shows the panel) leads to the feedback screen. Unrated
   // after a first connect, START would offer the main screen's own rating popup instead.
@@ -189,6 +193,7 @@ TEST_F(ResultScreensTest, SuggestionCardsFollowTheInstalledSiblingApps) {
     EXPECT_NEAR(bar->progress, c.progress, 1e-9);
     EXPECT_EQ(result->progressLabel.lock()->text(), c.label);
     EXPECT_EQ(result->suggestionLabel.lock()->text(), c.suggestion);
+    EXPECT_EQ(result->suggestionLabel.lock()->alpha(), 1) << "visible from the start";
     if (c.colour) {
       EXPECT_TRUE(bar->color().isClose(*c.colour));
       EXPECT_TRUE(result->progressLabel.lock()->textColor().isClose(*c.colour));

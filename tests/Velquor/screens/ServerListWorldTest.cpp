@@ -1,6 +1,6 @@
 // The server list screen inside a world (tools/world), run by tests/world/test_screens.py: the
 // main screen downloads the world's list over HTTPS and every server's flag comes from the
-// world's service. Not a test of its own outside a world.
+// world's service, on the list's rows and on the VPN page. Not a test of its own outside a world.
 #include <gtest/gtest.h>
 
 #include "../main_screen/MainScreenFixture.h"
@@ -81,6 +81,40 @@ TEST_F(ServerListWorldTest, OpenedAfterTheListItShowsEveryServerWithItsFlag) {
   view->reloadData();
   view->layoutIfNeeded();
   expectEveryFlag(*view);
+}
+
+TEST_F(ServerListWorldTest, TheVpnPageShowsTheFlagOfTheServerChosenFromTheList) {
+  launch();
+  ASSERT_TRUE(waitFor([] { return !velquor::serverList().empty(); }));
+  tap("newVpnButtonView");
+  device.advance(0.5);
+  tap("serverListButton");
+  device.advance(0.5);
+  auto list = top<ServerListVC>();
+  ASSERT_TRUE(list) << ui::Driver::describe();
+  auto rows = list->collectionview.lock();
+  rows->layoutIfNeeded();
+  const auto& servers = velquor::serverList();
+  auto germany = std::find_if(servers.begin(), servers.end(), [](const auto& server) {
+    return server->_serverCountryName == "Germany";
+  });
+  ASSERT_NE(germany, servers.end());
+  auto row = rows->cellForItemAt({2, int(germany - servers.begin()) + 1});
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(ui::Driver::tap(row));
+  device.advance(0.5);
+  ASSERT_EQ(window->topViewController(), screen) << "the list closes itself";
+
+  const std::string url = *(*germany)->_serverFlagUrl;
+  auto flag = screen->vpnView->countryFlagImageView.lock();
+  ASSERT_TRUE(waitFor([&] { return flag->image().has_value(); })) << ui::Driver::describe();
+  EXPECT_EQ(flag->image()->name, url);
+  EXPECT_EQ(flag->image()->size, (ui::Size{48, 32})) << "decoded from the service's PNG";
+  EXPECT_EQ(text("selectedCountryNameLabel"), "Germany");
+  // What `show` prints for the page's flag.
+  EXPECT_NE(ui::Driver::describe().find("countryFlagImageView ImageView image=" + url),
+            std::string::npos)
+      << ui::Driver::describe();
 }
 
 }  // namespace

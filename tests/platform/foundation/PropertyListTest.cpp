@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -10,14 +8,13 @@
 #include "fuzz/CorpusReplay.h"
 #include "fuzz/PlistRoundTrip.h"
 #include "testing/Python.h"
+#include "testing/TestDevice.h"
 
 using foundation::Data;
 using foundation::PlistValue;
 using foundation::PropertyListSerialization;
 
 namespace {
-
-namespace stdfs = std::filesystem;
 
 // A binary property list put together by hand from its encoded objects; the first is the root.
 Data assemble(const std::vector<std::string>& objects, std::size_t refSize = 1) {
@@ -65,23 +62,6 @@ PlistValue nestedValue(int depth) {
 std::optional<PlistValue> decode(const Data& bytes, std::string* error = nullptr) {
   return PropertyListSerialization::propertyListFromData(bytes, error);
 }
-
-// A scratch directory for files exchanged with Python, removed afterwards.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (stdfs::temp_directory_path() / "plist-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~ScratchDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) stdfs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 void writeFile(const std::string& path, const Data& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -271,8 +251,9 @@ TEST(PropertyListTest, PlistlibReadsWhatWeWriteAndWeReadWhatItWrites) {
       {"real", 0.1},
       {"nested", PlistValue::Dictionary{{"data", PlistValue::Array{Data{1, 2}, Data{}}}}},
   };
-  ScratchDirectory scratch;
-  writeFile(scratch.file("ours"), *PropertyListSerialization::dataFromPropertyList(ours));
+  vtest::TemporaryDirectory scratch;
+  const auto file = [&scratch](const char* name) { return scratch.path() + "/" + name; };
+  writeFile(file("ours"), *PropertyListSerialization::dataFromPropertyList(ours));
   const std::string script = R"(
 import plistlib, sys
 with open(sys.argv[1], 'rb') as f:
@@ -291,12 +272,11 @@ with open(sys.argv[4], 'wb') as f:
     plistlib.dump({'big': 2**64 - 1}, f, fmt=plistlib.FMT_BINARY)
 print('ok')
 )";
-  ASSERT_EQ(vtest::runPython(script, {scratch.file("ours"), scratch.file("back"),
-                                      scratch.file("theirs"), scratch.file("big")}),
+  ASSERT_EQ(vtest::runPython(script, {file("ours"), file("back"), file("theirs"), file("big")}),
             "ok\n");
 
   std::string error;
-  const auto back = decode(readFile(scratch.file("back")), &error);
+  const auto back = decode(readFile(file("back")), &error);
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(*back, ours);
 
@@ -304,12 +284,12 @@ print('ok')
       {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87",
        PlistValue::Array{Data(1000, 0), PlistValue::Dictionary{{"\xC3\xA9", Data(20, 0xFF)}}}},
       {"z", "\xC3\xA9"}};
-  const auto theirs = decode(readFile(scratch.file("theirs")), &error);
+  const auto theirs = decode(readFile(file("theirs")), &error);
   ASSERT_TRUE(theirs) << error;
   EXPECT_EQ(*theirs, PlistValue(PlistValue::Dictionary{
                          {"a", shared}, {"b", shared}, {"long", std::string(70000, 'x')}}));
 
-  EXPECT_FALSE(decode(readFile(scratch.file("big")), &error));
+  EXPECT_FALSE(decode(readFile(file("big")), &error));
   EXPECT_NE(error.find("beyond 64 bits"), std::string::npos) << error;
 }
 

@@ -1,41 +1,28 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "foundation/RunLoop.h"
 #include "net/HttpClient.h"
+#include "testing/LocalHttpsServer.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
 using foundation::RunLoop;
 using net::HttpClient;
 using net::HttpResponse;
 namespace HttpError = net::HttpError;
 
-// One local HTTPS server (tests/platform/net/https_server.py) for the whole suite, and a
-// real-clock main loop: libcurl keeps real time.
+// One local HTTPS server for the whole suite, and a real-clock main loop: libcurl keeps real time.
 class HttpClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new stdfs::path(stdfs::temp_directory_path() /
-                           ("http-client-test-" + std::to_string(::getpid())));
-    stdfs::create_directories(*dir_);
-    const std::string command =
-        "exec python3 " VELQUOR_SOURCE_DIR "/tests/platform/net/https_server.py " + dir_->string();
-    server_ = ::popen(command.c_str(), "r");
-    ASSERT_NE(server_, nullptr);
-    ASSERT_EQ(std::fscanf(server_, "%d %d", &port_, &pid_), 2) << "the test server did not start";
+    server_ = new vtest::LocalHttpsServer;
+    ASSERT_NE(server_->port(), 0) << "the test server did not start";
   }
   static void TearDownTestSuite() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (server_) ::pclose(server_);
+    delete server_;
     server_ = nullptr;
-    stdfs::remove_all(*dir_);
-    delete dir_;
   }
 
   void SetUp() override {
@@ -45,11 +32,11 @@ class HttpClientTest : public ::testing::Test {
   void TearDown() override { RunLoop::setMain(nullptr); }
 
   static std::string url(const std::string& path, const std::string& host = "localhost") {
-    return "https://" + host + ":" + std::to_string(port_) + path;
+    return server_->url(path, host);
   }
   static HttpClient::Configuration trusting(std::string ca = "ca.pem") {
     HttpClient::Configuration configuration;
-    configuration.extraCaFile = (*dir_ / ca).string();
+    configuration.extraCaFile = server_->file(ca);
     return configuration;
   }
 
@@ -61,10 +48,7 @@ class HttpClientTest : public ::testing::Test {
     return response.value_or(HttpResponse{});
   }
 
-  static inline stdfs::path* dir_ = nullptr;
-  static inline FILE* server_ = nullptr;
-  static inline int port_ = 0;
-  static inline pid_t pid_ = 0;
+  static inline vtest::LocalHttpsServer* server_ = nullptr;
   std::shared_ptr<RunLoop> loop_;
 };
 

@@ -1,11 +1,9 @@
 // The remote image loader against a server of good and bad images: the world's service when the
 // test runs inside a world (VELQUOR_IMAGE_BASE, e.g. https://<service host>), else the same
-// images from tests/platform/sdk/image_server.py on loopback. A real clock: the transfers are real.
+// images from the tests' HTTPS server on loopback. A real clock: the transfers are real.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,7 +12,9 @@
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "net/HttpClient.h"
 #include "sdk/RemoteImageLoader.h"
+#include "testing/LocalHttpsServer.h"
 #include "testing/TestDevice.h"
 #include "uikit/ImageView.h"
 
@@ -30,18 +30,19 @@ class RemoteImageLoaderTest : public ::testing::Test {
       base_ = base;
       return;
     }
-    server_ =
-        ::popen("exec python3 " VELQUOR_SOURCE_DIR "/tests/platform/sdk/image_server.py", "r");
-    ASSERT_NE(server_, nullptr);
-    int port = 0;
-    ASSERT_EQ(std::fscanf(server_, "%d %d", &port, &pid_), 2) << "the image server did not start";
-    base_ = "http://127.0.0.1:" + std::to_string(port);
+    server_ = new vtest::LocalHttpsServer;
+    ASSERT_NE(server_->port(), 0) << "the image server did not start";
+    base_ = server_->url("");
+    // The loader's client takes the default configuration: it trusts the server's CA.
+    net::HttpClient::Configuration trusting;
+    trusting.extraCaFile = server_->file("ca.pem");
+    net::HttpClient::setDefaultConfiguration(trusting);
   }
   static void TearDownTestSuite() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (server_) ::pclose(server_);
+    if (!server_) return;
+    net::HttpClient::setDefaultConfiguration({});
+    delete server_;
     server_ = nullptr;
-    pid_ = 0;
   }
 
   void SetUp() override {
@@ -67,8 +68,7 @@ class RemoteImageLoaderTest : public ::testing::Test {
   }
 
   static inline std::string base_;
-  static inline FILE* server_ = nullptr;
-  static inline int pid_ = 0;
+  static inline vtest::LocalHttpsServer* server_ = nullptr;
   vtest::TestDevice device_;
   std::shared_ptr<RunLoop> loop_;
 };

@@ -10,14 +10,16 @@
 #include "foundation/RunLoop.h"
 #include "net/HttpClient.h"
 #include "shell/ProgramOptions.h"
+#include "testing/TestDevice.h"
 
 namespace {
 
-std::variant<shell::ProgramOptions, int> parse(std::vector<std::string> args) {
+std::variant<shell::ProgramOptions, int> parse(std::vector<std::string> args,
+                                               std::vector<shell::ProgramOption> own = {}) {
   args.insert(args.begin(), "velquor");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  return shell::parseProgramOptions(static_cast<int>(argv.size()), argv.data());
+  return shell::parseProgramOptions(static_cast<int>(argv.size()), argv.data(), std::move(own));
 }
 
 TEST(ProgramOptionsTest, OptionsSetUpTheDevice) {
@@ -84,6 +86,36 @@ TEST(ProgramOptionsTest, HelpAndBadOptionsEndWithAnExitCode) {
   ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(joined));
   EXPECT_EQ(std::get<shell::ProgramOptions>(joined).ads.outcome, sdk::AdOutcome::fail);
   EXPECT_EQ(std::get<shell::ProgramOptions>(joined).device.screenWidth, 320.5);
+}
+
+// The program's own options stand in the help with their defaults, take values like the device's
+// and refuse what they refuse with the same exit code.
+TEST(ProgramOptionsTest, TheProgramsOwnOptionsAreListedTakenAndRefused) {
+  std::string taken;
+  const auto own = [&taken] {
+    return std::vector<shell::ProgramOption>{
+        {"--list-url", "URL", "Where the list comes from", "https://list.example/v2",
+         [&taken](std::string_view value) -> std::optional<std::string> {
+           if (!value.starts_with("https://")) return "is not an https address";
+           taken = std::string(value);
+           return std::nullopt;
+         }}};
+  };
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(std::get<int>(parse({"--help"}, own())), 0);
+  const std::string listed = testing::internal::GetCapturedStdout();
+  for (const char* shown :
+       {"--list-url URL [https://list.example/v2]", "Where the list comes from"})
+    EXPECT_NE(listed.find(shown), std::string::npos) << shown;
+  ASSERT_TRUE(std::holds_alternative<shell::ProgramOptions>(
+      parse({"--network", "up", "--list-url=https://other.example/x"}, own())));
+  EXPECT_EQ(taken, "https://other.example/x");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(std::get<int>(parse({"--list-url", "http://plain.example/"}, own())), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "--list-url: 'http://plain.example/' is not an https address"),
+            std::string::npos);
+  EXPECT_EQ(taken, "https://other.example/x");
 }
 
 TEST(ProgramOptionsTest, SdkDefaultsMakeANormalRunAndOptionsChooseTheSdkAnswers) {
@@ -191,10 +223,10 @@ TEST(ProgramOptionsTest, InsideAWorldTheDeviceUsesItsResolverAndTrustsItsCa) {
 // Booting the app's device hands its extra CA to the HTTP client's default configuration, and a
 // boot without one trusts the system store alone again.
 TEST(ProgramOptionsTest, EachBootSetsTheHttpClientsTrust) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velquor-device-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  vtest::TemporaryDirectory data;
+  ASSERT_FALSE(data.path().empty());
   shell::ProgramOptions options;
-  options.device.dataDirectory = pattern;
+  options.device.dataDirectory = data.path();
   options.device.extraCaFile = "/world/ca.pem";
   ASSERT_EQ(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()), std::nullopt);
   EXPECT_EQ(net::HttpClient::defaultConfiguration().extraCaFile, "/world/ca.pem");
@@ -203,8 +235,6 @@ TEST(ProgramOptionsTest, EachBootSetsTheHttpClientsTrust) {
   EXPECT_EQ(net::HttpClient::defaultConfiguration().extraCaFile, std::nullopt);
   device::Device::current().terminateApp();
   foundation::RunLoop::setMain(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(pattern, ec);
 }
 
 }  // namespace

@@ -76,9 +76,11 @@ TEST(ImageFromDataTest, SizesComeFromPngAndJpegHeadersAndAnythingElseIsRefused) 
     EXPECT_EQ(image->size, *c.size) << c.name;
     EXPECT_EQ(*image->data, c.bytes) << c.name;
   }
-  // A JPEG is its own JPEG form; a PNG has none until pixels can be decoded.
-  EXPECT_EQ(ui::jpegRepresentation(*ui::Image::fromData(jpeg(2, 2)), 0.7), jpeg(2, 2));
+  // The JPEG form is encoded from the decoded pixels: headers without pixels, and assets (never
+  // drawn headless), have none. Real photos go through the feedback screen's tests.
+  EXPECT_FALSE(ui::jpegRepresentation(*ui::Image::fromData(jpeg(2, 2)), 0.7));
   EXPECT_FALSE(ui::jpegRepresentation(*ui::Image::fromData(png(2, 2)), 0.7));
+  EXPECT_FALSE(ui::jpegRepresentation(*ui::Image::named("star-full"), 0.7));
 }
 
 class MailComposerTest : public ::testing::Test {

@@ -1,5 +1,8 @@
 #include "UiFixture.h"
 #include "foundation/RunLoop.h"
+#include "uikit/ActivityViewController.h"
+#include "uikit/Driver.h"
+#include "uikit/MailComposeViewController.h"
 #include "uikit/NavigationController.h"
 #include "uikit/TabBarController.h"
 
@@ -144,6 +147,111 @@ TEST_F(PresentationTest, ContainersExposeTheScreensThatPresentOnTopDescendsInto)
   innerNav->pushViewController(detail, false);
   EXPECT_EQ(innerNav->topViewController(), detail);
   EXPECT_EQ(innerNav->popViewController(false), detail);
+}
+
+TEST_F(PresentationTest, APushedScreenGetsTheBackButtonUnlessItHasALeftItemOrHidesIt) {
+  auto root = showRoot();
+  auto list = controller("list");
+  list->navigationItem().title = "Licenses";
+  auto navigation = std::make_shared<NavigationController>(list);
+  root->present(navigation, false);
+  device.advance(0);
+  EXPECT_FALSE(Driver::find("navigationBackButton"))
+      << "the first screen has nothing to go back to";
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> belowTitle;
+    bool ownLeftItem;
+    bool hidesBackButton;
+    std::optional<std::string> back;  // the back button's title; absent: none
+  };
+  const Case cases[] = {
+      {"titled below", "Licenses", false, false, "Licenses"},
+      {"untitled below", std::nullopt, false, false, "Back"},
+      {"its own left item", "Licenses", true, false, std::nullopt},
+      {"hidden", "Licenses", false, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list->navigationItem().title = c.belowTitle;
+    auto detail = controller("detail");
+    if (c.ownLeftItem)
+      detail->navigationItem().leftBarButtonItem =
+          BarButtonItem::system(BarButtonSystemItem::close, [] {});
+    detail->navigationItem().hidesBackButton = c.hidesBackButton;
+    navigation->pushViewController(detail, true);
+    device.advance(0.5);
+    auto back = Driver::find<Button>("navigationBackButton");
+    ASSERT_EQ(back != nullptr, c.back.has_value());
+    if (!back) {
+      navigation->popViewController(false);
+      continue;
+    }
+    EXPECT_EQ(back->title(), c.back);
+    ASSERT_TRUE(Driver::tap(back));
+    device.advance(0.5);
+    EXPECT_EQ(navigation->topViewController(), list);
+    EXPECT_FALSE(detail->isAppeared());
+  }
+}
+
+TEST_F(PresentationTest, ASwipeDownClosesASheetButNoFullScreenOrModalScreen) {
+  auto root = showRoot();
+  EXPECT_EQ(Driver::swipeDown().refusal, "no presented screen is on screen");
+  struct Case {
+    ModalPresentationStyle style;
+    bool modal;
+    std::optional<std::string> refusal;  // absent: it goes
+  };
+  const Case cases[] = {
+      {ModalPresentationStyle::automatic, false, std::nullopt},
+      {ModalPresentationStyle::pageSheet, false, std::nullopt},
+      {ModalPresentationStyle::formSheet, false, std::nullopt},
+      {ModalPresentationStyle::popover, false, std::nullopt},
+      {ModalPresentationStyle::automatic, true, "Panel cannot be swiped away"},
+      {ModalPresentationStyle::fullScreen, false, "Panel is not shown as a sheet"},
+      {ModalPresentationStyle::overFullScreen, false, "Panel is not shown as a sheet"},
+      {ModalPresentationStyle::custom, false, "Panel is not shown as a sheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.style));
+    auto sheet = controller("sheet");
+    sheet->setTitle("Panel");
+    sheet->modalPresentationStyle = c.style;
+    sheet->isModalInPresentation = c.modal;
+    root->present(sheet, true);
+    EXPECT_EQ(Driver::swipeDown().refusal, "a screen transition is in progress");
+    device.advance(0.3);
+    journal->clear();
+    auto swiped = Driver::swipeDown();
+    EXPECT_EQ(swiped.ok, !c.refusal);
+    if (c.refusal) {
+      EXPECT_EQ(swiped.refusal, *c.refusal);
+      root->dismiss(false);
+    } else {
+      device.advance(0.3);
+      EXPECT_EQ(*journal, (Journal{"sheet.viewWillDisappear", "sheet.viewDidDisappear"}));
+    }
+    device.advance(0);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+  }
+
+  // The share sheet swiped away reports nothing shared; the mail composer stays until answered.
+  std::optional<bool> completed;
+  auto share = std::make_shared<ActivityViewController>(std::vector{ActivityItem::text("hi")});
+  share->completionWithItemsHandler = [&](std::optional<std::string>, bool done) {
+    completed = done;
+  };
+  root->present(share, false);
+  device.advance(0);
+  EXPECT_TRUE(Driver::swipeDown());
+  device.advance(0.3);
+  EXPECT_EQ(completed, false);
+  root->present(std::make_shared<MailComposeViewController>(), false);
+  device.advance(0);
+  EXPECT_FALSE(Driver::swipeDown());
+  EXPECT_TRUE(root->presentedViewController());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-from . import config, content, control, services
+from . import config, content, services
 
 CLONE_NEWNET = 0x40000000
 PR_SET_PDEATHSIG = 1
@@ -224,13 +224,13 @@ class Init:
                                   f"see {log}")
                 time.sleep(0.005)
 
-    def write_servers_file(self):
-        control.write_servers(self.state, [self.world["default_resolver"]], [])
-
     def start_stub(self):
         with open(self.path("resolv.conf"), "w") as f:
             f.write(f"nameserver {config.STUB_ADDR}\noptions timeout:2 attempts:2\n")
-        self.write_servers_file()
+        # Every name to the network's default resolver. From here on the device's system (its
+        # DNS forwarding) owns the file: it rewrites it and signals the stub.
+        with open(self.path("dnsmasq.servers"), "w") as f:
+            f.write(f"server={self.world['default_resolver']}\n")
         self._start(["dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
                      "--no-hosts", "--no-poll", f"--listen-address={config.STUB_ADDR}",
                      "--bind-interfaces", "--user=root", "--group=root", "--cache-size=0",
@@ -256,8 +256,7 @@ class Init:
 
     def env(self):
         env = dict(os.environ)
-        env.update({"VELQUOR_WORLD": self.state, "VELQUOR_WORLD_TOOL": TOOL,
-                    "SSL_CERT_FILE": self.path("ca.pem")})
+        env.update({"VELQUOR_WORLD": self.state, "SSL_CERT_FILE": self.path("ca.pem")})
         return env
 
     async def serve(self):

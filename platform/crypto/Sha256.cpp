@@ -1,15 +1,16 @@
-#include "ConfigDigest.h"
+#include "crypto/Sha256.h"
 
 #include <openssl/evp.h>
 
-namespace velquor {
+namespace crypto {
 
-std::string sha256Hex(std::string_view text) {
+std::string sha256Hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
+  out.reserve(2 * length);
   for (unsigned int i = 0; i < length; ++i) {
     out += kHex[digest[i] >> 4];
     out += kHex[digest[i] & 0xF];
@@ -17,4 +18,4 @@ std::string sha256Hex(std::string_view text) {
   return out;
 }
 
-}  // namespace velquor
+}  // namespace crypto

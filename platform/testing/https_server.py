@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""A local HTTPS server for the HTTP client's tests.
+"""The tests' local HTTPS server (vtest::LocalHttpsServer starts it).
 
 Usage: https_server.py DIR. Makes two test CAs and a server certificate for "localhost" (signed by
 the first) in DIR, listens on 127.0.0.1 (a free port), prints the port and its pid, and serves
-until it is killed or its parent goes away. Paths: /ok, /status-500, /redirect (to /ok), /redirect-loop, /huge (40 MiB,
-no length), /silent (never answers), /held (answers once /release has been asked for: a reply that
-waits for the test, not for a guess at the machine's speed), /release."""
+until it is killed or its parent goes away. Paths: /ok, /status-500, /redirect (to /ok),
+/redirect-loop, /huge (40 MiB, no length), /silent (never answers), /held (answers once /release
+has been asked for: a reply that waits for the test, not for a guess at the machine's speed),
+/release, and the world's test images (tools/world): /test/image.png and the others,
+/test/slow.png (the PNG after 1.5 s); anything else is 404."""
 import http.server
 import os
 import ssl
@@ -13,6 +15,12 @@ import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "world"))
+from worldlib import content  # noqa: E402
+
+IMAGES = content.test_images()
 
 
 def openssl(*args):
@@ -55,8 +63,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        path = self.path.split("?", 1)[0]
         try:
-            if self.path == "/ok":
+            if path == "/test/slow.png":
+                time.sleep(1.5)
+                path = "/test/image.png"
+            if path in IMAGES:
+                status, body, ctype = IMAGES[path]
+                self.reply(status, body, [("Content-Type", ctype)])
+            elif self.path == "/ok":
                 self.reply(200, b"hello", [("X-Test", "yes")])
             elif self.path == "/status-500":
                 self.reply(500, b"server trouble")
