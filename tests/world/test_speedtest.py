@@ -54,7 +54,8 @@ class SpeedTestInWorld(worldtest.AppInWorldTest):
         later = sorted(q["time"] for _, qs in asked.values() for q in qs
                        if q["time"] > queries[-1]["time"])
         if later:  # the next resolver is asked once the limit has passed
-            self.assertDelay((later[0] - queries[-1]["time"]) * 1000, 2000)
+            self.assertDelay((later[0] - queries[-1]["time"]) * 1000, 2000,
+                         slack_ms=worldtest.LOG_SLACK_MS)
         self.assertIn(f"DNS Server Unavaliable: {resolver['name']}", r["out"] + r["err"])
 
 

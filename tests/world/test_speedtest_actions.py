@@ -81,7 +81,8 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         probes = [q for q in self.world.log(address) if q["name"] == name]
         self.assertEqual(len(probes), 2, probes)
         self.assertFalse(any(q["answered"] for q in probes))
-        self.assertDelay((probes[1]["time"] - probes[0]["time"]) * 1000, 2000)
+        self.assertDelay((probes[1]["time"] - probes[0]["time"]) * 1000, 2000,
+                         slack_ms=worldtest.LOG_SLACK_MS)
         self.assertIn('phone: toast "DNS Connection Unsuccessful"',
                       between(out, "wait 4.5", "wait 4"))
         self.assertEqual(out.count("phone: toast"), 1)

@@ -32,7 +32,9 @@ def latency_query_name():
 
 # How early a world's delay may come: its responders sleep on asyncio's timers, which may wake a
 # little early, and the programs that measure round to whole milliseconds. Load on the machine
-# only ever makes a delay longer.
+# only ever makes a delay longer. Between two entries of a world's log, each stamped when the
+# world got to it, the app's own timer shows less exactly.
+LOG_SLACK_MS = 100
 WORLD_SLACK_MS = 2
 # What load may add to any one delay before a test calls it wrong: generous, since a busy machine
 # (or a sanitizer build) delays every step, and how close it comes belongs to the benches.
@@ -43,8 +45,8 @@ class DelayChecks:
     """A measured delay against the world's configured one: never below it (less the world's
     slack), never seconds above it."""
 
-    def assertDelay(self, measured_ms, configured_ms, msg=None):
-        self.assertGreaterEqual(measured_ms, configured_ms - WORLD_SLACK_MS, msg)
+    def assertDelay(self, measured_ms, configured_ms, msg=None, slack_ms=WORLD_SLACK_MS):
+        self.assertGreaterEqual(measured_ms, configured_ms - slack_ms, msg)
         self.assertLessEqual(measured_ms, configured_ms + LOAD_ALLOWANCE_MS, msg)
 
 
