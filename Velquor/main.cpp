@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
         listURL = std::string(value);
         return std::nullopt;
       }};
-  auto parsed = shell::parseProgramOptions(argc, argv, {std::move(listOption)});
+  auto parsed = shell::parseProgramOptions(
+      argc, argv, {std::move(listOption)},
+      std::string(velquor::build::kVersion) + " (build " + velquor::build::kBuildNumber + ")");
   if (auto* code = std::get_if<int>(&parsed)) return *code;
   auto& options = std::get<shell::ProgramOptions>(parsed);
 
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   shell::Shell shell(out);
   const bool terminal = !options.scriptFile && ::isatty(STDIN_FILENO) == 1;
   shell.setEchoCommands(!terminal);
+  shell.setKeepGoing(options.keepGoing);
   // As the phone runs it: the system hands the launch to an `AppDelegate`, which names the scene
   // configuration; its `SceneDelegate` owns the window and picks the root screen. The app lives
   // until the shell ends its process.

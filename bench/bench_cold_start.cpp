@@ -131,13 +131,15 @@ void BM_ColdStartToMainScreen(benchmark::State& state) {
   Scratch scratch;
   const auto device = scratch.dir("device");
   const auto setUp = scratch.file(
-      "setup.txt", "wait-for acceptButton 10\ntap acceptButton\nwait-for startButton 10\nquit\n");
-  if (runVelquor(device, setUp).output.find("startButton is on screen") == std::string::npos) {
+      "setup.txt",
+      "wait-for acceptButton 10\ntap acceptButton\nwait-for closeButton 10\ntap closeButton\n"
+      "wait-for startButton 10\nquit\n");
+  if (runVelquor(device, setUp).output.find("startButton can be tapped") == std::string::npos) {
     state.SkipWithError("could not accept consent on the bench device");
     return;
   }
   const auto script = scratch.file("main.txt", "wait-for startButton 10\nquit\n");
-  measure(state, device, script, "startButton is on screen", false);
+  measure(state, device, script, "startButton can be tapped", false);
 }
 BENCHMARK(BM_ColdStartToMainScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -145,7 +147,7 @@ BENCHMARK(BM_ColdStartToMainScreen)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_FirstRunToConsentScreen(benchmark::State& state) {
   Scratch scratch;
   const auto script = scratch.file("consent.txt", "wait-for acceptButton 10\nquit\n");
-  measure(state, scratch.dir("device"), script, "acceptButton is on screen", true);
+  measure(state, scratch.dir("device"), script, "acceptButton can be tapped", true);
 }
 BENCHMARK(BM_FirstRunToConsentScreen)
     ->UseManualTime()

@@ -2,7 +2,17 @@
 # Sets everything up, builds, and runs the whole test suite.
 #   scripts/test.sh              normal build (build/)
 #   scripts/test.sh --sanitize   address + undefined-behaviour sanitizer build (build-asan/)
+#   scripts/test.sh --help       this help
+# One suite or test: ninja -C build TARGET, then ctest --test-dir build -R REGEX
+# --output-on-failure. The tests labelled world need root (ctest -LE world leaves them out).
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
+    exit 0 ;;
+  ""|--sanitize) ;;
+  *) echo "scripts/test.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/setup.sh "$@"
 dir=build

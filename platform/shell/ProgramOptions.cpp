@@ -72,6 +72,10 @@ std::string shown(double value) {
 void printHelp(const std::vector<ProgramOption>& options) {
   std::printf("Velquor on the simulated device\nUsage: velquor [OPTIONS]\n\nOptions:\n");
   std::printf("  %-36s %s\n", "-h,--help", "Print this help message and exit");
+  std::printf("  %-36s %s\n", "--version", "Print the app's version and exit");
+  std::printf("  %-36s %s\n", "--keep-going", "Run every line of a script; without it a script");
+  std::printf("  %-36s %s\n", "", "stops, with exit code 1, at its first refused, unknown");
+  std::printf("  %-36s %s\n", "", "or misused line or a wait-for that ran out");
   for (const auto& option : options) {
     std::string left = option.name + " " + option.value;
     if (!option.defaultValue.empty()) left += " [" + option.defaultValue + "]";
@@ -87,7 +91,8 @@ void printHelp(const std::vector<ProgramOption>& options) {
 
 // A parser of our own, since a general one costs the program's start more than its screen.
 std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
-                                                      std::vector<ProgramOption> programOptions) {
+                                                      std::vector<ProgramOption> programOptions,
+                                                      const std::string& version) {
   ProgramOptions options;
   auto& s = options.device;
   s.dataDirectory = device::Device::defaultDataDirectory();
@@ -202,6 +207,14 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
     if (arg == "-h" || arg == "--help") {
       printHelp(table);
       return 0;
+    }
+    if (arg == "--version") {
+      std::printf("velquor %s\n", version.c_str());
+      return 0;
+    }
+    if (arg == "--keep-going") {
+      options.keepGoing = true;
+      continue;
     }
     // "--name value" or "--name=value".
     std::string_view name = arg;

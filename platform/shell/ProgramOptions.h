@@ -26,6 +26,8 @@ struct ProgramOptions {
   sdk::TrackingConfiguration tracking;
   sdk::LinkConfiguration links;
   std::optional<std::string> scriptFile;
+  // A script runs past the lines that do not succeed.
+  bool keepGoing = false;
 };
 
 // One option of the program: its name, its value's name, help and the default the help shows
@@ -38,11 +40,12 @@ struct ProgramOption {
   std::function<std::optional<std::string>(std::string_view)> apply;
 };
 
-// Parses argv; on --help or an error prints to stdout/stderr and returns the exit code to use.
-// Relative paths are taken from the caller's working directory. `programOptions` are the
-// program's own, taken and listed in the help after the device's.
+// Parses argv; on --help, --version (which prints `version`) or an error prints to stdout/stderr
+// and returns the exit code to use. Relative paths are taken from the caller's working directory.
+// `programOptions` are the program's own, taken and listed in the help after the device's.
 std::variant<ProgramOptions, int> parseProgramOptions(
-    int argc, char** argv, std::vector<ProgramOption> programOptions = {});
+    int argc, char** argv, std::vector<ProgramOption> programOptions = {},
+    const std::string& version = "");
 
 // Boots the device the options describe and sets the app's HTTP trust and the SDK stand-ins'
 // answers on it. Returns the

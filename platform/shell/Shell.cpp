@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 
 #include "device/Device.h"
+#include "foundation/Console.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TextForm.h"
 #include "sdk/Toast.h"
+#include "shell/LineEditor.h"
 #include "uikit/ActivityViewController.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"
@@ -95,7 +99,7 @@ class PhoneObserver : public ui::ApplicationObserver, public sdk::ToastObserver 
 }  // namespace
 
 Shell::Shell(Output& out) : out_(out) {
-  auto phone = std::make_shared<PhoneObserver>(out);
+  auto phone = std::make_shared<PhoneObserver>(out_);
   observer_ = phone;
   ui::Application::addObserver(phone);
   sdk::Toast::addObserver(phone);
@@ -118,36 +122,26 @@ void Shell::registerBuiltins() {
   registerCommand("tap", "tap NAME", [this](ShellArguments& args) {
     auto name = args.rest();
     if (!name) return false;
-    auto result = ui::Driver::tap(*name);
-    if (result)
-      out_ << "tapped " << *name << "\n";
-    else
-      out_ << "refused: " << result.refusal << "\n";
+    report(ui::Driver::tap(*name), "tapped " + *name);
     return true;
   });
   registerCommand("type", "type NAME TEXT", [this](ShellArguments& args) {
     auto name = args.word();
     auto text = args.rest();
     if (!name || !text) return false;
-    auto field = ui::Driver::find(*name);
-    auto result = field ? ui::Driver::type(field, *text)
-                        : ui::DriverResult::refused("no view named " + *name + " is on screen");
-    if (result)
-      out_ << "typed into " << *name << "\n";
-    else
-      out_ << "refused: " << result.refusal << "\n";
+    auto field = ui::Driver::resolve(*name);
+    report(field ? ui::Driver::type(field, *text)
+                 : ui::DriverResult::refused("no view named " + *name + " is on screen"),
+           "typed into " + *name);
     return true;
   });
   registerCommand("clear", "clear NAME", [this](ShellArguments& args) {
     auto name = args.rest();
     if (!name) return false;
-    auto field = ui::Driver::find(*name);
-    auto result = field ? ui::Driver::clear(field)
-                        : ui::DriverResult::refused("no view named " + *name + " is on screen");
-    if (result)
-      out_ << "cleared " << *name << "\n";
-    else
-      out_ << "refused: " << result.refusal << "\n";
+    auto field = ui::Driver::resolve(*name);
+    report(field ? ui::Driver::clear(field)
+                 : ui::DriverResult::refused("no view named " + *name + " is on screen"),
+           "cleared " + *name);
     return true;
   });
   registerCommand("scroll", "scroll NAME down|up|top|bottom", [this](ShellArguments& args) {
@@ -160,11 +154,7 @@ void Shell::registerBuiltins() {
     auto word = args.word();
     auto direction = word ? directions.find(*word) : directions.end();
     if (!name || direction == directions.end() || !args.empty()) return false;
-    auto result = ui::Driver::scroll(*name, direction->second);
-    if (result)
-      out_ << "scrolled " << *name << " " << *word << "\n";
-    else
-      out_ << "refused: " << result.refusal << "\n";
+    report(ui::Driver::scroll(*name, direction->second), "scrolled " + *name + " " + *word);
     return true;
   });
   registerCommand("wait", "wait SECONDS (0 to 3600)", [this](ShellArguments& args) {
@@ -197,20 +187,21 @@ void Shell::registerBuiltins() {
     auto word = args.word();
     auto seconds = word ? parseSeconds(*word) : std::nullopt;
     if (!name || !seconds || !args.empty()) return false;
-    auto shown = [&] { return ui::Driver::find(*name) != nullptr; };
+    // Until a tap on it would be taken: on screen, not covered, no screen coming or going.
+    auto tappable = [&] { return !ui::Driver::tapRefusal(*name); };
     auto& loop = foundation::RunLoop::main();
     if (loop.clock().isManual()) {
-      // Small steps, so the wait ends close to the moment the view shows.
+      // Small steps, so the wait ends close to the moment the view can be tapped.
       constexpr double step = 0.05;
-      for (double waited = 0; !shown() && waited < *seconds; waited += step)
+      for (double waited = 0; !tappable() && waited < *seconds; waited += step)
         loop.advance(std::min(step, *seconds - waited));
     } else {
-      loop.runUntil(shown, *seconds);
+      loop.runUntil(tappable, *seconds);
     }
-    if (shown())
-      out_ << *name << " is on screen\n";
+    if (auto refusal = ui::Driver::tapRefusal(*name))
+      refuse(*name + " cannot be tapped after " + *word + " seconds: " + *refusal);
     else
-      out_ << *name << " did not show within " << *word << " seconds\n";
+      out_ << *name << " can be tapped\n";
     return true;
   });
   registerCommand("open-url", "open-url [--from APP] URL...", [this](ShellArguments& args) {
@@ -229,7 +220,7 @@ void Shell::registerBuiltins() {
       out_ << "opened the app with " << urls.size() << (urls.size() == 1 ? " link" : " links")
            << "\n";
     else
-      out_ << "refused: the app is not running\n";
+      refuse("the app is not running");
     return true;
   });
   registerCommand("mail", "mail send|cancel|save|fail", [this](ShellArguments& args) {
@@ -242,12 +233,9 @@ void Shell::registerBuiltins() {
     auto answer = word ? answers.find(*word) : answers.end();
     if (answer == answers.end() || !args.empty()) return false;
     auto composer = ui::MailComposeViewController::shown();
-    auto result = composer ? composer->finish(answer->second)
-                           : ui::DriverResult::refused("no mail composer is on screen");
-    if (result)
-      out_ << "mail composer: " << *word << "\n";
-    else
-      out_ << "refused: " << result.refusal << "\n";
+    report(composer ? composer->finish(answer->second)
+                    : ui::DriverResult::refused("no mail composer is on screen"),
+           "mail composer: " + *word);
     return true;
   });
   registerCommand("pick-photo", "pick-photo NAME|--cancel", [this](ShellArguments& args) {
@@ -257,21 +245,14 @@ void Shell::registerBuiltins() {
     auto result = !picker               ? ui::DriverResult::refused("no photo picker is on screen")
                   : *name == "--cancel" ? picker->cancel()
                                         : picker->pick(*name);
-    if (result)
-      out_ << (*name == "--cancel" ? std::string("cancelled the photo picker") : "picked " + *name)
-           << "\n";
-    else
-      out_ << "refused: " << result.refusal << "\n";
+    report(result,
+           *name == "--cancel" ? std::string("cancelled the photo picker") : "picked " + *name);
     return true;
   });
   registerCommand("swipe-down", "swipe-down (closes the sheet on top)",
                   [this](ShellArguments& args) {
                     if (!args.empty()) return false;
-                    auto result = ui::Driver::swipeDown();
-                    if (result)
-                      out_ << "swiped down\n";
-                    else
-                      out_ << "refused: " << result.refusal << "\n";
+                    report(ui::Driver::swipeDown(), "swiped down");
                     return true;
                   });
   registerCommand("help", "help", [this](ShellArguments& args) {
@@ -286,6 +267,18 @@ void Shell::registerBuiltins() {
   });
 }
 
+void Shell::refuse(const std::string& reason) {
+  out_ << "refused: " << reason << "\n";
+  lineFailed_ = true;
+}
+
+void Shell::report(const ui::DriverResult& result, const std::string& done) {
+  if (result)
+    out_ << done << "\n";
+  else
+    refuse(result.refusal);
+}
+
 void Shell::printHelp() {
   out_ << "commands (one a line; # starts a comment line; \"quotes\" keep spaces):\n";
   for (const auto& name : order_) out_ << "  " << commands_.at(name).usage << "\n";
@@ -293,20 +286,28 @@ void Shell::printHelp() {
 
 bool Shell::execute(const std::string& line) {
   if (quit_) return false;
+  lineFailed_ = false;
   const std::string text = trimmed(line);
   if (text.empty() || text[0] == '#') return true;
-  if (echo_) out_ << "> " << text << "\n";
+  if (echo_) {
+    out_ << "> " << text << "\n";
+    out_.flush();
+  }
 
   const auto nameEnd = text.find_first_of(" \t");
   const std::string name = text.substr(0, nameEnd);
   auto command = commands_.find(name);
   if (command == commands_.end()) {
     out_ << "unknown command \"" << name << "\" (help lists the commands)\n";
+    lineFailed_ = true;
   } else {
     ShellArguments arguments(nameEnd == std::string::npos ? std::string() : text.substr(nameEnd));
     // Copied: a handler may register commands, replacing the entry it runs from.
     const Command current = command->second;
-    if (!current.handler(arguments)) out_ << "usage: " << current.usage << "\n";
+    if (!current.handler(arguments)) {
+      out_ << "usage: " << current.usage << "\n";
+      lineFailed_ = true;
+    }
   }
   out_.flush();
   if (!quit_) runDue();
@@ -324,10 +325,17 @@ void Shell::runDue() {
   }
 }
 
-int Shell::finish() {
+bool Shell::stopsHere(std::size_t lineNumber) {
+  if (!lineFailed_ || keepGoing_) return false;
+  out_ << "stopped at line " << lineNumber
+       << ", which did not succeed (--keep-going runs the rest)\n";
+  return true;
+}
+
+int Shell::finish(int code) {
   out_.flush();
   device::Device::current().terminateApp();
-  return 0;
+  return code;
 }
 
 void Shell::Input::take(std::string_view bytes) {
@@ -348,46 +356,91 @@ void Shell::Input::end() {
   if (reader.droppedLines() != dropped) lines.emplace_back(std::nullopt);
 }
 
-void Shell::executeTaken(Input& input) {
-  while (!quit_ && !input.lines.empty()) {
+bool Shell::executeLine(const std::optional<std::string>& line, bool script) {
+  if (line) {
+    execute(*line);
+  } else {
+    lineFailed_ = false;
+    refuse("a line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    out_.flush();
+  }
+  ++lineNumber_;
+  if (script && stopsHere(lineNumber_)) exitCode_ = 1;
+  return !quit_ && exitCode_ == 0;
+}
+
+void Shell::executeTaken(Input& input, bool script) {
+  while (!quit_ && exitCode_ == 0 && !input.lines.empty()) {
     auto line = std::move(input.lines.front());
     input.lines.pop_front();
-    if (line) {
-      execute(*line);
-    } else {
-      out_ << "refused: a line longer than " << kMaxLineBytes << " bytes\n";
-      out_.flush();
-    }
+    executeLine(line, script);
   }
 }
 
 int Shell::run(std::FILE* in) {
   Input input;
   char chunk[65536];
-  while (!quit_) {
+  while (!quit_ && exitCode_ == 0) {
     // What is there, as it comes: a script may be a pipe that is still being written.
     const ssize_t n = ::read(::fileno(in), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       input.end();
-      executeTaken(input);
+      executeTaken(input, true);
       break;
     }
     // A NUL inside a line does not end it.
     input.take(std::string_view(chunk, static_cast<std::size_t>(n)));
-    executeTaken(input);
+    executeTaken(input, true);
   }
-  return finish();
+  return finish(exitCode_);
+}
+
+std::vector<std::string> Shell::completions(const std::string&, bool first) const {
+  return first ? order_ : ui::Driver::namesOnScreen();
 }
 
 int Shell::runTerminal(int fd) {
   const bool terminal = ::isatty(fd) == 1;
   auto& loop = foundation::RunLoop::main();
   Input input;
+  std::deque<std::string> typed;
   bool ended = false;
+  std::unique_ptr<LineEditor> editor;
+  if (terminal) {
+    editor = std::make_unique<LineEditor>(
+        kPrompt,
+        [this](const std::string& before, bool first) { return completions(before, first); },
+        [&](std::optional<std::string> line) {
+          if (line)
+            typed.push_back(std::move(*line));
+          else
+            ended = true;
+        });
+    // Lines that come while the prompt waits (the app's, the phone's) take it off its line;
+    // it is printed again once they are out.
+    out_.setBeforeWrite([&] {
+      if (editor->shown()) editor->hide();
+    });
+    foundation::Console::setSink([this](foundation::LogStream stream, const std::string& line) {
+      if (stream == foundation::LogStream::console) {
+        out_ << line << "\n";
+        out_.flush();
+      } else {
+        out_.prepare();
+        std::fprintf(stderr, "Velquor: %s\n", line.c_str());
+        std::fflush(stderr);
+      }
+    });
+  }
   foundation::RunLoop::WatchId watch = 0;
   // The watch only collects input; commands run here between turns, never inside a turn.
   watch = loop.watch(fd, POLLIN, [&](short) {
+    if (editor) {
+      editor->readInput();
+      if (ended) loop.unwatch(watch);
+      return;
+    }
     char chunk[4096];
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
@@ -398,27 +451,27 @@ int Shell::runTerminal(int fd) {
       loop.unwatch(watch);
     }
   });
-  auto prompt = [&] {
-    if (!terminal) return;
-    out_ << kPrompt;
-    out_.flush();
-  };
-  prompt();
-  while (!quit_) {
-    const bool ranCommand = !input.lines.empty();
-    executeTaken(input);
-    if (ranCommand && !quit_) prompt();
-    if (quit_) break;
+  while (!quit_ && exitCode_ == 0) {
+    // Input that is no terminal is a script, and stops as one.
+    executeTaken(input, !terminal);
+    while (!typed.empty() && executeLine(typed.front(), false)) typed.pop_front();
+    if (quit_ || exitCode_ != 0) break;
     if (ended) {
       input.end();  // a last line without its newline
-      executeTaken(input);
+      executeTaken(input, !terminal);
       if (terminal) out_ << "\n";
       break;
     }
+    if (editor) editor->show();
     loop.runOnce(std::numeric_limits<double>::infinity());
   }
   loop.unwatch(watch);
-  return finish();
+  if (terminal) {
+    out_.setBeforeWrite(nullptr);
+    foundation::Console::setSink(nullptr);
+  }
+  editor.reset();
+  return finish(exitCode_);
 }
 
 }  // namespace shell

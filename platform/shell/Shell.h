@@ -15,7 +15,8 @@
 
 namespace ui {
 class ApplicationObserver;
-}
+struct DriverResult;
+}  // namespace ui
 
 namespace shell {
 
@@ -57,6 +58,27 @@ class StringOutput final : public Output {
   std::string text_;
 };
 
+// Writes through to another output, first calling a hook (at the terminal: take the prompt off
+// its line, so what is printed while a person types does not run into it).
+class GuardedOutput final : public Output {
+ public:
+  explicit GuardedOutput(Output& to) : to_(to) {}
+  void write(std::string_view text) override {
+    prepare();
+    to_.write(text);
+  }
+  // What is due before anything else reaches the screen.
+  void prepare() {
+    if (before_) before_();
+  }
+  void flush() override { to_.flush(); }
+  void setBeforeWrite(std::function<void()> hook) { before_ = std::move(hook); }
+
+ private:
+  Output& to_;
+  std::function<void()> before_;
+};
+
 // The device's command shell: a person, or a script, acting on the app one command a line.
 // User actions go through the toolkit's driver, as tests do; everything runs on the main run
 // loop's thread. The app adds its own commands and lifecycle behaviour through
@@ -91,11 +113,23 @@ class Shell {
   // reads like a session at the terminal.
   void setEchoCommands(bool echo) { echo_ = echo; }
 
+  // A script stops at its first line that did not succeed (refused, unknown, misused, or a
+  // `wait-for` that ran out), with exit code 1; with keep-going it runs on, as a person does.
+  void setKeepGoing(bool keepGoing) { keepGoing_ = keepGoing; }
+
+  // Says why the command's action was refused, and marks the line as not succeeded. Commands
+  // report every refusal through it.
+  void refuse(const std::string& reason);
+  // The done text, or the refusal.
+  void report(const ui::DriverResult& result, const std::string& done);
+
   // Runs the commands of a script (read from the stream's descriptor as the bytes come), one a
   // line, until `quit` or its end, then ends the app's process state. Returns the exit code.
   int run(std::FILE* in);
   // Reads commands from a descriptor watched on the main run loop, so timers keep firing while
-  // it waits for input; prompts when the descriptor is a terminal. Ends as `run` does.
+  // it waits for input. At a terminal it prompts, edits lines (history, Tab completes commands
+  // and the names on screen) and prints the prompt again after lines that came meanwhile;
+  // other input is read as a script. Ends as `run` does.
   int runTerminal(int fd);
 
   // One line: runs the command on it (blank lines and lines starting with # do nothing), then
@@ -116,15 +150,20 @@ class Shell {
     void take(std::string_view bytes);
     void end();
   };
-  // Runs the lines taken so far, until `quit`.
-  void executeTaken(Input& input);
+  // Runs one line (an absent one was over the cap and is refused); a script's line that did not
+  // succeed stops the run. Whether to go on.
+  bool executeLine(const std::optional<std::string>& line, bool script);
+  // Runs the lines taken so far, until `quit` or a script's line stops the run.
+  void executeTaken(Input& input, bool script);
 
   void registerBuiltins();
   void runDue();
-  int finish();
+  bool stopsHere(std::size_t lineNumber);
+  int finish(int code);
   void printHelp();
+  std::vector<std::string> completions(const std::string& before, bool first) const;
 
-  Output& out_;
+  GuardedOutput out_;
   std::map<std::string, Command> commands_;
   std::vector<std::string> order_;  // for help, in the order registered
   std::vector<Hook> backgroundHooks_;
@@ -132,6 +171,10 @@ class Shell {
   std::shared_ptr<ui::ApplicationObserver> observer_;
   bool echo_ = false;
   bool quit_ = false;
+  bool keepGoing_ = false;
+  bool lineFailed_ = false;
+  std::size_t lineNumber_ = 0;
+  int exitCode_ = 0;
 };
 
 }  // namespace shell

@@ -4,9 +4,11 @@
 Usage: https_server.py DIR. Makes two test CAs and a server certificate for "localhost" (signed by
 the first) in DIR, listens on 127.0.0.1 (a free port), prints the port and its pid, and serves
 until it is killed or its parent goes away. Paths: /ok, /status-500, /redirect (to /ok),
-/redirect-loop, /huge (40 MiB, no length), /silent (never answers), /slow (answers after 1.5 s),
-/downgrade (to /ok over http), /drip (a byte every 0.2 s), /trickle (1 KB every 0.1 s, never
-ending), and the world's test images (tools/world): /test/image.png and the others,
+/redirect-loop, /huge (40 MiB, no length), /silent (never answers),
+/held (answers once /release has been asked for: a reply that waits for the test, not for a
+guess at the machine's speed), /release, /downgrade (to /ok over http), /drip (a byte every
+0.2 s), /trickle (1 KB every 0.1 s, never ending), and the world's test images (tools/world):
+/test/image.png and the others,
 /test/slow.png (the PNG after 1.5 s); anything else is 404."""
 import http.server
 import os
@@ -43,6 +45,9 @@ def make_certs(d):
     openssl("x509", "-req", "-in", f"{d}/server.csr", "-CA", f"{d}/ca.pem", "-CAkey",
             f"{d}/ca.key", "-CAcreateserial", "-out", f"{d}/server.pem", "-days", "2",
             "-extfile", f"{d}/ext.cnf")
+
+
+RELEASED = threading.Event()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -93,9 +98,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(b" " * size)
                     self.wfile.flush()
                     time.sleep(pause)
-            elif self.path == "/slow":
-                time.sleep(1.5)
+            elif self.path == "/held":
+                RELEASED.wait(60)
                 self.reply(200, b"late")
+            elif self.path == "/release":
+                RELEASED.set()
+                self.reply(200, b"")
             elif self.path == "/silent":
                 time.sleep(60)
             else:

@@ -28,6 +28,25 @@ void frontToBack(View& view, const std::function<void(View&)>& visit) {
   visit(view);
 }
 
+bool shown(const View& view) {
+  for (const View* v = &view; v; v = v->superviewPointer())
+    if (v->isHidden() || v->alpha() < 0.01) return false;
+  return true;
+}
+
+Point originInWindow(const View& view) {
+  Point at{};
+  for (const View* v = &view; v; v = v->superviewPointer()) {
+    at.x += v->frame().origin.x;
+    at.y += v->frame().origin.y;
+    if (const View* parent = v->superviewPointer()) {
+      at.x -= parent->bounds().origin.x;
+      at.y -= parent->bounds().origin.y;
+    }
+  }
+  return at;
+}
+
 // A screen as a person would name it: its scene, the title its bar shows, or its view's class.
 std::string screenName(const ViewController& screen) {
   if (!screen.sceneIdentifier().empty()) return screen.sceneIdentifier();
@@ -68,6 +87,19 @@ std::shared_ptr<View> Driver::find(const std::string& identifier) {
   for (auto& v : all)
     if (!unreachableReason(*v)) return v;
   return all.empty() ? nullptr : all.front();
+}
+
+std::vector<std::shared_ptr<View>> Driver::shownInOrder(const std::string& identifier) {
+  auto all = findAll(identifier);
+  std::reverse(all.begin(), all.end());  // tree order breaks ties
+  std::vector<std::shared_ptr<View>> found;
+  for (auto& v : all)
+    if (shown(*v)) found.push_back(v);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    const Point pa = originInWindow(*a), pb = originInWindow(*b);
+    return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+  });
+  return found;
 }
 
 std::shared_ptr<Button> Driver::findButton(const std::string& title) {
@@ -224,11 +256,31 @@ DriverResult Driver::scroll(const std::string& identifier, Scroll direction) {
   return DriverResult::done();
 }
 
-DriverResult Driver::tap(const std::string& identifierOrTitle) {
-  if (auto view = find(identifierOrTitle)) return tap(view);
-  if (auto button = findButton(identifierOrTitle)) return tap(button);
-  if (auto text = findLabel(identifierOrTitle)) return tap(text->superview());
-  return DriverResult::refused("no view or button named " + identifierOrTitle + " is on screen");
+std::shared_ptr<View> Driver::resolve(const std::string& name) {
+  if (auto view = find(name)) return view;
+  if (auto button = findButton(name)) return button;
+  if (auto text = findLabel(name)) return text->superview();
+  // NAME#N, when no view is named so itself.
+  const auto hash = name.rfind('#');
+  if (hash == std::string::npos || hash == 0 || hash + 1 == name.size()) return nullptr;
+  std::size_t n = 0;
+  for (char c : name.substr(hash + 1)) {
+    if (c < '0' || c > '9' || n > 100000) return nullptr;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  auto rows = shownInOrder(name.substr(0, hash));
+  return n >= 1 && n <= rows.size() ? rows[n - 1] : nullptr;
+}
+
+std::optional<std::string> Driver::tapRefusal(const std::string& name) {
+  auto view = resolve(name);
+  if (!view) return "no view or button named " + name + " is on screen";
+  return unreachableReason(*view);
+}
+
+DriverResult Driver::tap(const std::string& name) {
+  if (auto view = resolve(name)) return tap(view);
+  return DriverResult::refused(*tapRefusal(name));
 }
 
 DriverResult Driver::swipeDown() {

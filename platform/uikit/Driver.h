@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,13 +48,21 @@ class Driver {
   // Why a tap on the view would not reach it now; nullopt when it would.
   static std::optional<std::string> unreachableReason(const View& view);
 
+  // What a tap on that name reaches: the view with that outlet name (NAME#N: the N-th of the
+  // views on screen sharing the name, top to bottom, as `describe` numbers them), else the button
+  // showing that title, else the view under a label showing that text; nullptr when none shows.
+  static std::shared_ptr<View> resolve(const std::string& name);
+  // Why a tap on that name would be refused now (not on screen, covered, a transition running);
+  // nullopt when it can be tapped. `tap` and the shell's waiting go by this one rule.
+  static std::optional<std::string> tapRefusal(const std::string& name);
+
   // A tap: a tap recogniser on the view or the nearest ancestor with one takes it (even one
   // without actions); else a control sends touch-up-inside, a text input begins editing, a
   // cell is selected.
   static DriverResult tap(const std::shared_ptr<View>& view);
-  // By outlet name, else by button title, else on a label showing the text: labels take no
-  // touches, so the tap lands on the view under it (a list row showing a name).
-  static DriverResult tap(const std::string& identifierOrTitle);
+  // On what `resolve` finds: labels take no touches, so a tap on a label's text lands on the
+  // view under it (a list row showing a name).
+  static DriverResult tap(const std::string& name);
 
   // Typing as a user: the field becomes first responder, then each character is offered to the
   // delegate and, when allowed, entered with an editing-changed event.
@@ -77,9 +86,16 @@ class Driver {
   // The visible tree as text, one view a line: identifier, class and content (text, title,
   // image, colours); screens and alerts are headed by their controllers, top-most last.
   static std::string describe();
+  // The names `describe` prints for the views on screen, sorted (for completing a command).
+  static std::vector<std::string> namesOnScreen();
 
  private:
   static std::string label(const View& view);
+  // The views on screen (not hidden, not transparent) with that outlet name, top to bottom,
+  // then left to right: the order NAME#N counts in.
+  static std::vector<std::shared_ptr<View>> shownInOrder(const std::string& identifier);
+  // Each view on screen with an outlet name, named as `describe` prints it (NAME or NAME#N).
+  static std::map<const View*, std::string> shownNames();
 };
 
 }  // namespace ui

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "foundation/TextForm.h"
@@ -19,7 +23,9 @@ bool hasContent(const std::vector<std::string>& fields) {
   return false;
 }
 
-void dump(const View& view, int depth, std::ostringstream& out) {
+using Names = std::map<const View*, std::string>;
+
+void dump(const View& view, int depth, std::ostringstream& out, const Names& names) {
   if (view.isHidden() || view.alpha() < 0.01) return;
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   if (auto controller = view.viewController()) {
@@ -39,22 +45,51 @@ void dump(const View& view, int depth, std::ostringstream& out) {
   int childDepth = depth;
   if (!view.identifier().empty() || hasContent(fields)) {
     out << std::string(static_cast<std::size_t>(depth) * 2, ' ')
-        << (view.identifier().empty() ? "-" : view.identifier()) << " " << view.className();
+        << (view.identifier().empty() ? "-" : view.identifier());
+    if (auto name = names.find(&view); name != names.end())
+      out << name->second.substr(view.identifier().size());
+    out << " " << view.className();
     for (const auto& f : fields) out << " " << f;
     out << "\n";
     ++childDepth;
   }
-  for (const auto& child : view.subviews()) dump(*child, childDepth, out);
+  for (const auto& child : view.subviews()) dump(*child, childDepth, out, names);
 }
 
 }  // namespace
+
+std::map<const View*, std::string> Driver::shownNames() {
+  std::map<const View*, std::string> names;
+  auto w = window();
+  if (!w) return names;
+  std::set<std::string> seen;
+  std::function<void(const View&)> collect = [&](const View& v) {
+    if (!v.identifier().empty() && seen.insert(v.identifier()).second) {
+      const auto rows = shownInOrder(v.identifier());
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        names[rows[i].get()] =
+            rows.size() > 1 ? v.identifier() + "#" + std::to_string(i + 1) : v.identifier();
+    }
+    for (const auto& child : v.subviews()) collect(*child);
+  };
+  collect(*w);
+  return names;
+}
+
+std::vector<std::string> Driver::namesOnScreen() {
+  std::vector<std::string> names;
+  for (const auto& [view, name] : shownNames()) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string Driver::describe() {
   auto w = window();
   if (!w) return "no key window\n";
   std::ostringstream out;
   out << "window " << ui::describe(w->bounds()) << "\n";
-  for (const auto& child : w->subviews()) dump(*child, 1, out);
+  const auto names = shownNames();
+  for (const auto& child : w->subviews()) dump(*child, 1, out, names);
   return out.str();
 }
 

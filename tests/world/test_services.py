@@ -11,7 +11,7 @@ def rtts(ping_output):
     return [float(m) for m in re.findall(r"time=([\d.]+) ms", ping_output)]
 
 
-class DefaultWorldTest(unittest.TestCase):
+class DefaultWorldTest(worldtest.DelayChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         worldtest.need_root(cls)
@@ -27,7 +27,7 @@ class DefaultWorldTest(unittest.TestCase):
         targets += [(r["address"], r["delay_ms"]) for r in self.layout["resolvers"]
                     if r["address"] in ("2620:fe::fe", "195.46.39.39")]
         results = self.world.run_many(
-            [["ping", "-n", "-c", "4", "-i", "0.1", "-W", "1", addr] for addr, _ in targets])
+            [["ping", "-n", "-c", "4", "-i", "0.1", "-W", "5", addr] for addr, _ in targets])
         for (addr, delay), r in zip(targets, results):
             with self.subTest(addr=addr, delay=delay):
                 times = rtts(r["out"])
@@ -36,7 +36,7 @@ class DefaultWorldTest(unittest.TestCase):
                 else:
                     self.assertEqual(len(times), 4, r["out"] + r["err"])
                     # The fastest of four: other work on the machine only ever adds.
-                    self.assertAlmostEqual(min(times), delay, delta=2)
+                    self.assertDelay(min(times), delay)
 
     def test_resolvers_answer_after_their_delay_and_log_the_query(self):
         name = f"q-{uuid.uuid4().hex[:8]}.example"
@@ -61,8 +61,7 @@ class DefaultWorldTest(unittest.TestCase):
                 want = answers["default6" if qtype == "AAAA" else "default4"]
                 self.assertRegex(r["out"], rf"{re.escape(name)}\.\s+\d+\s+IN\s+{qtype}\s+{want}")
                 took = int(re.search(r"Query time: (\d+) msec", r["out"]).group(1))
-                self.assertGreaterEqual(took, delay - 1)
-                self.assertLessEqual(took, delay + 15)
+                self.assertDelay(took, delay)
 
     def test_stub_follows_the_forwarding_control(self):
         default = self.layout["device"]["resolver"]

@@ -37,10 +37,15 @@ class SpeedTestInWorld(worldtest.AppInWorldTest):
         delays = {res["name"]: res["delay_ms"] for res in answering.values()}
         self.assertEqual(set(shown), set(delays))
         for resolver_name, ms in shown.items():
-            self.assertGreaterEqual(ms, delays[resolver_name] - 2, resolver_name)  # the world: ±2 ms
-            self.assertLess(ms, delays[resolver_name] + 500, resolver_name)
-        by_delay = sorted(answering.values(), key=lambda res: res["delay_ms"])
-        self.assertEqual(sorted(shown, key=shown.get), [res["name"] for res in by_delay])
+            self.assertDelay(ms, delays[resolver_name], resolver_name)
+        # The results rank by the figures measured (load may swap resolvers a few ms apart),
+        # the one that failed last.
+        rows = worldtest.result_rows(r["out"][r["out"].rindex("> show\n"):].splitlines())
+        failed = [res["name"] for res, _ in asked.values() if res["delay_ms"] == "drop"]
+        self.assertEqual(sorted(name for name, _ in rows), sorted(list(delays) + failed))
+        measured = [ms for _, ms in rows if ms is not None]
+        self.assertEqual(measured, sorted(measured))
+        self.assertIsNone(rows[-1][1])
 
         # The dropping resolver: failed in both passes, after the 2 s limit.
         (dropped, (resolver, queries)), = [(a, v) for a, v in asked.items()
@@ -49,7 +54,8 @@ class SpeedTestInWorld(worldtest.AppInWorldTest):
         later = sorted(q["time"] for _, qs in asked.values() for q in qs
                        if q["time"] > queries[-1]["time"])
         if later:  # the next resolver is asked once the limit has passed
-            self.assertAlmostEqual(later[0] - queries[-1]["time"], 2.0, delta=0.25)
+            self.assertDelay((later[0] - queries[-1]["time"]) * 1000, 2000,
+                         slack_ms=worldtest.LOG_SLACK_MS)
         self.assertIn(f"DNS Server Unavaliable: {resolver['name']}", r["out"] + r["err"])
 
 

@@ -7,29 +7,11 @@ import unittest
 
 import worldtest
 
-ROW_NAME = re.compile(r'^\s+serverNameLabel Label text="(.*)" ')
-ROW_FIGURE = re.compile(r'^\s+pingLabel Label text="(?:Latency: (\d+)ms|DNS Server Unavaliable: .*)"')
-
 
 def between(out, first, last):
     """The lines of the output after the command `first` up to the command `last`."""
     start = out.index(f"> {first}\n")
     return out[start:out.index(f"> {last}\n", start)].splitlines()
-
-
-def result_rows(lines):
-    """The speed test's rows as shown: (name, whole ms or None for unavailable). A row seen on
-    both sides of a swipe counts once."""
-    rows, name = [], None
-    for line in lines:
-        if m := ROW_NAME.match(line):
-            name = m.group(1)
-        elif (m := ROW_FIGURE.match(line)) and name is not None:
-            row = (name, int(m.group(1)) if m.group(1) else None)
-            if row not in rows:
-                rows.append(row)
-            name = None
-    return rows
 
 
 class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
@@ -61,13 +43,12 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         self.assertTrue(all(q["answered"] for q in probes))
 
         # The results: the new entry among them, at the place its figure (the echo's) gives it.
-        rows = result_rows(between(out, "show", "tap newVelquorView"))
+        rows = worldtest.result_rows(between(out, "show", "tap newVelquorView"))
         self.assertEqual(len(rows), 11, rows)
         figures = dict(rows)
         echo_ms = self.resolver(address).get("echo_ms", self.resolver(address)["delay_ms"])
-        # Never below the world's delay (kept to ±2 ms); how close is the benches' business.
-        self.assertGreaterEqual(figures["World Google"], echo_ms - 2)
-        self.assertLess(figures["World Google"], echo_ms + 500)
+        # Never below the world's delay; how close is the benches' business.
+        self.assertDelay(figures["World Google"], echo_ms)
         measured = [ms for _, ms in rows if ms is not None]
         self.assertEqual(measured, sorted(measured))
         self.assertEqual(rows[-1], ("SafeDNS", None))
@@ -100,7 +81,8 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         probes = [q for q in self.world.log(address) if q["name"] == name]
         self.assertEqual(len(probes), 2, probes)
         self.assertFalse(any(q["answered"] for q in probes))
-        self.assertAlmostEqual(probes[1]["time"] - probes[0]["time"], 2.0, delta=0.25)
+        self.assertDelay((probes[1]["time"] - probes[0]["time"]) * 1000, 2000,
+                         slack_ms=worldtest.LOG_SLACK_MS)
         self.assertIn('phone: toast "DNS Connection Unsuccessful"',
                       between(out, "wait 4.5", "wait 4"))
         self.assertEqual(out.count("phone: toast"), 1)

@@ -30,7 +30,7 @@ def shows(output):
 
 
 def label(screen, name):
-    found = re.search(rf"^\s*{name} \w+ text=\"([^\"]*)\"", screen, re.M)
+    found = re.search(rf"^\s*{name}(?:#1)? \w+ text=\"([^\"]*)\"", screen, re.M)
     return found.group(1) if found else None
 
 
@@ -51,6 +51,19 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
     def app(self, script, timeout=60):
         r = self.velquor_run(script, timeout=timeout)
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
+        return r
+
+    def app_then(self, script, action, after="^tapped newVpnButtonView$"):
+        """Runs the app with a script and, once its output matches `after`, a shell action beside
+        it: the action waits for the app, not for a guess at how long the app takes to start."""
+        out, err = (os.path.join(self.data.name, name) for name in ("out", "err"))
+        r = self.world.sh(
+            f"{worldtest.VELQUOR} --data-dir {self.device} --network up --script "
+            f"{os.path.join(worldtest.SCRIPTS, script)} >{out} 2>{err} & app=$!; "
+            f"for i in $(seq 1200); do grep -q '{after}' {out} && break; sleep 0.05; done; "
+            f"{action}; wait $app", timeout=90)
+        with open(out) as o, open(err) as e:
+            r.update(out=o.read(), err=e.read())
         return r
 
     def hello(self):
@@ -84,7 +97,7 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
         self.assertIn("vpn_connect : Parameter: Optional([\"location\": \"Optional(\\\"USA\\\")\"])",
                       out)
         seen = statuses(out)
-        self.assertEqual(seen[-2:], [CONNECTING, CONNECTED], out)
+        self.assertTrue(worldtest.settled(seen, [CONNECTING, CONNECTED]), out)
         # The result comes with the sixth tick, not with the engine's connected.
         self.assertNotIn("ConnectedViewController", before)
         self.assertIn("screen ConnectedViewController", result)
@@ -141,7 +154,8 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
         shown = clock_seconds(label(page, "timeLabel"))
         self.assertGreaterEqual(shown, int(before_relaunch - started) - 1)
         self.assertLessEqual(shown, int(time.time() - started) + 1)
-        self.assertEqual(statuses(relaunch["out"])[-2:], [5, DISCONNECTED], relaunch["out"])
+        self.assertTrue(worldtest.settled(statuses(relaunch["out"]), [CONNECTED, 5, DISCONNECTED]),
+                        relaunch["out"])
         self.assertIn("screen DisconnectedViewController", stopped)
         self.assertNotIn("hello from USA", self.hello())
         self.assertEqual(self.egress(), ("eth0", "192.0.2.2"))
@@ -155,21 +169,16 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
         self.assertIn("screen ConnectedViewController", shows(reconnect["out"])[0])
         self.assertIn("hello from USA", self.hello())
         pid = self.world.read("vpn/0-usa/openvpn.pid").strip()
-        watch, drop = self.world.run_many(
-            [[worldtest.VELQUOR, "--data-dir", self.device, "--network", "up", "--script",
-              os.path.join(worldtest.SCRIPTS, "vpn_drop.txt")],
-             ["bash", "-c", f"sleep 2; kill -USR1 {pid}"]], timeout=60)
+        watch = self.app_then("vpn_drop.txt", f"kill -USR1 {pid}")
         self.assertEqual(watch["rc"], 0, watch["out"] + watch["err"])
-        self.assertEqual(statuses(watch["out"]), [REASSERTING, CONNECTED], watch["out"])
+        self.assertTrue(worldtest.settled(statuses(watch["out"]), [REASSERTING, CONNECTED]), watch["out"])
         self.assertEqual(label(shows(watch["out"])[-1], "vpnStatusButton"), "Connected")
         self.assertIn("hello from USA", self.hello())
 
         # An engine that dies takes the page to not connected.
-        watch, kill = self.world.run_many(
-            [[worldtest.VELQUOR, "--data-dir", self.device, "--network", "up", "--script",
-              os.path.join(worldtest.SCRIPTS, "vpn_watch.txt")],
-             ["bash", "-c", f"sleep 4; kill -9 $({ENGINE_PID})"]], timeout=60)
-        self.assertEqual(kill["rc"], 0, kill)
+        watch = self.app_then("vpn_watch.txt", f"kill -9 $({ENGINE_PID})",
+                              after='vpnStatusButton .*text="Connected"')
+        self.assertEqual(watch["rc"], 0, watch["out"] + watch["err"])
         page, after = shows(watch["out"])
         self.assertEqual(label(page, "vpnStatusButton"), "Connected", page)
         self.assertEqual(label(after, "vpnStatusButton"), "Not Connected", after)

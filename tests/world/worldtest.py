@@ -35,6 +35,57 @@ def latency_query_name():
     return build_setting("kLatencyQueryName")
 
 
+# How early a world's delay may come: its responders sleep on asyncio's timers, which may wake a
+# little early, and the programs that measure round to whole milliseconds. Load on the machine
+# only ever makes a delay longer. Between two entries of a world's log, each stamped when the
+# world got to it, the app's own timer shows less exactly.
+LOG_SLACK_MS = 100
+WORLD_SLACK_MS = 2
+# What load may add to any one delay before a test calls it wrong: generous, since a busy machine
+# (or a sanitizer build) delays every step, and how close it comes belongs to the benches.
+LOAD_ALLOWANCE_MS = 2000
+
+
+class DelayChecks:
+    """A measured delay against the world's configured one: never below it (less the world's
+    slack), never seconds above it."""
+
+    def assertDelay(self, measured_ms, configured_ms, msg=None, slack_ms=WORLD_SLACK_MS):
+        self.assertGreaterEqual(measured_ms, configured_ms - slack_ms, msg)
+        self.assertLessEqual(measured_ms, configured_ms + LOAD_ALLOWANCE_MS, msg)
+
+
+# Rows share outlet names, which `show` numbers (serverNameLabel#3).
+ROW_NAME = re.compile(r'^\s+serverNameLabel(?:#\d+)? Label text="(.*)" ')
+ROW_FIGURE = re.compile(
+    r'^\s+pingLabel(?:#\d+)? Label text="(?:Latency: (\d+)ms|DNS Server Unavaliable: .*)"')
+def result_rows(lines):
+    """The speed test's rows as shown: (name, whole ms or None for unavailable). A row seen on
+    both sides of a scroll counts once."""
+    rows, name = [], None
+    for line in lines:
+        if m := ROW_NAME.match(line):
+            name = m.group(1)
+        elif (m := ROW_FIGURE.match(line)) and name is not None:
+            row = (name, int(m.group(1)) if m.group(1) else None)
+            if row not in rows:
+                rows.append(row)
+            name = None
+    return rows
+
+
+def settled(seen, path):
+    """Whether the VPN statuses seen end in `path`'s last one, having passed in `path`'s order:
+    a status the system held only briefly may have changed again before a reader looked."""
+    tail = []
+    for status in reversed(seen):
+        if status not in path:
+            break
+        tail.insert(0, status)
+    at = [path.index(s) for s in tail]
+    return bool(tail) and tail[-1] == path[-1] and at == sorted(set(at))
+
+
 def need_root(case):
     if os.geteuid() != 0:
         raise unittest.SkipTest("worlds need root (network namespaces)")
@@ -55,7 +106,7 @@ def wait_for_stub_reload(case, world, log_before):
 SCRIPTS = os.path.join(HERE, "scripts")
 
 
-class AppInWorldTest(unittest.TestCase):
+class AppInWorldTest(DelayChecks, unittest.TestCase):
     """A test of the real `velquor` program in a fresh default world, on a fresh device."""
 
     def setUp(self):

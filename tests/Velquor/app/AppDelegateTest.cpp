@@ -42,9 +42,14 @@ TEST_F(LaunchTest, LaunchStartsTheServicesAndConnectsTheSceneWithItsWindow) {
 }
 
 struct TrackingCase {
+  const char* name;
   const char* systemVersion;
   int requests;
 };
+// The case's name in test names and messages, the same in every build.
+void PrintTo(const TrackingCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TrackingRequestTest : public LaunchTest,
                             public ::testing::WithParamInterface<TrackingCase> {};
@@ -62,8 +67,11 @@ TEST_P(TrackingRequestTest, AsksOneSecondAfterLaunchOnlyOnSystem14OrLater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TrackingRequestTest,
-                         ::testing::Values(TrackingCase{"17.0", 1}, TrackingCase{"14.0", 1},
-                                           TrackingCase{"13.7", 0}, TrackingCase{"", 0}));
+                         ::testing::Values(TrackingCase{"system17", "17.0", 1},
+                                           TrackingCase{"system14", "14.0", 1},
+                                           TrackingCase{"system13_7", "13.7", 0},
+                                           TrackingCase{"noSystemVersion", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Saves a configuration as an earlier run of the app (or another app) would have.
 std::shared_ptr<ne::TunnelProviderManager> saved(vtest::TestDevice& device,
@@ -120,10 +128,14 @@ TEST_F(LaunchTest, TheLastSavedVelquorConfigurationBecomesTheDnsManagerAndEachMa
 // A kill -9 between a save of the DNS configuration and the stored flags leaves them apart; the
 // next launch believes the system's configuration, on screen and in the store.
 struct Disagreement {
+  const char* name;
   std::optional<bool> onDemand;  // nullopt: no configuration saved
   bool stored;
   const char* label;
 };
+void PrintTo(const Disagreement& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FollowSystemTest : public LaunchTest, public testing::WithParamInterface<Disagreement> {};
 
@@ -146,11 +158,13 @@ TEST_P(FollowSystemTest, AtLaunchTheStoredFlagFollowsTheSystemsDnsConfiguration)
             c.onDemand.value_or(false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Launch, FollowSystemTest,
-                         testing::Values(Disagreement{true, false, "CONNECTED"},
-                                         Disagreement{false, true, "NOT CONNECTED"},
-                                         Disagreement{std::nullopt, true, "NOT CONNECTED"},
-                                         Disagreement{true, true, "CONNECTED"}));
+INSTANTIATE_TEST_SUITE_P(
+    Launch, FollowSystemTest,
+    testing::Values(Disagreement{"systemOnStoredOff", true, false, "CONNECTED"},
+                    Disagreement{"systemOffStoredOn", false, true, "NOT CONNECTED"},
+                    Disagreement{"noConfigurationStoredOn", std::nullopt, true, "NOT CONNECTED"},
+                    Disagreement{"bothOn", true, true, "CONNECTED"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A kill right after START: the system applies the new entry, the record still names the old
 // one. The relaunch shows the entry the system applies, and says it is applied.

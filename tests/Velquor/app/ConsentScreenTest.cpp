@@ -21,6 +21,10 @@ struct ConsentCase {
   bool form;
   const char* consoleLine;
 };
+// The case's name in test names and messages, the same in every build.
+void PrintTo(const ConsentCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ConsentOutcomeTest : public LaunchTest, public ::testing::WithParamInterface<ConsentCase> {
  protected:

@@ -35,6 +35,10 @@ struct AnswerCase {
   device::NetworkState network;
   const char* line;
 };
+// The case's name in test names and messages, the same in every build.
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LaterRunTest : public LaunchTest, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -57,7 +57,12 @@ TEST(RunLoopTest, RealClockRepeatingTimerDoesNotDrift) {
   loop->runUntil([&] { return dates.size() >= 5; }, 5);
   timer->invalidate();
   ASSERT_GE(dates.size(), 5u);
-  for (std::size_t i = 1; i < dates.size(); ++i) EXPECT_NEAR(dates[i] - dates[0], 0.02 * i, 1e-9);
+  // A late tick may be skipped, as on the phone; every fire date stays on the timer's grid.
+  for (std::size_t i = 1; i < dates.size(); ++i) {
+    const double periods = (dates[i] - dates[0]) / 0.02;
+    EXPECT_NEAR(periods, std::round(periods), 1e-6) << "tick " << i;
+    EXPECT_GT(dates[i], dates[i - 1]) << "tick " << i;
+  }
 }
 
 TEST(RunLoopTest, PostFromWorkerThreadWakesTheLoop) {

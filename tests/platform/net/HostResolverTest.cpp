@@ -78,6 +78,8 @@ TEST_F(HostResolverTest, CancelledAndReplacedLookupsNeverComplete) {
     calls += 100;
     EXPECT_EQ(addresses.at(0).text(), "198.51.100.2");
   });
+  // The last lookup's completion, then a moment for any stray one.
+  loop.runUntil([&] { return calls >= 100; }, 10);
   loop.runUntil([] { return false; }, 0.2);
   EXPECT_EQ(calls, 100);
   {

@@ -59,7 +59,9 @@ class ShellAppCommandsTest : public ::testing::Test {
         std::make_shared<LinkApp>(),
         {{"Default Configuration", [this] { return std::make_shared<LinkScene>(links); }}});
   }
+  // Every line, so each case's message shows.
   std::string run(const std::string& script) {
+    shell.setKeepGoing(true);
     shell.run(ScriptFile(script).file);
     return out.str();
   }
@@ -95,8 +97,9 @@ TEST_F(ShellAppCommandsTest, WaitForRunsTheClockUntilTheViewShowsOrTheTimeIsUp) 
   launch();
   const double start = device.loop().now();
   EXPECT_EQ(run("wait-for ready 1\nwait-for ready 5\nwait-for ready x\nwait-for ready 1e308\n"),
-            "ready did not show within 1 seconds\n"
-            "ready is on screen\n"
+            "refused: ready cannot be tapped after 1 seconds: no view or button named ready is "
+            "on screen\n"
+            "ready can be tapped\n"
             "usage: wait-for NAME SECONDS (0 to 3600)\n"
             "usage: wait-for NAME SECONDS (0 to 3600)\n");
   // Stopped soon after the view appeared at two seconds, not at the limit.

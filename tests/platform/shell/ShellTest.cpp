@@ -69,9 +69,11 @@ class ShellTest : public ::testing::Test {
     root->present(alert, true);
   }
 
-  // Runs a script with its commands echoed; returns the shell's output.
-  std::string runScript(const std::string& script, int* exitCode = nullptr) {
+  // Runs a script with its commands echoed; returns the shell's output. Keeps going past
+  // refusals unless told to stop as scripts do.
+  std::string runScript(const std::string& script, int* exitCode = nullptr, bool keepGoing = true) {
     shell.setEchoCommands(true);
+    shell.setKeepGoing(keepGoing);
     const int code = shell.run(ScriptFile(script).file);
     if (exitCode) *exitCode = code;
     return out.str();
@@ -257,6 +259,50 @@ wait 0.2
   EXPECT_EQ(shell.run(ScriptFile("wait 0.1\n").file), 0);
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+struct StopCase {
+  const char* name;
+  const char* line;
+  const char* says;
+};
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScriptStopTest : public ShellTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ScriptStopTest, AScriptStopsWithExitCodeOneAtItsFirstLineThatDoesNotSucceed) {
+  int code = 0;
+  const std::string output = runScript(
+      std::string("tap startButton\n") + GetParam().line + "\ntap startButton\n", &code, false);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(output, std::string("> tap startButton\ntapped startButton\n> ") + GetParam().line +
+                        "\n" + GetParam().says +
+                        "stopped at line 2, which did not succeed (--keep-going runs the rest)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptStopTest,
+    ::testing::Values(
+        StopCase{"refused", "tap hiddenButton", "refused: hiddenButton is hidden\n"},
+        StopCase{"unknown", "frobnicate",
+                 "unknown command \"frobnicate\" (help lists the commands)\n"},
+        StopCase{"misused", "wait soon", "usage: wait SECONDS (0 to 3600)\n"},
+        StopCase{"waitedInVain", "wait-for nowhere 0.2",
+                 "refused: nowhere cannot be tapped after 0.2 seconds: no view or button named "
+                 "nowhere is on screen\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, WaitForWaitsUntilATapWouldBeTakenNotOnlyUntilTheViewShows) {
+  int code = 1;
+  // The alert's action is on screen while the alert still comes in; wait-for outlasts that.
+  const std::string output =
+      runScript("tap askButton\nwait-for Reset 5\ntap Reset\nwait 0.5\n", &code, false);
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("Reset can be tapped\n> tap Reset\ntapped Reset\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(resets, 1);
 }
 
 TEST_F(ShellTest, WhatThePhoneDoesOutsideTheAppIsPrintedAsItHappens) {

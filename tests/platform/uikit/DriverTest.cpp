@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "UiFixture.h"
 #include "uikit/Button.h"
 #include "uikit/Driver.h"
@@ -128,6 +130,33 @@ TEST_F(DriverTest, ATapOnALabelsTextLandsOnTheRowUnderIt) {
   auto named = makeOutlet<Label>("Quad9");
   root->view()->addSubview(named);
   EXPECT_EQ(Driver::tap("Quad9").refusal, "Quad9 is not taking user interaction");
+}
+
+TEST_F(DriverTest, RowsSharingANameAreNumberedTopToBottomForShowAndTap) {
+  // Three rows added bottom first, each with its own remove button; a hidden fourth.
+  std::vector<int> removed;
+  for (int row : {3, 1, 2, 4}) {
+    auto remove = makeOutlet<Button>("removeButton");
+    remove->setFrame({{10, 100.0 + 40 * row}, {40, 30}});
+    remove->addTarget([&removed, row] { removed.push_back(row); }, ControlEvents::touchUpInside);
+    remove->setHidden(row == 4);
+    root->view()->addSubview(remove);
+  }
+  EXPECT_TRUE(Driver::tap("removeButton#2"));
+  EXPECT_TRUE(Driver::tap("removeButton#3"));
+  EXPECT_TRUE(Driver::tap("removeButton#1"));
+  EXPECT_EQ(removed, (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(Driver::tap("removeButton#4").refusal,
+            "no view or button named removeButton#4 is on screen");
+  EXPECT_TRUE(Driver::tapRefusal("removeButton#0"));
+  const std::string screen = Driver::describe();
+  for (const char* line :
+       {"removeButton#1 Button", "removeButton#2 Button", "removeButton#3 Button"})
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  // A name shown once keeps its plain name.
+  EXPECT_NE(screen.find("startButton Button"), std::string::npos) << screen;
+  auto names = Driver::namesOnScreen();
+  EXPECT_NE(std::find(names.begin(), names.end(), "removeButton#3"), names.end());
 }
 
 TEST_F(DriverTest, FindPrefersTheReachableViewAndDescribePrintsTheVisibleTree) {
