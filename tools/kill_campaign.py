@@ -33,7 +33,7 @@ WORLD = os.path.join(REPO, "tools", "world", "world")
 SETUP = """wait-for acceptButton 10
 tap acceptButton
 wait-for startButton 10
-wait-for vpnPopupTitleLabel 10
+wait-for closeButton 10
 tap closeButton
 wait 6
 quit
@@ -46,7 +46,7 @@ quit
 """
 VPN_ACTION = """wait-for startButton 10
 tap newVpnButtonView
-wait 1
+wait-for vpnActionButton 10
 tap vpnActionButton
 wait 12
 quit

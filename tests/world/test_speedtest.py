@@ -40,7 +40,8 @@ class SpeedTestInWorld(worldtest.AppInWorldTest):
             self.assertDelay(ms, delays[resolver_name], resolver_name)
         # The results rank by the figures measured (load may swap resolvers a few ms apart),
         # the one that failed last.
-        rows = worldtest.result_rows(r["out"][r["out"].rindex("> show\n"):].splitlines())
+        # The rows shown after the run, the ones below the screen after the scroll.
+        rows = worldtest.result_rows(r["out"][r["out"].rindex("> tap startButton\n"):].splitlines())
         failed = [res["name"] for res, _ in asked.values() if res["delay_ms"] == "drop"]
         self.assertEqual(sorted(name for name, _ in rows), sorted(list(delays) + failed))
         measured = [ms for _, ms in rows if ms is not None]
