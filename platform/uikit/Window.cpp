@@ -32,6 +32,10 @@ void Window::makeKeyAndVisible() {
   if (root_ && !(root_->isViewLoaded() && root_->view()->superview().get() == this)) installRoot();
 }
 
+Window::~Window() {
+  if (root_) root_->dismissChainImmediately();
+}
+
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   if (controller == root_) return;
   auto old = std::move(root_);

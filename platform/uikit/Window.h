@@ -16,6 +16,9 @@ class Window : public View {
  public:
   Window();  // the main screen's bounds
   explicit Window(Rect frame);
+  // A window that goes takes what its root presents with it: a presented screen holding its
+  // presenter strongly (as a delegate) would otherwise keep both alive after the app ends.
+  ~Window() override;
 
   std::shared_ptr<ViewController> rootViewController() const { return root_; }
   // On a visible window the old root (and whatever it presents) leaves with its disappearance

@@ -66,6 +66,26 @@ TEST_F(PresentationTest, FullScreenPresentAndDismissCallEveryoneInOrderAfterTheT
   EXPECT_EQ(menu->view()->window(), nullptr);
 }
 
+// A screen may hold its presenter strongly (a delegate). When the app ends and its window goes,
+// that pair must go too, or the whole screen tree outlives the process's state.
+TEST_F(PresentationTest, AWindowThatGoesTakesWhatItsRootPresents) {
+  struct HoldsItsPresenter : ViewController {
+    std::shared_ptr<ViewController> presenter;
+  };
+  auto root = showRoot();
+  auto sheet = std::make_shared<HoldsItsPresenter>();
+  sheet->presenter = root;
+  root->present(sheet, false, nullptr);
+  device.advance(0);
+  ASSERT_EQ(root->presentedViewController(), sheet);
+  const std::weak_ptr<ViewController> weakRoot = root, weakSheet = sheet;
+  root.reset();
+  sheet.reset();
+  window.reset();
+  EXPECT_TRUE(weakRoot.expired());
+  EXPECT_TRUE(weakSheet.expired());
+}
+
 TEST_F(PresentationTest, OverlayStylesLeaveThePresenterInPlaceWithoutAppearanceCalls) {
   auto root = showRoot();
   for (auto style : {ModalPresentationStyle::custom, ModalPresentationStyle::overFullScreen,
