@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "ConsoleWatcher.h"
 #include "TextForm.h"
 
 namespace foundation {
@@ -16,7 +17,16 @@ Console::Sink& sinkSlot() {
   static Console::Sink sink;
   return sink;
 }
+Console::Sink& watcherSlot() {
+  static Console::Sink watcher;
+  return watcher;
+}
 }  // namespace
+
+void setConsoleWatcher(Console::Sink watcher) {
+  std::lock_guard lock(sinkMutex());
+  watcherSlot() = std::move(watcher);
+}
 
 void Console::setSink(Sink sink) {
   std::lock_guard lock(sinkMutex());
@@ -28,6 +38,7 @@ void Console::write(LogStream stream, const std::string& text) {
   // stored files): this one writer makes every line safe for a terminal.
   const std::string line = text::consoleLine(text);
   std::lock_guard lock(sinkMutex());
+  if (auto& watcher = watcherSlot()) watcher(stream, line);
   if (auto& sink = sinkSlot()) {
     sink(stream, line);
     return;

@@ -75,7 +75,7 @@ void printHelp(const std::vector<ProgramOption>& options) {
   std::printf("  %-36s %s\n", "--version", "Print the app's version and exit");
   std::printf("  %-36s %s\n", "--keep-going", "Run every line of a script; without it a script");
   std::printf("  %-36s %s\n", "", "stops, with exit code 1, at its first refused, unknown");
-  std::printf("  %-36s %s\n", "", "or misused line or a wait-for that ran out");
+  std::printf("  %-36s %s\n", "", "or misused line or a wait that ran out");
   for (const auto& option : options) {
     std::string left = option.name + " " + option.value;
     if (!option.defaultValue.empty()) left += " [" + option.defaultValue + "]";

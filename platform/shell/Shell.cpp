@@ -13,6 +13,7 @@
 
 #include "device/Device.h"
 #include "foundation/Console.h"
+#include "foundation/ConsoleWatcher.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TextForm.h"
 #include "sdk/Toast.h"
@@ -98,15 +99,43 @@ class PhoneObserver : public ui::ApplicationObserver, public sdk::ToastObserver 
 
 }  // namespace
 
-Shell::Shell(Output& out) : out_(out) {
-  auto phone = std::make_shared<PhoneObserver>(out_);
+void Shell::Printed::add(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  text_.append(text);
+  // Bounded: a wait looks for a line printed lately, not for the whole day's output.
+  constexpr std::size_t keep = 64 * 1024;
+  if (text_.size() > keep) text_.erase(0, text_.size() - keep);
+}
+
+bool Shell::Printed::take(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  const auto at = text_.find(text);
+  if (at == std::string::npos) return false;
+  text_.erase(0, at + text.size());
+  return true;
+}
+
+void Shell::NotingOutput::write(std::string_view text) {
+  to.write(text);
+  printed.add(text);
+}
+
+Shell::Shell(Output& out) : out_(out), phoneOut_{out_, *printed_} {
+  foundation::setConsoleWatcher(
+      [printed = printed_](foundation::LogStream, const std::string& line) {
+        printed->add(line);
+        printed->add("\n");
+      });
+  auto phone = std::make_shared<PhoneObserver>(phoneOut_);
   observer_ = phone;
   ui::Application::addObserver(phone);
   sdk::Toast::addObserver(phone);
   registerBuiltins();
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+  foundation::setConsoleWatcher(nullptr);
+}
 
 void Shell::registerCommand(const std::string& name, const std::string& usage, Handler handler) {
   if (!commands_.count(name)) order_.push_back(name);
@@ -188,22 +217,37 @@ void Shell::registerBuiltins() {
     auto seconds = word ? parseSeconds(*word) : std::nullopt;
     if (!name || !seconds || !args.empty()) return false;
     // Until a tap on it would be taken: on screen, not covered, no screen coming or going.
-    auto tappable = [&] { return !ui::Driver::tapRefusal(*name); };
-    auto& loop = foundation::RunLoop::main();
-    if (loop.clock().isManual()) {
-      // Small steps, so the wait ends close to the moment the view can be tapped.
-      constexpr double step = 0.05;
-      for (double waited = 0; !tappable() && waited < *seconds; waited += step)
-        loop.advance(std::min(step, *seconds - waited));
-    } else {
-      loop.runUntil(tappable, *seconds);
-    }
+    waitUntil([&] { return !ui::Driver::tapRefusal(*name); }, *seconds);
     if (auto refusal = ui::Driver::tapRefusal(*name))
       refuse(*name + " cannot be tapped after " + *word + " seconds: " + *refusal);
     else
       out_ << *name << " can be tapped\n";
     return true;
   });
+  registerCommand(
+      "wait-text", "wait-text SECONDS [--gone] TEXT (0 to 3600)", [this](ShellArguments& args) {
+        auto word = args.word();
+        auto seconds = word ? parseSeconds(*word) : std::nullopt;
+        auto text = args.rest();
+        const bool gone = text && text->rfind("--gone ", 0) == 0;
+        if (gone) text = ShellArguments(text->substr(7)).rest();
+        if (!seconds || !text) return false;
+        auto onScreen = [&] { return ui::Driver::describe().find(*text) != std::string::npos; };
+        // A printed line counts once: the next wait reads on from after it.
+        bool seen = false;
+        auto met = [&] {
+          if (gone) return !onScreen();
+          seen = seen || printed_->take(*text) || onScreen();
+          return seen;
+        };
+        waitUntil(met, *seconds);
+        if (met())
+          out_ << (gone ? "gone: \"" : "seen: \"") << *text << "\"\n";
+        else
+          refuse("\"" + *text + (gone ? "\" still on screen after " : "\" not seen after ") +
+                 *word + " seconds");
+        return true;
+      });
   registerCommand("open-url", "open-url [--from APP] URL...", [this](ShellArguments& args) {
     std::optional<std::string> source;
     std::vector<std::string> urls;
@@ -265,6 +309,18 @@ void Shell::registerBuiltins() {
     quit_ = true;
     return true;
   });
+}
+
+void Shell::waitUntil(const std::function<bool()>& done, double seconds) {
+  auto& loop = foundation::RunLoop::main();
+  if (!loop.clock().isManual()) {
+    loop.runUntil(done, seconds);
+    return;
+  }
+  // Small steps, so the wait ends close to the moment it is met.
+  constexpr double step = 0.05;
+  for (double waited = 0; !done() && waited < seconds; waited += step)
+    loop.advance(std::min(step, seconds - waited));
 }
 
 void Shell::refuse(const std::string& reason) {

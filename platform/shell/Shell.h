@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,7 +87,7 @@ class GuardedOutput final : public Output {
 // another app, a review prompt, an alert, the share sheet) is printed as it happens.
 class Shell {
  public:
-  // The longest `wait` or `wait-for`: the shell runs on the real clock.
+  // The longest `wait`, `wait-for` or `wait-text`: the shell runs on the real clock.
   static constexpr double kMaxWaitSeconds = 3600;
   // A longer input line is refused whole, read in bounded memory and never echoed.
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;
@@ -156,7 +157,30 @@ class Shell {
   // Runs the lines taken so far, until `quit` or a script's line stops the run.
   void executeTaken(Input& input, bool script);
 
+  // What the app and the phone printed, for `wait-text` to read through as `expect` does: a
+  // match takes the text up to its end. The console's watcher may call from any thread.
+  class Printed {
+   public:
+    void add(std::string_view text);
+    // Whether the text has been printed since the last match; if so, takes it.
+    bool take(const std::string& text);
+
+   private:
+    std::mutex mutex_;
+    std::string text_;
+  };
+  // Writes through, keeping a copy for `wait-text`.
+  struct NotingOutput final : Output {
+    NotingOutput(Output& to, Printed& printed) : to(to), printed(printed) {}
+    void write(std::string_view text) override;
+    void flush() override { to.flush(); }
+    Output& to;
+    Printed& printed;
+  };
+
   void registerBuiltins();
+  // Runs the main run loop (or advances a manual clock) until `done` or the time is up.
+  void waitUntil(const std::function<bool()>& done, double seconds);
   void runDue();
   bool stopsHere(std::size_t lineNumber);
   int finish(int code);
@@ -164,6 +188,8 @@ class Shell {
   std::vector<std::string> completions(const std::string& before, bool first) const;
 
   GuardedOutput out_;
+  std::shared_ptr<Printed> printed_ = std::make_shared<Printed>();
+  NotingOutput phoneOut_;
   std::map<std::string, Command> commands_;
   std::vector<std::string> order_;  // for help, in the order registered
   std::vector<Hook> backgroundHooks_;

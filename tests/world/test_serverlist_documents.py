@@ -52,6 +52,13 @@ PREMIUM = {"is-free": ["yes", "no", "no", "no", "no", "no"]}
 UNDECODED = {"broken", "huge"}
 
 
+def last_line(name):
+    """The console line that ends the document's road: the graded lines, or the last one the
+    case expects (its first line, for one that spans lines)."""
+    names, _, lines = CASES[name]
+    return "config sha256" if names is None or names else lines[-1].split("\n")[0].strip()
+
+
 def run_document(name):
     """Runs the app once in a world that serves `name` as the list; returns what the test needs."""
     with tempfile.TemporaryDirectory(prefix="velquor-doc-") as scratch:
@@ -59,9 +66,12 @@ def run_document(name):
         try:
             servers = json.loads(world.read("world.json"))["servers"]
             first = world.read(f"vpn/{servers[0]['slug']}/client.ovpn")
+            script = os.path.join(scratch, "script.txt")
+            with open(os.path.join(worldtest.SCRIPTS, "server_list_short.txt")) as f, \
+                    open(script, "w") as out:
+                out.write(f.read() + f"wait-text 30 {last_line(name)}\nquit\n")
             r = world.run(worldtest.VELQUOR, "--data-dir", os.path.join(scratch, "device"),
-                          "--network", "up", "--script",
-                          os.path.join(worldtest.SCRIPTS, "server_list_short.txt"), timeout=60)
+                          "--network", "up", "--script", script, timeout=60)
         finally:
             world.close()
     return {"rc": r["rc"], "out": r["out"] + r["err"], "servers": servers,

@@ -76,15 +76,15 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         out = r["out"]
 
-        # Two queries, the second once the first's 2 s had passed; then the toast, within the
-        # 4.5 s the script waits after OK.
+        # Two queries, the second once the first's 2 s had passed; then the toast, with the popup
+        # still open.
         probes = [q for q in self.world.log(address) if q["name"] == name]
         self.assertEqual(len(probes), 2, probes)
         self.assertFalse(any(q["answered"] for q in probes))
         self.assertDelay((probes[1]["time"] - probes[0]["time"]) * 1000, 2000,
                          slack_ms=worldtest.LOG_SLACK_MS)
         self.assertIn('phone: toast "DNS Connection Unsuccessful"',
-                      between(out, "wait 4.5", "wait 4"))
+                      between(out, "tap okButton", "wait-text 10 --gone popUpView"))
         self.assertEqual(out.count("phone: toast"), 1)
 
         # Nothing of it is kept: not in the results, not in the stored lists.

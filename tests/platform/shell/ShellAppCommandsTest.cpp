@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "ScriptFile.h"
+#include "foundation/Console.h"
 #include "shell/Shell.h"
 #include "testing/TestDevice.h"
 #include "uikit/ApplicationHost.h"
+#include "uikit/Driver.h"
 #include "uikit/Nib.h"
 #include "uikit/ViewController.h"
 #include "uikit/Window.h"
@@ -104,6 +106,38 @@ TEST_F(ShellAppCommandsTest, WaitForRunsTheClockUntilTheViewShowsOrTheTimeIsUp) 
             "usage: wait-for NAME SECONDS (0 to 3600)\n");
   // Stopped soon after the view appeared at two seconds, not at the limit.
   EXPECT_LT(device.loop().now() - start, 2.2);
+}
+
+TEST_F(ShellAppCommandsTest, WaitTextReadsPrintedLinesOnceAndTheScreenAsItIs) {
+  launch();
+  auto& loop = foundation::RunLoop::main();
+  loop.asyncAfter(1, [] { foundation::print("graded 3 servers"); });
+  loop.asyncAfter(3, [] {
+    if (auto ready = ui::Driver::find("ready")) ready->removeFromSuperview();
+  });
+  const double start = device.loop().now();
+  EXPECT_EQ(run("wait-text 0.5 graded\n"
+                "wait 0.6\n"
+                "wait-text 0 graded 3\n"
+                "wait-text 0 graded\n"
+                "wait-text 5 ready\n"
+                "wait-text 0 ready\n"
+                "wait-text 0.5 --gone ready\n"
+                "wait-text 5 --gone ready\n"
+                "wait-text 1\n"
+                "wait-text soon ready\n"),
+            "refused: \"graded\" not seen after 0.5 seconds\n"
+            // Printed while another command ran: it still counts, once.
+            "seen: \"graded 3\"\n"
+            "refused: \"graded\" not seen after 0 seconds\n"
+            "seen: \"ready\"\n"
+            "seen: \"ready\"\n"
+            "refused: \"ready\" still on screen after 0.5 seconds\n"
+            "gone: \"ready\"\n"
+            "usage: wait-text SECONDS [--gone] TEXT (0 to 3600)\n"
+            "usage: wait-text SECONDS [--gone] TEXT (0 to 3600)\n");
+  // Each wait stopped soon after what it waited for (the view came at 2 s and went at 3 s).
+  EXPECT_LT(device.loop().now() - start, 3.2);
 }
 
 }  // namespace
