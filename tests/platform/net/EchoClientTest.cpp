@@ -150,6 +150,7 @@ TEST_F(EchoClientTest, LoopbackEchoReportsEachStepWithItsRoundTrip) {
   auto recorder = std::make_shared<Recorder>();
   auto client = std::make_shared<EchoClient>("127.0.0.1", loop);
   client->setDelegate(recorder);
+  const double before = loop.now();
   client->start();
   EXPECT_TRUE(recorder->events.empty()) << "the start is reported on a later turn";
   ASSERT_TRUE(loop.runUntil([&] { return recorder->replySequence.has_value(); }, 5))
@@ -157,8 +158,9 @@ TEST_F(EchoClientTest, LoopbackEchoReportsEachStepWithItsRoundTrip) {
   EXPECT_EQ(joined(recorder->events), "start, sent 0, reply 0");
   EXPECT_EQ(recorder->started->text(), "127.0.0.1");
   EXPECT_EQ(client->socketKind(), EchoSocketKind::raw);
+  // The round trip lies inside the wait for it; how short it is belongs to the echo bench.
   EXPECT_GT(recorder->roundTrip, 0);
-  EXPECT_LT(recorder->roundTrip, 1);
+  EXPECT_LE(recorder->roundTrip, loop.now() - before);
   ASSERT_EQ(recorder->sent.size(), 64u);
   EXPECT_EQ(recorder->sent[0], 8);
 
