@@ -28,4 +28,8 @@ fi
 echo "Running the tests…"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# At least four at a time: the long tests mostly wait on the real clock, so a 2-core machine
+# would otherwise sit idle behind them.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"
