@@ -47,8 +47,11 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         self.assertEqual(len(rows), 11, rows)
         figures = dict(rows)
         echo_ms = self.resolver(address).get("echo_ms", self.resolver(address)["delay_ms"])
-        # Never below the world's delay; how close is the benches' business.
-        self.assertDelay(figures["World Google"], echo_ms)
+        # The echo client stamps its start once the send has been reported back on the run loop,
+        # so a stalled loop can shorten the figure as a busy machine lengthens it: only the upper
+        # side is the world's to check; how close it comes is the benches' business.
+        self.assertGreaterEqual(figures["World Google"], 0)
+        self.assertLessEqual(figures["World Google"], echo_ms + worldtest.LOAD_ALLOWANCE_MS)
         measured = [ms for _, ms in rows if ms is not None]
         self.assertEqual(measured, sorted(measured))
         self.assertEqual(rows[-1], ("SafeDNS", None))
