@@ -34,7 +34,6 @@ WORLD = os.path.join(REPO, "tools", "world", "world")
 
 SETUP = """wait-for acceptButton 10
 tap acceptButton
-wait-for startButton 10
 wait-for closeButton 10
 tap closeButton
 wait 6
