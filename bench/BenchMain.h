@@ -4,10 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace vbench {
+
+// The middle value (the upper one of an even count); 0 for none. Figures compared as a ratio are
+// medians of alternated pairs, so a burst of load on the shared machine moves neither side much.
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
 
 class FailingReporter : public benchmark::ConsoleReporter {
  public:
@@ -33,5 +41,7 @@ inline int runBenchmarks(int argc, char** argv) {
 
 }  // namespace vbench
 
-#define VBENCH_MAIN() \
-  int main(int argc, char** argv) { return vbench::runBenchmarks(argc, argv); }
+#define VBENCH_MAIN()                         \
+  int main(int argc, char** argv) {           \
+    return vbench::runBenchmarks(argc, argv); \
+  }

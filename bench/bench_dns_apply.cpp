@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BenchMain.h"
 #include "MainScreenApp.h"
@@ -66,10 +67,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration: START until both files are durable (the system's preferences before the save's
-// completion runs, the settings once the action's burst of writes has gone out), then, as the
-// floor, one atomic replace of each file with the very bytes the apply wrote. `ratio` is the
-// apply's time over the floor's.
+// Each iteration is a pair: START until both files are durable (the system's preferences before
+// the save's completion runs, the settings when the action's burst of work ends, which on the
+// real clock is when the after-connect screen is shown), then, as the floor, one atomic replace
+// of each file with the very bytes the apply wrote. `ratio` is the median apply over the median
+// floor; the goal is 1.5 or less.
 void BM_TapStartToBothFilesDurable(benchmark::State& state) {
   App app(false);
   const int ownEntries = static_cast<int>(state.range(1));
@@ -92,7 +94,7 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
     return state.SkipWithError("the address could not be typed");
   const std::string defaults = foundation::UserDefaults::standard().path();
   const std::string preferences = ne::SystemVpnPreferences::shared().preferencesPath();
-  double applySeconds = 0, floorSeconds = 0;
+  std::vector<double> applies, floors;
   for (auto _ : state) {
     const ino_t before = inodeOf(defaults);
     const auto start = std::chrono::steady_clock::now();
@@ -100,7 +102,6 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
       state.SkipWithError("START did not apply");
       break;
     }
-    app.device.advance(foundation::UserDefaults::kSynchronizeDelay);
     const double apply = secondsSince(start);
     if (inodeOf(defaults) == before) {
       state.SkipWithError("the settings were not written within the action's burst");
@@ -122,8 +123,8 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
     foundation::fs::writeAtomically(defaults, *defaultsBytes, 0600);
     const double floor = secondsSince(floorStart);
     state.SetIterationTime(apply);
-    applySeconds += apply;
-    floorSeconds += floor;
+    applies.push_back(apply);
+    floors.push_back(floor);
 
     app.closeResultScreen();
     if (!app.tapStartUntilSaved(false)) {
@@ -132,8 +133,10 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
     }
     app.closeResultScreen();
   }
-  state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, state.iterations());
-  state.counters["ratio"] = floorSeconds > 0 ? applySeconds / floorSeconds : 0;
+  const double floor = vbench::median(floors);
+  state.counters["apply_ms"] = vbench::median(applies) * 1000;
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["ratio"] = floor > 0 ? vbench::median(applies) / floor : 0;
   state.SetLabel(std::string(typed ? "typed entry" : "list entry") + ", " +
                  std::to_string(ownEntries) + " own entries");
 }

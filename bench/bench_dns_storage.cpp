@@ -19,6 +19,7 @@
 #include "network_extension/OnDemandRuleEvaluateConnection.h"
 #include "network_extension/SystemDnsForwarding.h"
 #include "sdk/DropDown.h"
+#include "testing/ReplaceCounter.h"
 #include "testing/TestDevice.h"
 #include "uikit/Driver.h"
 
@@ -113,19 +114,27 @@ void BM_ForwardingOfStoredRule(benchmark::State& state) {
 BENCHMARK(BM_ForwardingOfStoredRule)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // A launch of a returning user with that many own entries: from a fresh process (the stored
-// settings read from disk) to the main screen shown. The drop-down must offer every entry.
+// settings read from disk) to the main screen shown. The launch before it has settled what a
+// first launch settles (the choice shown, the IPv6 option), so this one changes nothing and
+// writes nothing; the drop-down must offer every entry.
 void BM_StartWithOwnEntries(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto app = std::make_unique<vbench::MainScreenApp>(false);
     vbench::storeOwnEntries(count);
+    app->device.terminateApp();
+    app->open();
+    app->device.advance(1);
+    const std::string settings = foundation::UserDefaults::standard().path();
     app->device.terminateApp();  // what the next launch knows is what is on disk
+    vtest::ReplaceCounter replaces(settings);
     state.ResumeTiming();
     app->open();
     state.PauseTiming();
     if (app->screen->dropDown->dataSource().size() != static_cast<std::size_t>(count) + 11)
       return state.SkipWithError("the drop-down does not offer every entry");
+    if (replaces.count() != 0) return state.SkipWithError("a launch that changes nothing wrote");
     app.reset();
     state.ResumeTiming();
   }

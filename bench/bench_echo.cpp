@@ -71,10 +71,7 @@ std::optional<double> pingOnce(const std::string& address) {
   return toolSeconds(command, time);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using vbench::median;
 
 void echoServer(benchmark::State& state, std::string host, std::string address, double echoMs) {
   foundation::RunLoop loop{std::make_shared<foundation::RealClock>()};

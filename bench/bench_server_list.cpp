@@ -143,10 +143,7 @@ double inFreshProcess(const std::string& which) {
   return ::pclose(pipe) == 0 ? seconds : -1;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using vbench::median;
 
 // Each iteration is one pair, in alternating order: the handler, then the bound, each once in a
 // fresh process. `ratio` (medians) is the figure held to 1.

@@ -41,10 +41,7 @@ std::string clientFile() {
   return world ? std::string(world) + "/vpn/0-usa/client.ovpn" : "";
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using vbench::median;
 
 std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   static std::shared_ptr<ne::TunnelProviderManager> manager;

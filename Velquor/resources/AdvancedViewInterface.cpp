@@ -81,6 +81,8 @@ void registerAdvancedViewInterface() {
     // Above the bottom bar.
     auto list = ui::makeOutlet<ui::CollectionView>("customDNSCollectionView");
     list->setFrame({16, listTop, width - 32, bounds.height() - listTop - 110});
+    // The user's own entries may run to thousands: rows are asked their size as they show.
+    list->layout.estimatedItemSize = {width - 32, 129};
     list->setHidden(true);
     content->addSubview(list);
 

@@ -50,6 +50,9 @@ std::shared_ptr<ui::View> buildServerListScene(ServerListVC& owner) {
   const double listTop = top + 60;
   ui::CollectionViewFlowLayout layout;
   layout.minimumLineSpacing = 8;
+  // Rows are asked their size as they come into view: a list of thousands opens as fast as a
+  // short one. A header's size is the estimate until the first row has been asked.
+  layout.estimatedItemSize = {bounds.width() - 40, 30};
   auto list = ui::makeOutlet<ui::CollectionView>(
       "collectionview", ui::Rect{20, listTop, bounds.width() - 40, bounds.height() - listTop},
       layout);

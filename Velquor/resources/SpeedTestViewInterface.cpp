@@ -63,6 +63,8 @@ void registerSpeedTestViewInterface() {
         auto results = ui::makeOutlet<ui::CollectionView>("dnsListCollectionView");
         results->setFrame({0, top + 60, width, bounds.height() - top - 140});
         results->setAlpha(0);
+        // One row per resolver, the user's own ones included: asked their size as they show.
+        results->layout.estimatedItemSize = {width, 77};
         content->addSubview(results);
         auto restart = ui::makeOutlet<CustomButton>("restartButton");
         restart->setFrame({width - 93, bounds.height() - 185, 76, 76});

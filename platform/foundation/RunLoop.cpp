@@ -78,6 +78,23 @@ void RunLoop::post(Block block) {
   [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
 }
 
+void RunLoop::whenIdle(Block block) {
+  idle_.push_back(std::move(block));
+}
+
+bool RunLoop::runIdleBlocks() {
+  if (idle_.empty()) return false;
+  {
+    std::lock_guard lock(postedMutex_);
+    if (!posted_.empty()) return false;
+  }
+  if (!timers_.empty() && timers_.begin()->first.first <= now() + kDueTolerance) return false;
+  std::vector<Block> blocks;
+  blocks.swap(idle_);
+  for (auto& block : blocks) block();
+  return true;
+}
+
 RunLoop::WatchId RunLoop::watch(int fd, short events, std::function<void(short)> handler) {
   WatchId id = nextWatch_++;
   watches_[id] = Watch{fd, events, std::move(handler)};
@@ -212,6 +229,7 @@ bool RunLoop::pollDescriptors(double waitSeconds) {
 bool RunLoop::runOnce(double maxWaitSeconds) {
   bool ran = drainPosted();
   ran = fireDueTimers() || ran;
+  if (!ran) ran = runIdleBlocks();
   double wait = ran ? 0 : maxWaitSeconds;
   if (!timers_.empty()) {
     double untilNext = timers_.begin()->first.first - now();

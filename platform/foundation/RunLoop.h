@@ -72,6 +72,10 @@ class RunLoop {
   void asyncAfter(double seconds, Block block);
   // Thread-safe: hands a block from any thread to the loop and wakes it.
   void post(Block block);
+  // Runs once, on a later turn, as soon as the loop has nothing left to do at the current time
+  // (before it would wait): the end of the burst of work that one event started, however many
+  // turns it takes. Blocks run in the order given.
+  void whenIdle(Block block);
 
   WatchId watch(int fd, short events, std::function<void(short revents)> handler);
   // Changes what a watch waits for (a transfer switching between reading and writing) without
@@ -105,6 +109,7 @@ class RunLoop {
   void remove(Timer& timer);
   bool fireDueTimers();
   bool drainPosted();
+  bool runIdleBlocks();
   bool pollDescriptors(double waitSeconds);
   void drainAtCurrentTime();
 
@@ -126,6 +131,7 @@ class RunLoop {
   int wakeFd_ = -1;
   std::mutex postedMutex_;
   std::vector<Block> posted_;
+  std::vector<Block> idle_;
 };
 
 }  // namespace foundation

@@ -128,18 +128,18 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 
 void UserDefaults::changed() {
   dirty_ = true;
-  scheduleWrite(kWriteBehindDelay);
+  scheduleWrite();
 }
 
-void UserDefaults::scheduleWrite(double delay) {
+void UserDefaults::scheduleWrite() {
   auto& loop = RunLoop::main();
-  const double due = loop.now() + delay;
+  const double due = loop.now() + kWriteBehindDelay;
   if (writeLoop_ == &loop && writeDueAt_ <= due) return;
   writeLoop_ = &loop;
   writeDueAt_ = due;
   const auto number = ++writeNumber_;
   std::weak_ptr<UserDefaults> weak = weak_from_this();
-  loop.asyncAfter(delay, [weak, number] {
+  loop.asyncAfter(kWriteBehindDelay, [weak, number] {
     auto self = weak.lock();
     if (!self || self->writeNumber_ != number) return;
     self->writeLoop_ = nullptr;
@@ -149,7 +149,16 @@ void UserDefaults::scheduleWrite(double delay) {
 
 bool UserDefaults::synchronize() {
   if (writeRefused_) return false;
-  if (dirty_) scheduleWrite(kSynchronizeDelay);
+  auto& loop = RunLoop::main();
+  if (!dirty_ || idleWriteLoop_ == &loop) return true;
+  idleWriteLoop_ = &loop;
+  std::weak_ptr<UserDefaults> weak = weak_from_this();
+  loop.whenIdle([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->idleWriteLoop_ = nullptr;
+    self->flush();
+  });
   return true;
 }
 

@@ -14,16 +14,16 @@ class RunLoop;
 // The app's key-value settings store, kept as one binary property list that is replaced whole.
 // Writes go behind, on the main run loop, so that the burst of changes of one user action (which
 // spans a few turns of the loop) makes one replace: a change is written `kWriteBehindDelay`
-// later, `synchronize` brings that write forward to `kSynchronizeDelay`, and `flush` writes at
-// once. The standard store flushes when the app enters the background and when its process ends.
-// Setting a value equal to the stored one changes nothing. A file that exists but cannot be read
-// is never taken for an empty store: the store starts empty and leaves that file alone.
+// later, `synchronize` brings that write forward to the end of the burst (the first moment the
+// loop has nothing left to do, so what an action changed is durable by the time its result
+// shows), and `flush` writes at once. The standard store flushes when the app enters the
+// background and when its process ends. Setting a value equal to the stored one changes nothing.
+// A file that exists but cannot be read is never taken for an empty store: the store starts
+// empty and leaves that file alone.
 class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
  public:
   // Seconds between an unsynchronised change and its write.
   static constexpr double kWriteBehindDelay = 0.5;
-  // Seconds between `synchronize` and the write: the rest of the action's burst joins it.
-  static constexpr double kSynchronizeDelay = 0.1;
 
   // The app's store: <container>/Library/Preferences/<bundle id>.plist.
   static UserDefaults& standard();
@@ -39,8 +39,8 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 
   void set(const std::string& key, PlistValue value);
   void removeObjectForKey(const std::string& key);
-  // Asks for pending changes to be written within `kSynchronizeDelay`, together with whatever
-  // else changes until then; false only when this store cannot write its file at all.
+  // Asks for pending changes to be written when the main loop's current burst of work ends,
+  // together with whatever else it changes; false only when this store cannot write its file.
   bool synchronize();
   // Writes pending changes now; false when the write failed or the file is not ours to replace.
   bool flush();
@@ -54,8 +54,8 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
  private:
   void load();
   void changed();
-  // Makes sure a write runs within `delay` seconds, keeping an earlier one already scheduled.
-  void scheduleWrite(double delay);
+  // Makes sure a write runs within `kWriteBehindDelay`, keeping an earlier one already scheduled.
+  void scheduleWrite();
 
   std::string path_;
   PlistValue::Dictionary values_;
@@ -67,6 +67,7 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   const RunLoop* writeLoop_ = nullptr;
   double writeDueAt_ = 0;
   std::uint64_t writeNumber_ = 0;
+  const RunLoop* idleWriteLoop_ = nullptr;  // a synchronize's write waits for the burst's end
 };
 
 }  // namespace foundation

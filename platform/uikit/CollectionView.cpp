@@ -1,6 +1,7 @@
 #include "uikit/CollectionView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/Console.h"
 #include "uikit/Nib.h"
@@ -71,49 +72,160 @@ Size CollectionView::itemSize(const IndexPath& path) {
   return layout.itemSize;
 }
 
+namespace {
+bool takesRoom(Size size) {
+  return size.width > 0 && size.height > 0;
+}
+
+Rect placed(bool vertical, double along, double across, Size size) {
+  return vertical ? Rect(across, along, size.width, size.height)
+                  : Rect(along, across, size.width, size.height);
+}
+}  // namespace
+
+Rect CollectionView::Section::frame(int item) const {
+  if (item < static_cast<int>(frames.size())) return frames[static_cast<std::size_t>(item)];
+  const double stepAcross = (vertical ? estimate.width : estimate.height) + inter;
+  const double stepAlong = (vertical ? estimate.height : estimate.width) + line;
+  const int j = item - static_cast<int>(frames.size());
+  if (j < firstLineRoom) return placed(vertical, along, across + j * stepAcross, estimate);
+  const int k = j - firstLineRoom;
+  return placed(vertical, firstFullLine + (k / perLine) * stepAlong,
+                startAcross + (k % perLine) * stepAcross, estimate);
+}
+
+double CollectionView::Section::end() const {
+  const int estimated = count - static_cast<int>(frames.size());
+  const double depth = vertical ? estimate.height : estimate.width;
+  if (estimated <= 0) return along + lineDepth;
+  if (estimated <= firstLineRoom) return along + std::max(lineDepth, depth);
+  return firstFullLine + ((estimated - firstLineRoom - 1) / perLine) * (depth + line) + depth;
+}
+
+void CollectionView::Section::itemsMeeting(int section, const Rect& shown,
+                                           std::vector<IndexPath>& out) const {
+  const int asked = static_cast<int>(frames.size());
+  for (int i = 0; i < asked; ++i)
+    if (frames[static_cast<std::size_t>(i)].intersects(shown)) out.push_back({section, i});
+  for (int i = asked; i < std::min(count, asked + firstLineRoom); ++i)
+    if (frame(i).intersects(shown)) out.push_back({section, i});
+  const int first = asked + firstLineRoom;
+  if (first >= count) return;
+  // Only the full lines that reach into the shown part are looked at.
+  const double depth = vertical ? estimate.height : estimate.width;
+  const double from = vertical ? shown.minY() : shown.minX();
+  const int skipped =
+      static_cast<int>(std::max(0.0, std::floor((from - firstFullLine - depth) / (depth + line))));
+  for (int i = first + std::max(0, skipped - 1) * perLine; i < count; ++i) {
+    const Rect f = frame(i);
+    if ((vertical ? f.minY() : f.minX()) >= (vertical ? shown.maxY() : shown.maxX())) break;
+    if (f.intersects(shown)) out.push_back({section, i});
+  }
+}
+
 void CollectionView::layoutCells() {
-  frames_.assign(counts_.size(), {});
+  sizes_.assign(counts_.size(), {});
+  placeItems();
+  showVisibleCells();
+}
+
+void CollectionView::placeItems() {
+  sections_.assign(counts_.size(), {});
+  sizes_.resize(counts_.size());
   const bool vertical = layout.scrollDirection == ScrollDirection::vertical;
   const double extent = vertical ? bounds().width() : bounds().height();
+  const bool estimating = takesRoom(layout.estimatedItemSize);
   double along = 0;  // position along the scroll direction
   auto d = delegate();
   for (int s = 0; s < static_cast<int>(counts_.size()); ++s) {
+    Section& section = sections_[static_cast<std::size_t>(s)];
+    auto& sizes = sizes_[static_cast<std::size_t>(s)];
     EdgeInsets inset = layout.sectionInset;
-    double line = layout.minimumLineSpacing, inter = layout.minimumInteritemSpacing;
+    section.line = layout.minimumLineSpacing;
+    section.inter = layout.minimumInteritemSpacing;
     if (d) {
       inset = d->insetForSectionAt(*this, s).value_or(inset);
-      line = d->minimumLineSpacingForSectionAt(*this, s).value_or(line);
-      inter = d->minimumInteritemSpacingForSectionAt(*this, s).value_or(inter);
+      section.line = d->minimumLineSpacingForSectionAt(*this, s).value_or(section.line);
+      section.inter = d->minimumInteritemSpacingForSectionAt(*this, s).value_or(section.inter);
     }
-    const double startAcross = vertical ? inset.left : inset.top;
-    const double endAcross = extent - (vertical ? inset.right : inset.bottom);
+    section.count = counts_[static_cast<std::size_t>(s)];
+    section.vertical = vertical;
+    section.startAcross = vertical ? inset.left : inset.top;
+    section.endAcross = extent - (vertical ? inset.right : inset.bottom);
+    section.estimate = sizes.empty() ? layout.estimatedItemSize : sizes.back();
+    const double stepAcross =
+        (vertical ? section.estimate.width : section.estimate.height) + section.inter;
+    const double stepAlong =
+        (vertical ? section.estimate.height : section.estimate.width) + section.line;
+    // Arithmetic needs items that take room; a section whose items may not is asked whole.
+    if (!estimating || !takesRoom(section.estimate) || stepAcross <= 0 || stepAlong <= 0)
+      while (static_cast<int>(sizes.size()) < section.count)
+        sizes.push_back(itemSize({s, static_cast<int>(sizes.size())}));
     along += vertical ? inset.top : inset.left;
-    double across = startAcross, lineDepth = 0;
-    frames_[s].reserve(static_cast<std::size_t>(counts_[s]));
-    for (int i = 0; i < counts_[s]; ++i) {
-      IndexPath path{s, i};
-      Size size = itemSize(path);
-      double sizeAcross = vertical ? size.width : size.height;
-      double sizeAlong = vertical ? size.height : size.width;
-      if (across > startAcross && across + sizeAcross > endAcross) {
-        along += lineDepth + line;
-        across = startAcross;
+    double across = section.startAcross, lineDepth = 0;
+    section.frames.reserve(sizes.size());
+    for (const Size& size : sizes) {
+      const double sizeAcross = vertical ? size.width : size.height;
+      const double sizeAlong = vertical ? size.height : size.width;
+      if (across > section.startAcross && across + sizeAcross > section.endAcross) {
+        along += lineDepth + section.line;
+        across = section.startAcross;
         lineDepth = 0;
       }
-      frames_[s].push_back(vertical ? Rect(across, along, size.width, size.height)
-                                    : Rect(along, across, size.width, size.height));
-      across += sizeAcross + inter;
+      section.frames.push_back(placed(vertical, along, across, size));
+      across += sizeAcross + section.inter;
       lineDepth = std::max(lineDepth, sizeAlong);
     }
-    along += lineDepth + (vertical ? inset.bottom : inset.right);
+    section.along = along;
+    section.across = across;
+    section.lineDepth = lineDepth;
+    if (section.count > static_cast<int>(sizes.size())) {
+      const double sizeAcross = vertical ? section.estimate.width : section.estimate.height;
+      const auto fitting = [&](double from) {
+        return static_cast<int>(std::floor((section.endAcross - sizeAcross - from) / stepAcross)) +
+               1;
+      };
+      const bool lineBusy = across > section.startAcross;
+      section.firstLineRoom = lineBusy ? std::max(0, fitting(across)) : 0;
+      section.perLine = std::max(1, fitting(section.startAcross));
+      section.firstFullLine =
+          lineBusy ? along +
+                         std::max(lineDepth,
+                                  section.firstLineRoom > 0 ? stepAlong - section.line : 0.0) +
+                         section.line
+                   : along;
+    }
+    along = section.end() + (vertical ? inset.bottom : inset.right);
   }
   setContentSize(vertical ? Size{bounds().width(), along} : Size{along, bounds().height()});
-  showVisibleCells();
+}
+
+std::vector<IndexPath> CollectionView::itemsInView() const {
+  std::vector<IndexPath> paths;
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+    sections_[static_cast<std::size_t>(s)].itemsMeeting(s, bounds(), paths);
+  return paths;
 }
 
 void CollectionView::showVisibleCells() {
   shownBounds_ = bounds();
-  const auto visible = pathsMeeting(frames_, shownBounds_);
+  auto visible = itemsInView();
+  // Items that come into view are asked their sizes (with every item before them in their
+  // section), and the items are placed again until what is in view has been asked.
+  for (bool asked = true; asked;) {
+    asked = false;
+    for (const auto& path : visible) {
+      auto& sizes = sizes_[static_cast<std::size_t>(path.section)];
+      while (static_cast<int>(sizes.size()) <= path.item) {
+        sizes.push_back(itemSize({path.section, static_cast<int>(sizes.size())}));
+        asked = true;
+      }
+    }
+    if (asked) {
+      placeItems();
+      visible = itemsInView();
+    }
+  }
   for (auto& cell : takeCellsOutside(cells_, visible)) recycle(cell);
   auto source = dataSource();
   for (const auto& path : visible) {
@@ -125,7 +237,7 @@ void CollectionView::showVisibleCells() {
     }
   }
   for (auto& [path, cell] : cells_) {
-    const Rect f = frames_[path.section][path.item];
+    const Rect f = sections_[static_cast<std::size_t>(path.section)].frame(path.item);
     cell->setFrame(f);
     cell->contentView()->setFrame(Rect({0, 0}, f.size));
   }
@@ -242,10 +354,10 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
 
 std::optional<Rect> CollectionView::frameForItemAt(const IndexPath& path) {
   loadIfNeeded();
-  if (path.section < 0 || path.section >= static_cast<int>(frames_.size()) || path.item < 0 ||
-      path.item >= static_cast<int>(frames_[path.section].size()))
+  if (path.section < 0 || path.section >= static_cast<int>(sections_.size()) || path.item < 0 ||
+      path.item >= sections_[static_cast<std::size_t>(path.section)].count)
     return std::nullopt;
-  return frames_[path.section][path.item];
+  return sections_[static_cast<std::size_t>(path.section)].frame(path.item);
 }
 
 void CollectionView::selectItem(const std::optional<IndexPath>& path, bool animated,

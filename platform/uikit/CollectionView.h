@@ -48,9 +48,13 @@ class CollectionViewDelegate {
 enum class ScrollDirection { vertical, horizontal };
 enum class ScrollPosition { top, centeredVertically, bottom, left, centeredHorizontally, right };
 
-// The flow layout's own values.
+// The flow layout's own values. With an `estimatedItemSize` (not empty) the layout asks an item's
+// size only once the item comes into view, and places the items not asked yet arithmetically, at
+// the size of the section's last item asked (the estimate before any): a long list then costs
+// what its first screen costs to lay out, not what all of its items do.
 struct CollectionViewFlowLayout {
   Size itemSize{50, 50};
+  Size estimatedItemSize{0, 0};
   EdgeInsets sectionInset;
   double minimumLineSpacing = 10;
   double minimumInteritemSpacing = 10;
@@ -124,17 +128,41 @@ class CollectionView : public ScrollView {
  private:
   // Asks the data source again after a reload, and shows the visible items after a scroll.
   void loadIfNeeded();
+  // Forgets the sizes asked, places the items anew and shows those in view.
   void layoutCells();
+  void placeItems();
   void showVisibleCells();
+  std::vector<IndexPath> itemsInView() const;
   void recycle(const std::shared_ptr<CollectionViewCell>& cell);
   Size itemSize(const IndexPath& indexPath);
+
+  // One section as placed: its first items, asked for their sizes, one by one; the rest at
+  // `estimate`, by arithmetic from where the first ones leave the flow. Lengths run along the
+  // scroll direction, widths across it.
+  struct Section {
+    int count = 0;
+    std::vector<Rect> frames;  // the items asked
+    Size estimate;
+    bool vertical = true;
+    double startAcross = 0, endAcross = 0, inter = 0, line = 0;
+    double along = 0, across = 0, lineDepth = 0;  // the flow after the items asked
+    // Estimated items on the line the asked ones end on; per full line; the first full line.
+    int firstLineRoom = 0, perLine = 1;
+    double firstFullLine = 0;
+
+    Rect frame(int item) const;
+    // The end of the last item along the scroll direction.
+    double end() const;
+    void itemsMeeting(int section, const Rect& shown, std::vector<IndexPath>& out) const;
+  };
 
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> delegate_;
   ReusableCellQueue<CollectionViewCell> cellQueue_;
   std::vector<int> counts_;  // items per section, as last asked
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;  // the visible items'
-  std::vector<std::vector<Rect>> frames_;                           // every item's, by section
+  std::vector<std::vector<Size>> sizes_;  // the sizes asked, by section, from each first item
+  std::vector<Section> sections_;
   Rect shownBounds_;  // the bounds the visible cells were chosen for
   std::vector<IndexPath> selected_;
   bool needsReload_ = true;

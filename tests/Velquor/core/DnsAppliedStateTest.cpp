@@ -16,7 +16,7 @@ namespace {
 // The applied-state keys as an independent reader finds them on disk once the record's burst of
 // writes has gone out: the record asks for it, so no later write-behind is needed.
 std::string storedOnDisk(vtest::TestDevice& device) {
-  device.advance(foundation::UserDefaults::kSynchronizeDelay);
+  device.advance(0);
   auto out = vtest::runPython(R"(
 import plistlib, sys, datetime
 store = plistlib.load(open(sys.argv[1], 'rb'))

@@ -16,6 +16,7 @@
 #include "foundation/AppProcess.h"
 #include "foundation/FileSystem.h"
 #include "foundation/PropertyListSerialization.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "testing/Python.h"
 #include "testing/ReplaceCounter.h"
@@ -170,7 +171,7 @@ TEST(UserDefaultsTest, UnsynchronizedWritesReachDiskAfterTheWriteBehindDelay) {
   // A write brought forward by synchronize does not stop the next change from being written.
   defaults.set("third", 3);
   EXPECT_TRUE(defaults.synchronize());
-  device.advance(UserDefaults::kSynchronizeDelay);
+  device.advance(0);
   EXPECT_EQ(onDisk("third"), PlistValue(3));
   defaults.set("fourth", 4);
   device.advance(UserDefaults::kWriteBehindDelay);
@@ -182,17 +183,22 @@ TEST(UserDefaultsTest, TheChangesAndSynchronizesOfOneBurstMakeOneReplace) {
   auto& defaults = UserDefaults::standard();
   vtest::ReplaceCounter replaces(defaults.path());
 
-  // An action and the completion that follows it on a later turn, as a DNS apply does it.
+  // An action, and the completions the system queues for later turns, as a DNS apply has them;
+  // an animation's timer further on does not hold the write back.
+  auto& loop = foundation::RunLoop::main();
+  loop.asyncAfter(1, [] {});
   defaults.set("selected", "Cloudflare DNS");
   EXPECT_TRUE(defaults.synchronize());
-  device.advance(0);
-  defaults.set("isConnected", true);
-  EXPECT_TRUE(defaults.synchronize());
-  defaults.set("time", Date{1798761600});
-  EXPECT_TRUE(defaults.synchronize());
-  device.advance(0);
+  loop.async([&] {
+    defaults.set("isConnected", true);
+    EXPECT_TRUE(defaults.synchronize());
+    loop.async([&] {
+      defaults.set("time", Date{1798761600});
+      EXPECT_TRUE(defaults.synchronize());
+    });
+  });
   EXPECT_EQ(replaces.count(), 0);
-  device.advance(UserDefaults::kSynchronizeDelay);
+  device.advance(0);  // the burst runs to its end, and its one write follows at once
   EXPECT_EQ(replaces.count(), 1);
   EXPECT_EQ(UserDefaults::open(defaults.path())->dictionaryRepresentation(),
             defaults.dictionaryRepresentation());
@@ -200,7 +206,7 @@ TEST(UserDefaultsTest, TheChangesAndSynchronizesOfOneBurstMakeOneReplace) {
   // Without synchronize the write waits the longer delay; flush writes at once, and the write
   // still scheduled finds nothing left to do.
   defaults.set("isConnected", false);
-  device.advance(UserDefaults::kSynchronizeDelay);
+  device.advance(0);
   EXPECT_EQ(replaces.count(), 1);
   device.advance(UserDefaults::kWriteBehindDelay);
   EXPECT_EQ(replaces.count(), 2);

@@ -30,8 +30,11 @@ class Names : public CollectionViewDataSource, public CollectionViewDelegate {
     return cell;
   }
   std::optional<Size> sizeForItemAt(CollectionView& view, const IndexPath&) override {
-    return Size{view.frame().width(), 77};
+    ++sizesAsked;
+    return Size{itemWidth.value_or(view.frame().width()), 77};
   }
+  std::optional<double> itemWidth;  // the list's width when unset
+  int sizesAsked = 0;
   std::optional<double> minimumLineSpacingForSectionAt(CollectionView&, int) override { return 5; }
   void didSelectItemAt(CollectionView&, const IndexPath& path) override {
     selected.push_back(path);
@@ -147,6 +150,46 @@ TEST_F(CollectionViewTest, ALongListMakesCellsOnlyForWhatShowsAndScrollingReuses
   EXPECT_EQ(list->contentOffset().y, 0);
   EXPECT_LE(made, 6) << "cells are reused, not made for each item scrolled past";
   EXPECT_FALSE(Driver::scroll("nowhere", Driver::Scroll::down));
+}
+
+// With an estimated size the layout asks an item's size only once it comes into view, and what it
+// shows lies where the layout that asks every item puts it: a grid of two 140-point items a line.
+TEST_F(CollectionViewTest, AnEstimatingLayoutAsksOnlyWhatComesIntoViewAndPlacesItAsAFullLayout) {
+  names->names.clear();
+  for (int i = 0; i < 10000; ++i) names->names.push_back("Name " + std::to_string(i));
+  names->itemWidth = 140;
+  auto expected = [](int item) { return Rect((item % 2) * 150.0, (item / 2) * 82.0, 140, 77); };
+  auto shownWhereExpected = [&] {
+    for (const auto& path : list->indexPathsForVisibleItems())
+      if (list->cellForItemAt(path)->frame() != expected(path.item)) return false;
+    return !list->indexPathsForVisibleItems().empty();
+  };
+  // The estimate (one item a line, lower than the real ones) only starts the first screen.
+  list->layout.estimatedItemSize = {300, 30};
+  list->reloadData();
+  device.advance(0);
+  EXPECT_EQ(shownNames(),
+            (std::vector<std::string>{"Name 0", "Name 1", "Name 2", "Name 3", "Name 4", "Name 5"}));
+  EXPECT_TRUE(shownWhereExpected());
+  EXPECT_LE(names->sizesAsked, 10) << "sizes asked for items out of view";
+  EXPECT_EQ(list->contentSize().height, 5000 * 77 + 4999 * 5);
+  EXPECT_EQ(list->frameForItemAt({0, 7777}), expected(7777));
+
+  ASSERT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::down));
+  EXPECT_TRUE(shownWhereExpected());
+  ASSERT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::bottom));
+  EXPECT_TRUE(shownWhereExpected());
+  EXPECT_EQ(shownNames().back(), "Name 9999");
+  ASSERT_TRUE(Driver::tap("Name 9998"));
+  EXPECT_EQ(names->selected, (std::vector<IndexPath>{{0, 9998}}));
+
+  // A new width asks again, from the first items.
+  names->sizesAsked = 0;
+  list->setFrame(Rect(0, 0, 600, 200));
+  ASSERT_TRUE(Driver::scroll("customDNSCollectionView", Driver::Scroll::top));
+  device.advance(0);
+  EXPECT_EQ(shownNames().size(), 12u) << "four items a line now";
+  EXPECT_LE(names->sizesAsked, 20);
 }
 
 }  // namespace
