@@ -138,13 +138,11 @@ void UserDefaults::scheduleWrite(double delay) {
   writeLoop_ = &loop;
   writeDueAt_ = due;
   const auto number = ++writeNumber_;
-  std::weak_ptr<UserDefaults> weak = weak_from_this();
-  loop.asyncAfter(delay, [weak, number] {
-    auto self = weak.lock();
-    if (!self || self->writeNumber_ != number) return;
-    self->writeLoop_ = nullptr;
-    self->flush();
-  });
+  loop.asyncAfter(delay, weak_.bind([number](UserDefaults& self) {
+    if (self.writeNumber_ != number) return;
+    self.writeLoop_ = nullptr;
+    self.flush();
+  }));
 }
 
 bool UserDefaults::synchronize() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PlistValue.h"
+#include "foundation/WeakFactory.h"
 
 namespace foundation {
 
@@ -67,6 +68,8 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   const RunLoop* writeLoop_ = nullptr;
   double writeDueAt_ = 0;
   std::uint64_t writeNumber_ = 0;
+
+  foundation::WeakFactory<UserDefaults> weak_{this};
 };
 
 }  // namespace foundation
