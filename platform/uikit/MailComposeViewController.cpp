@@ -120,8 +120,8 @@ void MailComposeViewController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
   const auto answer = device::Device::current().settings().mailAnswer;
   if (answer == device::MailAnswer::ask) return;
-  foundation::RunLoop::main().async(weak_.bind(
-      [answer](MailComposeViewController& self) { self.finish(fromSetting(answer)); }));
+  foundation::RunLoop::main().async(
+      weak_.bind([answer](MailComposeViewController& self) { self.finish(fromSetting(answer)); }));
 }
 
 std::optional<std::string> MailComposeViewController::rfc5322Message(std::string* refusal) const {
