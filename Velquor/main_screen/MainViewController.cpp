@@ -20,8 +20,6 @@ namespace {
 struct MainScreenShared {
   std::shared_ptr<ne::TunnelProviderManager> dnsManager;
   std::shared_ptr<foundation::Timer> vpnTimer;
-  std::string vpnConfig;
-  std::shared_ptr<ServerListModel> selectedServer;
 };
 
 MainScreenShared& shared() {
@@ -49,31 +47,6 @@ std::shared_ptr<ne::TunnelProviderManager>& dnsManager() {
 std::shared_ptr<foundation::Timer>& vpnTimer() {
   return shared().vpnTimer;
 }
-std::string& vpnConfig() {
-  return shared().vpnConfig;
-}
-std::shared_ptr<ServerListModel>& selectedServer() {
-  return shared().selectedServer;
-}
-
-std::string description(ne::VPNStatus status) {
-  switch (status) {
-    case ne::VPNStatus::invalid:
-      return "Invalid";
-    case ne::VPNStatus::disconnected:
-      return "Disconnected";
-    case ne::VPNStatus::connecting:
-      return "Connecting";
-    case ne::VPNStatus::connected:
-      return "Connected";
-    case ne::VPNStatus::reasserting:
-      return "Reconnecting";
-    case ne::VPNStatus::disconnecting:
-      return "Disconnecting";
-  }
-  return "Unknown";
-}
-
 MainViewController::MainViewController() : device(deviceCategory()) {
   helpPopupView = std::make_shared<HelpView>();
   preparePopup(*helpPopupView->contentView, helpPopupView->popUpView.lock());
@@ -199,21 +172,16 @@ void MainViewController::viewDidLoad() {
   // The VPN page answers to this screen from the start; opening its tab sets the same delegate.
   vpnView->delegate = std::static_pointer_cast<VpnPageViewDelegate>(screen);
 
-  if (status != ne::VPNStatus::connected) {
+  if (vpnConnection->status != ne::VPNStatus::connected) {
     if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
   }
   if (userDefaults->boolForKey("didUserGoVpnPage")) {
     if (auto image = vpnButtonImage.lock()) image->setImage(ui::Image::named("vpnGray"));
   }
 
-  auto statusChanged = action(&MainViewController::VPNStatusDidChange);
-  center.addObserver(
-      ne::kVPNStatusDidChangeNotification, nullptr,
-      [statusChanged](const foundation::Notification&) { statusChanged(); }, this);
-
-  ne::TunnelProviderManager::loadAllFromPreferences(weak_.bind(
-      [](MainViewController& self, ne::TunnelProviderManager::Managers managers,
-         foundation::OptionalError error) { self.reloadCurrentManager(managers, error); }));
+  vpnConnection->delegate = std::static_pointer_cast<VpnConnectionDelegate>(screen);
+  vpnConnection->observeStatus();
+  vpnConnection->loadCurrentManager();
 
   pickBestLocationServer();
   restoreVpnCountry();
@@ -265,22 +233,6 @@ void MainViewController::appMovedToForeground() {
     promotion->setAlpha(0);
   }
   refreshConsent();
-}
-
-void MainViewController::VPNStatusDidChange() {
-  if (!currentManager) {
-    foundation::print("VPNStatusDidChange");
-    return;
-  }
-  const auto now = currentManager->connection()->status();
-  foundation::print("VPNStatusDidChange: " + std::to_string(static_cast<int>(now)));
-  const bool wasUp = status == ne::VPNStatus::connected || status == ne::VPNStatus::reasserting;
-  const bool vpnChanged = currentManager != dnsManager() && wasUp && now != status;
-  status = now;
-  // While the last START was the DNS one, the DNS configuration's own saves and stops only
-  // update `status`. A change of a VPN tunnel that was up (one found running at launch that
-  // then ends) still reaches the page, which would otherwise go on saying "Connected".
-  if (lastPressedButton == "vpn" || vpnChanged) updateVpnStatusUI();
 }
 
 void MainViewController::refreshConsent() {

@@ -43,7 +43,7 @@ class ExtensionHost {
     }
     listenFd_ = foundation::listenUnixSocket(socketPath_);
     if (listenFd_ < 0) return fail("cannot listen for the system");
-    loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
+    listenWatch_ = loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
     addClient(launchFd);
 
     provider_->protocol_ = message_.request.protocolConfiguration;
@@ -58,7 +58,6 @@ class ExtensionHost {
       }
     });
     while (!done_) loop.runOnce(60);
-    ::unlink(socketPath_.c_str());
     provider_->host_ = nullptr;
     return 0;
   }
@@ -70,6 +69,10 @@ class ExtensionHost {
 
   void finish() {
     if (done_) return;
+    // Gone before the last status: the system may start a new extension for the configuration
+    // as soon as it reads it, which must neither find this one still answering nor lose its own
+    // socket to this one's clean-up.
+    stopListening();
     setStatus(VPNStatus::disconnected);
     done_ = true;
   }
@@ -90,6 +93,14 @@ class ExtensionHost {
       if (!foundation::sendAll(fd, line)) gone.push_back(fd);
     }
     for (int fd : gone) removeClient(fd);
+  }
+
+  void stopListening() {
+    if (listenFd_ < 0) return;
+    RunLoop::main().unwatch(listenWatch_);
+    ::close(listenFd_);
+    listenFd_ = -1;
+    ::unlink(socketPath_.c_str());
   }
 
   void accept() {
@@ -140,6 +151,7 @@ class ExtensionHost {
   channel::StartMessage message_;
   std::string socketPath_;
   int listenFd_ = -1;
+  RunLoop::WatchId listenWatch_ = 0;
   int firstFd_ = channel::kLaunchDescriptor;
   std::map<int, Client> clients_;
   VPNStatus status_ = VPNStatus::invalid;

@@ -33,7 +33,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   void stopTunnel(std::function<void()> completion) override;
 
  private:
-  foundation::OptionalError prepare(const ProviderSettings& settings);
+  foundation::OptionalError prepareLog();
   foundation::OptionalError spawnEngine(const Configuration& configuration);
   void acceptManagement();
   void closeListener();
@@ -54,6 +54,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   std::string directory_;  // private, for the management socket until the engine connects
   std::string logPath_;
   int logFd_ = -1;
+  bool logTried_ = false;
   off_t logBytes_ = 0;
   pid_t engine_ = -1;
   int outputFd_ = -1;
