@@ -5,7 +5,6 @@
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TextForm.h"
-#include "foundation/Weakly.h"
 #include "main_screen/MainViewController.h"
 #include "sdk/Analytics.h"
 #include "sdk/DropDown.h"
@@ -32,12 +31,9 @@ bool AppDelegate::applicationDidFinishLaunching(ui::Application& application,
   sdk::AppEvents::shared().applicationDidFinishLaunching(application, options);
   sdk::DropDown::startListeningToKeyboard();
 
-  // Empty when the delegate is not shared: then the callbacks do nothing.
-  const auto self = std::dynamic_pointer_cast<AppDelegate>(weak_from_this().lock());
-  foundation::RunLoop::main().asyncAfter(
-      kTrackingRequestDelay, foundation::weakly(self, &AppDelegate::requestTrackingPermission));
-  ne::TunnelProviderManager::loadAllFromPreferences(
-      foundation::weakly(self, &AppDelegate::dnsManagersLoaded));
+  foundation::RunLoop::main().asyncAfter(kTrackingRequestDelay,
+                                         weak_.bind(&AppDelegate::requestTrackingPermission));
+  ne::TunnelProviderManager::loadAllFromPreferences(weak_.bind(&AppDelegate::dnsManagersLoaded));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Error.h"
+#include "foundation/WeakFactory.h"
 #include "network_extension/TunnelProviderManager.h"
 #include "uikit/ApplicationDelegate.h"
 #include "uikit/Responder.h"
@@ -45,6 +46,8 @@ class AppDelegate : public ui::Responder, public ui::ApplicationDelegate {
   // Keeps the last saved configuration described "Velquor" as `dnsManager`, else a new one.
   void dnsManagersLoaded(const ne::TunnelProviderManager::Managers& managers,
                          const foundation::OptionalError& error);
+
+  foundation::WeakFactory<AppDelegate> weak_{this};
 };
 
 }  // namespace velquor

@@ -3,7 +3,6 @@
 #include "core/DeviceCategory.h"
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
-#include "foundation/Weakly.h"
 #include "sdk/ConsentInformation.h"
 #include "sdk/RequestParameters.h"
 #include "uikit/Application.h"
@@ -51,11 +50,9 @@ std::string ConsentViewController::privacyAddress() {
 void ConsentViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   showFirstLook();
-  std::weak_ptr<ConsentViewController> weak = self();
-  auto wire = [&weak](const std::shared_ptr<ui::Button>& button,
-                      void (ConsentViewController::*action)()) {
-    if (button)
-      button->addTarget(foundation::weakly(weak, action), ui::ControlEvents::touchUpInside);
+  auto wire = [this](const std::shared_ptr<ui::Button>& button,
+                     void (ConsentViewController::*action)()) {
+    if (button) button->addTarget(weak_.bind(action), ui::ControlEvents::touchUpInside);
   };
   wire(termsOfUseButton, &ConsentViewController::termsButtonPressed);
   wire(privacyButton, &ConsentViewController::privacyButtonPressed);

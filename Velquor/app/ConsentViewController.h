@@ -3,9 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "components/StyledViews.h"
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
-#include "main_screen/StyledViews.h"
+#include "foundation/WeakFactory.h"
 #include "sdk/ConsentForm.h"
 #include "uikit/Button.h"
 #include "uikit/ImageView.h"
@@ -54,6 +55,8 @@ class ConsentViewController : public ui::ViewController {
   // Everything, buttons included: the user can read the terms and accept.
   void showOwnConsentView();
   std::shared_ptr<ConsentViewController> self();
+
+  foundation::WeakFactory<ConsentViewController> weak_{this};
 };
 
 }  // namespace velquor

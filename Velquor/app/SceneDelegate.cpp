@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/Weakly.h"
 #include "sdk/AdSdk.h"
 #include "sdk/Analytics.h"
 #include "uikit/Application.h"
@@ -31,9 +30,7 @@ void SceneDelegate::sceneWillConnectToSession(ui::Scene& scene, ui::SceneSession
 
   auto& ads = sdk::AdSdk::shared();
   ads.mediationProvider = build::kMediationProvider;
-  ads.initialize(
-      foundation::weakly(std::dynamic_pointer_cast<SceneDelegate>(weak_from_this().lock()),
-                         &SceneDelegate::adSdkInitialized));
+  ads.initialize(weak_.bind(&SceneDelegate::adSdkInitialized));
 
   window = std::make_shared<ui::Window>();
   if (auto launch = ui::Storyboard::named("LaunchScreen"))

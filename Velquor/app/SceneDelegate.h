@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/DeviceCategory.h"
+#include "foundation/WeakFactory.h"
 #include "sdk/AdDelegate.h"
 #include "sdk/AppOpenAd.h"
 #include "uikit/ImageView.h"
@@ -53,6 +54,8 @@ class SceneDelegate : public ui::Responder, public ui::WindowSceneDelegate, publ
   // What both answers to the app-open request do after their console line.
   void appOpenAdAnswered();
   void removeCover();
+
+  foundation::WeakFactory<SceneDelegate> weak_{this};
 };
 
 }  // namespace velquor

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CustomDNSCell.h"
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "core/DnsServer.h"
 #include "uikit/Button.h"
 #include "uikit/CollectionView.h"

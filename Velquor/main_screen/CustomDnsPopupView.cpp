@@ -29,7 +29,7 @@ constexpr std::size_t kShortFieldCharacters = 15;
 // Hands the fields' questions to the popup while it exists.
 class FieldDelegate : public ui::TextFieldDelegate {
  public:
-  explicit FieldDelegate(std::weak_ptr<ui::LayoutItem*> popup) : popup_(std::move(popup)) {}
+  explicit FieldDelegate(std::weak_ptr<CustomDnsPopupView*> popup) : popup_(std::move(popup)) {}
 
   void textFieldDidBeginEditing(ui::TextField& field) override {
     if (auto* popup = get()) popup->textFieldDidBeginEditing(field);
@@ -45,29 +45,16 @@ class FieldDelegate : public ui::TextFieldDelegate {
 
  private:
   CustomDnsPopupView* get() const {
-    auto item = popup_.lock();
-    return item ? dynamic_cast<CustomDnsPopupView*>(*item) : nullptr;
+    auto popup = popup_.lock();
+    return popup ? *popup : nullptr;
   }
-  std::weak_ptr<ui::LayoutItem*> popup_;
+  std::weak_ptr<CustomDnsPopupView*> popup_;
 };
 
 double numberOr0(const foundation::Notification& notification, const char* key) {
   const auto it = notification.userInfo.find(key);
   if (it == notification.userInfo.end()) return 0;
   return it->second.asDouble().value_or(0);
-}
-
-// The probe's callbacks reach the popup only while it exists.
-template <typename F>
-auto whileAlive(CustomDnsPopupView& popup, F f) {
-  return [handle = std::weak_ptr<ui::LayoutItem*>(popup.handle()),
-          f]<typename... Args>(Args&&... args) {
-    auto item = handle.lock();
-    auto* self = item ? dynamic_cast<CustomDnsPopupView*>(*item) : nullptr;
-    if (!self) return;
-    auto keep = self->shared();
-    f(*self, std::forward<Args>(args)...);
-  };
 }
 
 }  // namespace
@@ -83,16 +70,14 @@ CustomDnsPopupView::~CustomDnsPopupView() {
 void CustomDnsPopupView::setupCustomDnsPopupView() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   center.addObserver(ui::Keyboard::willShowNotification, nullptr,
-                     whileAlive(*this,
-                                [](CustomDnsPopupView& self, const auto& notification) {
-                                  self.keyboardWillShowWithNotification(notification);
-                                }),
+                     weak_.bind([](CustomDnsPopupView& self, const auto& notification) {
+                       self.keyboardWillShowWithNotification(notification);
+                     }),
                      this);
   center.addObserver(ui::Keyboard::willHideNotification, nullptr,
-                     whileAlive(*this,
-                                [](CustomDnsPopupView& self, const auto& notification) {
-                                  self.keyboardWillHideWithNotification(notification);
-                                }),
+                     weak_.bind([](CustomDnsPopupView& self, const auto& notification) {
+                       self.keyboardWillHideWithNotification(notification);
+                     }),
                      this);
   loadInterfaceContent(*this, "CustomDnsPopupView", contentView);
   if (auto card = popUpView.lock()) {
@@ -100,16 +85,14 @@ void CustomDnsPopupView::setupCustomDnsPopupView() {
         viewAction(this, &CustomDnsPopupView::dismissKeyboard)));
   }
   hideV6Section();
-  fieldDelegate_ = std::make_shared<FieldDelegate>(handle());
+  fieldDelegate_ = std::make_shared<FieldDelegate>(weak_.weak());
   for (int tag = kNameTag; tag <= kLastTag; ++tag) {
     auto text = field(tag);
     if (!text) continue;
     text->setDelegate(fieldDelegate_);
-    text->addTarget(whileAlive(*this,
-                               [](CustomDnsPopupView& self, ui::Control& sender) {
-                                 if (auto* changed = dynamic_cast<ui::TextField*>(&sender))
-                                   self.textFieldChanged(*changed);
-                               }),
+    text->addTarget(weak_.bind([](CustomDnsPopupView& self, ui::Control& sender) {
+      if (auto* changed = dynamic_cast<ui::TextField*>(&sender)) self.textFieldChanged(*changed);
+    }),
                     ui::ControlEvents::allEditingEvents);
   }
   contentView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
@@ -387,8 +370,8 @@ void CustomDnsPopupView::validateEntry() {
       return;
     }
   }
-  searchDNSCompletionHandler = whileAlive(
-      *this, [isUpdate](CustomDnsPopupView& self, bool) { self.probeFinished(isUpdate); });
+  searchDNSCompletionHandler =
+      weak_.bind([isUpdate](CustomDnsPopupView& self, bool) { self.probeFinished(isUpdate); });
   // A new probe: whatever an earlier one still has in flight no longer counts.
   dropProbe();
   resolveLatency(probeTarget());
@@ -401,9 +384,9 @@ std::string CustomDnsPopupView::probeTarget() const {
 void CustomDnsPopupView::resolveLatency(const std::string& target) {
   startTime = foundation::Date::now();
   const auto probe = probe_;
-  host = query(target, whileAlive(*this, [probe, target](CustomDnsPopupView& self,
-                                                         std::optional<double> seconds,
-                                                         foundation::OptionalError error) {
+  host = query(target,
+               weak_.bind([probe, target](CustomDnsPopupView& self, std::optional<double> seconds,
+                                          foundation::OptionalError error) {
                  if (probe != self.probe_) return;
                  self.resolutionFinished(target, error, seconds);
                }));
@@ -443,7 +426,7 @@ void CustomDnsPopupView::resolutionFinished(const std::string& address,
   const auto probe = probe_;
   SimplePingClient::shared().ping(
       customDNS.endPointFirst,
-      whileAlive(*this, [probe](CustomDnsPopupView& self, std::optional<std::string> result) {
+      weak_.bind([probe](CustomDnsPopupView& self, std::optional<std::string> result) {
         if (probe != self.probe_) return;
         self.pingFinished(result);
       }));

@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "core/DnsServer.h"
 #include "foundation/Date.h"
 #include "foundation/Error.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/WeakFactory.h"
 #include "uikit/Button.h"
 #include "uikit/Color.h"
 #include "uikit/Label.h"
@@ -141,6 +142,8 @@ class CustomDnsPopupView : public ui::View {
   std::uint64_t probe_ = 0;
   // An echo was started and its result has not come yet.
   bool echoPending_ = false;
+  // Notifications, field targets and probe results reach the popup only while it exists.
+  foundation::WeakFactory<CustomDnsPopupView> weak_{this};
 };
 
 }  // namespace velquor

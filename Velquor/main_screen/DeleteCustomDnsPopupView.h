@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "core/DnsServer.h"
 #include "uikit/Button.h"
 #include "uikit/Label.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "uikit/View.h"
 
 namespace velquor {

@@ -6,7 +6,6 @@
 #include "foundation/AppProcess.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
-#include "foundation/Weakly.h"
 #include "sdk/ConsentForm.h"
 #include "sdk/ConsentInformation.h"
 #include "uikit/Application.h"
@@ -94,7 +93,7 @@ std::shared_ptr<MainViewController> MainViewController::self() {
 }
 
 std::function<void()> MainViewController::action(void (MainViewController::*method)()) {
-  return foundation::weakly(self(), method);
+  return weak_.bind(method);
 }
 
 void MainViewController::setEnableV6CheckButton(std::shared_ptr<ui::Button> button) {
@@ -128,12 +127,9 @@ void MainViewController::viewDidLoad() {
        {dnsFirstTextField, dnsLastTextField, dnsV6FirstTextField, dnsV6SecondTextField}) {
     if (!field) continue;
     field->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(screen));
-    field->addTarget(foundation::weakly(
-                         screen,
-                         [](const std::shared_ptr<MainViewController>& self, ui::Control& sender) {
-                           if (auto* field = dynamic_cast<ui::TextField*>(&sender))
-                             self->textFieldChanged(*field);
-                         }),
+    field->addTarget(weak_.bind([](MainViewController& self, ui::Control& sender) {
+      if (auto* field = dynamic_cast<ui::TextField*>(&sender)) self.textFieldChanged(*field);
+    }),
                      ui::ControlEvents::allEditingEvents);
   }
 
@@ -154,14 +150,10 @@ void MainViewController::viewDidLoad() {
   onTouchUp(promotionButton.lock(), &MainViewController::promotionButtonPressed);
   onTouchUp(menuButton, &MainViewController::menuButtonPressed);
   if (enableV6CheckButton_) {
-    enableV6CheckButton_->addTarget(
-        foundation::weakly(
-            screen,
-            [](const std::shared_ptr<MainViewController>& self, ui::Control& sender) {
-              if (auto* box = dynamic_cast<ui::Button*>(&sender))
-                self->enableV6CheckButtonPressed(*box);
-            }),
-        ui::ControlEvents::touchUpInside);
+    enableV6CheckButton_->addTarget(weak_.bind([](MainViewController& self, ui::Control& sender) {
+      if (auto* box = dynamic_cast<ui::Button*>(&sender)) self.enableV6CheckButtonPressed(*box);
+    }),
+                                    ui::ControlEvents::touchUpInside);
   }
   onTouchUp(helpButton.lock(), &MainViewController::helpButtonPressed);
   onTap(newVelquorView.lock(), &MainViewController::mainViewButtonImagePressed);
@@ -244,25 +236,22 @@ void MainViewController::appMovedToForeground() {
 }
 
 void MainViewController::refreshConsent() {
-  std::weak_ptr<MainViewController> weak = self();
+  auto loaded = weak_.bind([](MainViewController& self, std::shared_ptr<sdk::ConsentForm> form,
+                              foundation::OptionalError error) {
+    if (error) return;
+    if (sdk::ConsentInformation::shared().consentStatus() != sdk::ConsentStatus::required || !form)
+      return;
+    form->present(self.self(), [](foundation::OptionalError) {
+      (void)sdk::ConsentInformation::shared().consentStatus();
+    });
+  });
   sdk::RequestParameters parameters;
   parameters.tagForUnderAgeOfConsent = false;
   sdk::ConsentInformation::shared().requestConsentInfoUpdate(
-      parameters, [weak](foundation::OptionalError error) {
+      parameters, [loaded](foundation::OptionalError error) {
         if (error) return;
         if (sdk::ConsentInformation::shared().formStatus() != sdk::FormStatus::available) return;
-        sdk::ConsentForm::load(foundation::weakly(
-            weak, [](const std::shared_ptr<MainViewController>& self,
-                     std::shared_ptr<sdk::ConsentForm> form, foundation::OptionalError error) {
-              if (error) return;
-              if (sdk::ConsentInformation::shared().consentStatus() !=
-                      sdk::ConsentStatus::required ||
-                  !form)
-                return;
-              form->present(self, [](foundation::OptionalError) {
-                (void)sdk::ConsentInformation::shared().consentStatus();
-              });
-            }));
+        sdk::ConsentForm::load(loaded);
       });
 }
 

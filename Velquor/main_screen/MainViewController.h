@@ -13,8 +13,8 @@
 #include "HelpView.h"
 #include "RateUsView.h"
 #include "SpeedTestView.h"
-#include "StyledViews.h"
 #include "VpnPageView.h"
+#include "components/StyledViews.h"
 #include "core/DeviceCategory.h"
 #include "core/DnsServer.h"
 #include "core/DnsServerModel.h"
@@ -24,6 +24,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/WeakFactory.h"
 #include "network_extension/TunnelProviderManager.h"
 #include "network_extension/VPNStatus.h"
 #include "screens/AfterConnectionDelegate.h"
@@ -183,7 +184,7 @@ class MainViewController : public ui::ViewController,
   void dismissKeyboard();
   void menuButtonPressed() override;
   void mainViewButtonImagePressed() override;
-  void vpnViewButtonImagePressed();
+  void vpnViewButtonImagePressed() override;
   void speedTestButtonPressed();
   void advancedButtonViewPressed();
   void followButtonPressed();
@@ -358,6 +359,9 @@ class MainViewController : public ui::ViewController,
   std::optional<std::vector<DnsServer>> dnsServersArray_;
   std::optional<std::vector<std::string>> dnsServersNameArray_;
   std::vector<std::shared_ptr<ui::LayoutConstraint>> overlayConstraints_;
+
+  // Callbacks reach the screen only while it exists.
+  foundation::WeakFactory<MainViewController> weak_{this};
 };
 
 }  // namespace velquor

@@ -6,7 +6,6 @@
 #include "MainViewController.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
-#include "foundation/Weakly.h"
 #include "velquor/BuildSettings.h"
 
 namespace velquor {
@@ -37,12 +36,11 @@ void MainViewController::didFailToLoadAd(const std::string& adUnitIdentifier,
   retryInterstitialAttempt += 1;
   const double delay = std::pow(2.0, std::min(retryInterstitialAttempt, 6.0));
   // The retry loads whichever ad object is current when it fires.
-  foundation::MainQueue::asyncAfter(
-      delay, foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen) {
-        if (!screen->interstitialAd) return;
-        screen->interstitialAd->loadAd();
-        foundation::print("interstitial ad is loaded");
-      }));
+  foundation::MainQueue::asyncAfter(delay, weak_.bind([](MainViewController& screen) {
+    if (!screen.interstitialAd) return;
+    screen.interstitialAd->loadAd();
+    foundation::print("interstitial ad is loaded");
+  }));
 }
 
 }  // namespace velquor

@@ -1,8 +1,8 @@
 // START on the DNS tab: applying the chosen resolver to the whole device and removing it again,
 // through the on-demand configuration kept in the system's VPN preferences.
-#include "Alerts.h"
 #include "MainScreenColors.h"
 #include "MainViewController.h"
+#include "components/Alerts.h"
 #include "core/ConnectionManager.h"
 #include "core/DnsAppliedState.h"
 #include "core/DnsOnDemandRule.h"
@@ -11,7 +11,6 @@
 #include "core/VelquorSingleton.h"
 #include "foundation/Console.h"
 #include "foundation/TextForm.h"
-#include "foundation/Weakly.h"
 #include "uikit/Storyboard.h"
 
 namespace velquor {
@@ -107,12 +106,11 @@ void MainViewController::configureDnsManager() {
 
 void MainViewController::saveDnsManager(
     void (MainViewController::*completion)(const foundation::OptionalError&)) {
-  dnsManager()->saveToPreferences(foundation::weakly(self(), completion));
+  dnsManager()->saveToPreferences(weak_.bind(completion));
 }
 
 void MainViewController::reloadDnsManager() {
-  dnsManager()->loadFromPreferences(
-      foundation::weakly(self(), &MainViewController::logDnsLoadError));
+  dnsManager()->loadFromPreferences(weak_.bind(&MainViewController::logDnsLoadError));
 }
 
 void MainViewController::stopDnsTunnel() {

@@ -1,16 +1,15 @@
 // The resolver drop-down on the DNS tab: its set-up, a choice (re-applied at once while a
 // resolver is applied), and the restore of the last choice when the screen loads.
-#include "Alerts.h"
 #include "CustomDropDownCell.h"
 #include "MainScreenColors.h"
 #include "MainViewController.h"
+#include "components/Alerts.h"
 #include "core/ConnectionManager.h"
 #include "core/DnsAppliedState.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
-#include "foundation/Weakly.h"
 
 namespace velquor {
 
@@ -53,7 +52,7 @@ void MainViewController::setupDnsList() {
   restoreDnsSelection();
 
   // The list lives as long as the screen; it must not keep the screen alive.
-  dropDown->selectionAction = foundation::weakly(self(), &MainViewController::dnsListSelected);
+  dropDown->selectionAction = weak_.bind(&MainViewController::dnsListSelected);
   dropDown->cancelAction = action(&MainViewController::dnsListCancelled);
 }
 
@@ -174,9 +173,7 @@ void MainViewController::restoreDnsSelection() {
     return;
   }
   foundation::MainQueue::async(
-      foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen) {
-        showNoNetworkAlert(*screen, AlertLook::plain);
-      }));
+      weak_.bind([](MainViewController& screen) { showNoNetworkAlert(screen, AlertLook::plain); }));
 }
 
 void MainViewController::followSystemDnsState() {

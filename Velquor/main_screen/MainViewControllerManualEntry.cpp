@@ -1,8 +1,8 @@
 // The four typed address fields and the IPv6 checkbox. Typing turns the choice into the manual
 // entry; while a resolver is applied, some edits re-apply it at once.
-#include "Alerts.h"
 #include "MainScreenColors.h"
 #include "MainViewController.h"
+#include "components/Alerts.h"
 #include "core/DnsAddress.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"

@@ -1,7 +1,7 @@
 // The help popup and the rating prompt, which also stands between START and the first apply
 // once the user has seen a result screen.
-#include "FeedbackViewController.h"
 #include "MainViewController.h"
+#include "screens/FeedbackViewController.h"
 #include "uikit/Application.h"
 #include "uikit/Storyboard.h"
 

@@ -1,7 +1,7 @@
 // The main screen's side of the speed test and of the user's own resolvers: sharing, START, the
 // reload button, applying a result row, and taking a saved custom entry into the lists.
-#include "Alerts.h"
 #include "MainViewController.h"
+#include "components/Alerts.h"
 #include "core/ConnectionManager.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
@@ -41,22 +41,17 @@ void MainViewController::requestSpeedTest() {
   test.measureNextServer();
   if (auto start = test.startButton.lock()) start->setHidden(true);
   if (auto restart = test.restartButton.lock()) restart->setHidden(true);
-  std::weak_ptr<MainViewController> weak = self();
-  test.searchDNSCompletionHandler = [weak](bool) {
-    auto screen = weak.lock();
-    if (!screen) return;
-    auto car = screen->speedTestView->animationView.lock();
-    auto show = [weak](bool) {
-      auto screen = weak.lock();
-      if (!screen) return;
-      screen->popupDidClose();
-      screen->speedTestView->showSearchResults();
-    };
+  test.searchDNSCompletionHandler = weak_.bind([](MainViewController& screen, bool) {
+    auto car = screen.speedTestView->animationView.lock();
+    auto show = screen.weak_.bind([](MainViewController& screen, bool) {
+      screen.popupDidClose();
+      screen.speedTestView->showSearchResults();
+    });
     if (!car) return show(true);
     car->setAnimation("carEnd");
     car->setLoopMode(ui::LottieLoopMode::playOnce);
     car->play(show);
-  };
+  });
 }
 
 void MainViewController::reloadButtonPressed() {

@@ -4,7 +4,6 @@
 #include "MainViewController.h"
 #include "core/AnalyticsManager.h"
 #include "core/DnsServerPlist.h"
-#include "foundation/Weakly.h"
 
 namespace velquor {
 
@@ -94,9 +93,9 @@ void MainViewController::speedTestButtonPressed() {
         content->setAlpha(1);
         if (screen->speedTestResultsVisible()) screen->reloadButton->setHidden(false);
       },
-      foundation::weakly(screen, [](const std::shared_ptr<MainViewController>& self, bool) {
-        self->advancedView->contentView->setAlpha(0);
-        self->showActiveTab(Tab::speedTest);
+      weak_.bind([](MainViewController& self, bool) {
+        self.advancedView->contentView->setAlpha(0);
+        self.showActiveTab(Tab::speedTest);
       }));
 }
 
@@ -114,9 +113,9 @@ void MainViewController::advancedButtonViewPressed() {
         content->setAlpha(1);
         screen->reloadButton->setHidden(true);
       },
-      foundation::weakly(screen, [](const std::shared_ptr<MainViewController>& self, bool) {
-        self->speedTestView->contentView->setAlpha(0);
-        self->showActiveTab(Tab::advanced);
+      weak_.bind([](MainViewController& self, bool) {
+        self.speedTestView->contentView->setAlpha(0);
+        self.showActiveTab(Tab::advanced);
       }));
 }
 
@@ -141,9 +140,7 @@ void MainViewController::vpnViewButtonImagePressed() {
         screen->advancedView->contentView->setAlpha(0);
         screen->reloadButton->setHidden(true);
       },
-      foundation::weakly(screen, [](const std::shared_ptr<MainViewController>& self, bool) {
-        self->showActiveTab(Tab::vpn);
-      }));
+      weak_.bind([](MainViewController& self, bool) { self.showActiveTab(Tab::vpn); }));
 }
 
 void MainViewController::mainViewButtonImagePressed() {
@@ -164,9 +161,7 @@ void MainViewController::mainViewButtonImagePressed() {
         screen->vpnView->contentView->setAlpha(0);
         screen->reloadButton->setHidden(true);
       },
-      foundation::weakly(screen, [](const std::shared_ptr<MainViewController>& self, bool) {
-        self->showActiveTab(Tab::dns);
-      }));
+      weak_.bind([](MainViewController& self, bool) { self.showActiveTab(Tab::dns); }));
 }
 
 }  // namespace velquor

@@ -1,9 +1,9 @@
 // What the VPN page's taps and the server list's choices do: the toggle with its fades, the
 // server choice with a reconnect when the tunnel is up, the VPN result screens, and the VPN tab's
 // reset after a resolver has been applied.
-#include "Alerts.h"
 #include "MainScreenColors.h"
 #include "MainViewController.h"
+#include "components/Alerts.h"
 #include "core/SettingsKeys.h"
 #include "core/VPNTime.h"
 #include "core/VelquorSingleton.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "uikit/Button.h"
 #include "uikit/Image.h"
 #include "uikit/View.h"

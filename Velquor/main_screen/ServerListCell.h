@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "uikit/CollectionViewCell.h"
 #include "uikit/Label.h"
 

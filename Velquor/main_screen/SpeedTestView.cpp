@@ -331,36 +331,28 @@ void SpeedTestView::startSpeedTest() {
   if (!car) return;
   car->setAnimation("carStart");
   car->setLoopMode(ui::LottieLoopMode::playOnce);
-  std::weak_ptr<ui::View> weak = shared();
-  car->play([weak](bool finished) {
-    auto self = std::static_pointer_cast<SpeedTestView>(weak.lock());
-    if (!self || !finished) return;
-    if (auto car = self->animationView.lock()) {
+  car->play(weak_.bind([](SpeedTestView& self, bool finished) {
+    if (!finished) return;
+    if (auto car = self.animationView.lock()) {
       car->setAnimation("carLoop");
       car->play();
     }
-    self->latencyTimeArray.clear();
-    self->sortedServerArray.clear();
-    self->selectedIndex = 0;
-    self->measureNextServer();
-    self->searchDNSCompletionHandler = [weak](bool) {
-      if (auto self = std::static_pointer_cast<SpeedTestView>(weak.lock())) {
-        self->playEndAnimation();
-      }
-    };
-  });
+    self.latencyTimeArray.clear();
+    self.sortedServerArray.clear();
+    self.selectedIndex = 0;
+    self.measureNextServer();
+    self.searchDNSCompletionHandler =
+        self.weak_.bind([](SpeedTestView& self, bool) { self.playEndAnimation(); });
+  }));
 }
 
 void SpeedTestView::playEndAnimation() {
   auto car = animationView.lock();
   if (!car) return;
   car->setAnimation("carEnd");
-  std::weak_ptr<ui::View> weak = shared();
-  car->play([weak](bool) {
-    auto self = std::static_pointer_cast<SpeedTestView>(weak.lock());
-    if (!self) return;
-    if (auto list = self->dnsListCollectionView.lock()) list->setAlpha(1);
-  });
+  car->play(weak_.bind([](SpeedTestView& self, bool) {
+    if (auto list = self.dnsListCollectionView.lock()) list->setAlpha(1);
+  }));
 }
 
 }  // namespace velquor

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "ServerListCell.h"
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "core/DnsServer.h"
 #include "core/DnsServerModel.h"
 #include "core/LatencyQuery.h"
+#include "foundation/WeakFactory.h"
 #include "uikit/AnimationView.h"
 #include "uikit/Button.h"
 #include "uikit/CollectionView.h"
@@ -94,6 +95,8 @@ class SpeedTestView : public ui::View, public ServerListCellDelegate {
   std::optional<std::vector<std::string>> dnsServersNameArray_;
   // The result list's data source and layout delegate, which forwards to this view.
   std::shared_ptr<ResultList> resultList_;
+
+  foundation::WeakFactory<SpeedTestView> weak_{this};
 };
 
 }  // namespace velquor

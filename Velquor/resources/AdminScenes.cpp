@@ -1,8 +1,7 @@
 // The storyboard scenes "AdminLoginVC" (the access code) and "TestComponentsVC" (the one test
 // row). Each has a close control of its own: nothing else closes them.
-#include "foundation/Weakly.h"
-#include "main_screen/AdminLoginViewController.h"
 #include "resources/MenuScreensLayout.h"
+#include "screens/AdminLoginViewController.h"
 #include "screens/TestComponentsViewController.h"
 #include "uikit/Image.h"
 #include "uikit/Nib.h"

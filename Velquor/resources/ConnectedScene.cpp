@@ -1,5 +1,5 @@
 // The storyboard scene "ConnectedVC": the result shown once the device is connected.
-#include "main_screen/StyledViews.h"
+#include "components/StyledViews.h"
 #include "resources/MainStoryboard.h"
 #include "resources/ResultScreenLayout.h"
 #include "screens/ConnectedViewController.h"

@@ -1,5 +1,5 @@
 // The storyboard scene "DisconnectedVC": the result shown once the device is disconnected.
-#include "main_screen/StyledViews.h"
+#include "components/StyledViews.h"
 #include "resources/MainStoryboard.h"
 #include "resources/ResultScreenLayout.h"
 #include "screens/DisconnectedViewController.h"

@@ -1,6 +1,6 @@
 // The storyboard scene "FeedbackVC": the message, the photo to attach and SEND.
-#include "main_screen/FeedbackViewController.h"
 #include "resources/MenuScreensLayout.h"
+#include "screens/FeedbackViewController.h"
 #include "uikit/Image.h"
 #include "uikit/Nib.h"
 #include "uikit/Storyboard.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "components/StyledViews.h"
 #include "main_screen/MainViewController.h"
-#include "main_screen/StyledViews.h"
 #include "resources/MainStoryboard.h"
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Button.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "main_screen/StyledViews.h"
+#include "components/StyledViews.h"
 #include "uikit/Label.h"
 #include "uikit/View.h"
 

@@ -1,6 +1,6 @@
 #include "resources/ResultScreenLayout.h"
 
-#include "main_screen/StyledViews.h"
+#include "components/StyledViews.h"
 #include "screens/ResultViewController.h"
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"

@@ -1,5 +1,5 @@
 // The storyboard scene "ServerListVC" and the interface files of its cells and advertisement.
-#include "main_screen/StyledViews.h"
+#include "components/StyledViews.h"
 #include "resources/MainStoryboard.h"
 #include "screens/QuickAccessCollectionViewCell.h"
 #include "screens/QuickAccessHeaderCollectionViewCell.h"

@@ -1,9 +1,9 @@
 // The storyboard "VpnPopup": the one scene "NewVpnFeatureViewController", a card that announces
 // the VPN tab with a close button and the action that opens the tab.
 #include "foundation/Weakly.h"
-#include "main_screen/NewVpnFeatureViewController.h"
 #include "resources/MenuScreensLayout.h"
 #include "resources/PopupLayout.h"
+#include "screens/NewVpnFeatureViewController.h"
 #include "uikit/Image.h"
 #include "uikit/Nib.h"
 #include "uikit/Screen.h"

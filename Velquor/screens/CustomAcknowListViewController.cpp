@@ -1,6 +1,5 @@
 #include "CustomAcknowListViewController.h"
 
-#include "foundation/Weakly.h"
 #include "uikit/NavigationController.h"
 #include "uikit/TableViewCell.h"
 
@@ -9,10 +8,9 @@ namespace velquor {
 void CustomAcknowListViewController::viewDidLoad() {
   AcknowListViewController::viewDidLoad();
   tableView->registerClass<ui::TableViewCell>("UITableViewCell");
-  auto self = std::static_pointer_cast<CustomAcknowListViewController>(shared_from_this());
-  navigationItem().leftBarButtonItem = ui::BarButtonItem::system(
-      ui::BarButtonSystemItem::done,
-      foundation::weakly(self, &CustomAcknowListViewController::dismissViewController));
+  navigationItem().leftBarButtonItem =
+      ui::BarButtonItem::system(ui::BarButtonSystemItem::done,
+                                weak_.bind(&CustomAcknowListViewController::dismissViewController));
 }
 
 std::shared_ptr<ui::TableViewCell> CustomAcknowListViewController::cellForRowAt(

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "sdk/AcknowListViewController.h"
 
 namespace velquor {
@@ -23,6 +24,8 @@ class CustomAcknowListViewController : public sdk::AcknowListViewController {
   std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& view,
                                                   const ui::IndexPath& indexPath) override;
   void didSelectRowAt(ui::TableView& view, const ui::IndexPath& indexPath) override;
+
+  foundation::WeakFactory<CustomAcknowListViewController> weak_{this};
 };
 
 }  // namespace velquor

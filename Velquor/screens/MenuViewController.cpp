@@ -1,7 +1,6 @@
 #include "MenuViewController.h"
 
 #include "OpenUrlIfPossible.h"
-#include "foundation/Weakly.h"
 #include "screens/CustomAcknowListViewController.h"
 #include "screens/PrivacySettingsVC.h"
 #include "sdk/ConsentInformation.h"
@@ -19,10 +18,9 @@ std::shared_ptr<MenuViewController> MenuViewController::self() {
 
 void MenuViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  auto me = self();
   auto onTouchUp = [&](const std::shared_ptr<ui::Button>& button,
                        void (MenuViewController::*method)()) {
-    if (button) button->addTarget(foundation::weakly(me, method), ui::ControlEvents::touchUpInside);
+    if (button) button->addTarget(weak_.bind(method), ui::ControlEvents::touchUpInside);
   };
   onTouchUp(feedbackButton.lock(), &MenuViewController::feedbackButtonPressed);
   onTouchUp(feedbackIcon.lock(), &MenuViewController::feedbackButtonPressed);
@@ -40,13 +38,12 @@ void MenuViewController::checkPrivacyOptions() {
   sdk::RequestParameters parameters;
   parameters.tagForUnderAgeOfConsent = false;
   sdk::ConsentInformation::shared().requestConsentInfoUpdate(
-      parameters, foundation::weakly(self(), [](const std::shared_ptr<MenuViewController>& menu,
-                                                foundation::OptionalError error) {
+      parameters, weak_.bind([](MenuViewController& menu, foundation::OptionalError error) {
         const bool required =
             !error && sdk::ConsentInformation::shared().privacyOptionsRequirementStatus() ==
                           sdk::PrivacyOptionsRequirementStatus::required;
         for (const auto& entry :
-             {menu->privacySettingsIcon.lock(), menu->privacySettingsButton.lock()})
+             {menu.privacySettingsIcon.lock(), menu.privacySettingsButton.lock()})
           if (entry) entry->setHidden(!required);
       }));
 }
@@ -78,7 +75,7 @@ void MenuViewController::aboutButtonPressed() {
     aboutPopupView = std::make_shared<AboutView>();
     aboutPopupView->contentView->setTranslatesAutoresizingMaskIntoConstraints(false);
     aboutPopupView->contentView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        foundation::weakly(self(), &MenuViewController::closeAboutPopUpView)));
+        weak_.bind(&MenuViewController::closeAboutPopUpView)));
   }
   auto content = aboutPopupView->contentView;
   content->setAlpha(0);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/WeakFactory.h"
 #include "screens/AboutView.h"
 #include "screens/MainViewControllerDelegate.h"
 #include "uikit/Button.h"
@@ -41,6 +42,8 @@ class MenuViewController : public ui::ViewController, public AboutViewDelegate {
  private:
   void checkPrivacyOptions();
   std::shared_ptr<MenuViewController> self();
+
+  foundation::WeakFactory<MenuViewController> weak_{this};
 };
 
 }  // namespace velquor

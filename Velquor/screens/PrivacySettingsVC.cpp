@@ -1,6 +1,5 @@
 #include "PrivacySettingsVC.h"
 
-#include "foundation/Weakly.h"
 #include "sdk/ConsentForm.h"
 #include "sdk/ConsentInformation.h"
 #include "uikit/NavigationController.h"
@@ -51,17 +50,16 @@ void PrivacySettingsVC::editAdSettings() {
   consent.reset();
   sdk::RequestParameters parameters;
   parameters.tagForUnderAgeOfConsent = false;
-  std::weak_ptr<PrivacySettingsVC> weak =
-      std::static_pointer_cast<PrivacySettingsVC>(shared_from_this());
-  consent.requestConsentInfoUpdate(parameters, [weak](foundation::OptionalError) {
+  auto loaded = weak_.bind([](PrivacySettingsVC& self, std::shared_ptr<sdk::ConsentForm> form,
+                              foundation::OptionalError error) {
+    if (error || !form) return;
+    if (sdk::ConsentInformation::shared().consentStatus() == sdk::ConsentStatus::required)
+      form->present(std::static_pointer_cast<PrivacySettingsVC>(self.shared_from_this()),
+                    [form](foundation::OptionalError) {});
+  });
+  consent.requestConsentInfoUpdate(parameters, [loaded](foundation::OptionalError) {
     if (sdk::ConsentInformation::shared().formStatus() != sdk::FormStatus::available) return;
-    sdk::ConsentForm::load(
-        [weak](std::shared_ptr<sdk::ConsentForm> form, foundation::OptionalError error) {
-          auto self = weak.lock();
-          if (error || !form || !self) return;
-          if (sdk::ConsentInformation::shared().consentStatus() == sdk::ConsentStatus::required)
-            form->present(self, [form](foundation::OptionalError) {});
-        });
+    sdk::ConsentForm::load(loaded);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/TableView.h"
 #include "uikit/ViewController.h"
 
@@ -28,6 +29,8 @@ class PrivacySettingsVC : public ui::ViewController,
 
  private:
   void editAdSettings();
+
+  foundation::WeakFactory<PrivacySettingsVC> weak_{this};
 };
 
 }  // namespace velquor

@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/Weakly.h"
 #include "uikit/Application.h"
 #include "uikit/Storyboard.h"
 
@@ -57,24 +56,21 @@ void ResultViewController::loadPanels() {
     starArray->push_back(button);
   }
 
-  auto self = std::static_pointer_cast<ResultViewController>(shared_from_this());
   auto bind = [&](const std::weak_ptr<ui::Button>& outlet, void (ResultViewController::*method)()) {
     if (auto button = outlet.lock())
-      button->addTarget(foundation::weakly(self, method), ui::ControlEvents::touchUpInside);
+      button->addTarget(weak_.bind(method), ui::ControlEvents::touchUpInside);
   };
   bind(closeButton, &ResultViewController::closeButtonPressed);
   bind(fragvaultPromotionOkButton, &ResultViewController::fragvaultOkButtonPressed);
   bind(promotionOkButton, &ResultViewController::promotionOkButtonPressed);
   bind(linkhavenPromotionButton, &ResultViewController::linkhavenPromotionButtonPressed);
   for (const auto& star : *starArray)
-    star->addTarget(foundation::weakly(self, &ResultViewController::starButtonPressed),
+    star->addTarget(weak_.bind(&ResultViewController::starButtonPressed),
                     ui::ControlEvents::touchUpInside);
 
-  std::weak_ptr<ResultViewController> weak = self;
-  foundation::MainQueue::asyncAfter(5.0, [weak] {
-    if (auto screen = weak.lock())
-      if (auto close = screen->closeButton.lock()) close->setAlpha(1);
-  });
+  foundation::MainQueue::asyncAfter(5.0, weak_.bind([](ResultViewController& screen) {
+    if (auto close = screen.closeButton.lock()) close->setAlpha(1);
+  }));
 }
 
 void ResultViewController::viewWillAppear(bool animated) {

@@ -7,6 +7,7 @@
 
 #include "GradientHorizontalProgressBar.h"
 #include "PromotedApps.h"
+#include "foundation/WeakFactory.h"
 #include "screens/AfterConnectionDelegate.h"
 #include "uikit/Button.h"
 #include "uikit/Image.h"
@@ -70,6 +71,8 @@ class ResultViewController : public ui::ViewController {
   struct Card;
   void revealCard(const Card& card);
   void paintProgress(ui::Color colour);
+
+  foundation::WeakFactory<ResultViewController> weak_{this};
 };
 
 }  // namespace velquor

@@ -138,13 +138,11 @@ void UserDefaults::scheduleWrite() {
   writeLoop_ = &loop;
   writeDueAt_ = due;
   const auto number = ++writeNumber_;
-  std::weak_ptr<UserDefaults> weak = weak_from_this();
-  loop.asyncAfter(kWriteBehindDelay, [weak, number] {
-    auto self = weak.lock();
-    if (!self || self->writeNumber_ != number) return;
-    self->writeLoop_ = nullptr;
-    self->flush();
-  });
+  loop.asyncAfter(kWriteBehindDelay, weak_.bind([number](UserDefaults& self) {
+    if (self.writeNumber_ != number) return;
+    self.writeLoop_ = nullptr;
+    self.flush();
+  }));
 }
 
 bool UserDefaults::synchronize() {
@@ -152,13 +150,10 @@ bool UserDefaults::synchronize() {
   auto& loop = RunLoop::main();
   if (!dirty_ || idleWriteLoop_ == &loop) return true;
   idleWriteLoop_ = &loop;
-  std::weak_ptr<UserDefaults> weak = weak_from_this();
-  loop.whenIdle([weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->idleWriteLoop_ = nullptr;
-    self->flush();
-  });
+  loop.whenIdle(weak_.bind([](UserDefaults& self) {
+    self.idleWriteLoop_ = nullptr;
+    self.flush();
+  }));
   return true;
 }
 

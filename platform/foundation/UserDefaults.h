@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PlistValue.h"
+#include "foundation/WeakFactory.h"
 
 namespace foundation {
 
@@ -68,6 +69,8 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   double writeDueAt_ = 0;
   std::uint64_t writeNumber_ = 0;
   const RunLoop* idleWriteLoop_ = nullptr;  // a synchronize's write waits for the burst's end
+
+  foundation::WeakFactory<UserDefaults> weak_{this};
 };
 
 }  // namespace foundation

@@ -40,14 +40,12 @@ void AresChannel::socketState(void* data, ares_socket_t fd, int readable, int wr
   } else if (it != self->watches_.end()) {
     self->loop_.updateWatch(it->second, events);
   } else if (!self->destroying_) {
-    std::weak_ptr<AresChannel> weak = self->weak_from_this();
-    self->watches_[fd] = self->loop_.watch(fd, events, [weak, fd](short revents) {
-      if (auto channel = weak.lock()) {
-        const bool in = revents & (POLLIN | POLLERR | POLLHUP);
-        const bool out = revents & (POLLOUT | POLLERR | POLLHUP);
-        channel->process(in ? fd : ARES_SOCKET_BAD, out ? fd : ARES_SOCKET_BAD);
-      }
-    });
+    self->watches_[fd] =
+        self->loop_.watch(fd, events, self->weak_.bind([fd](AresChannel& channel, short revents) {
+          const bool in = revents & (POLLIN | POLLERR | POLLHUP);
+          const bool out = revents & (POLLOUT | POLLERR | POLLHUP);
+          channel.process(in ? fd : ARES_SOCKET_BAD, out ? fd : ARES_SOCKET_BAD);
+        }));
   }
 }
 
@@ -63,10 +61,10 @@ void AresChannel::armTimer() {
   timeval tv{};
   if (!ares_timeout(channel_, nullptr, &tv)) return;
   const double seconds = tv.tv_sec + tv.tv_usec / 1e6;
-  std::weak_ptr<AresChannel> weak = weak_from_this();
-  timer_ = loop_.scheduledTimer(seconds, false, [weak](foundation::Timer&) {
-    if (auto channel = weak.lock()) channel->process(ARES_SOCKET_BAD, ARES_SOCKET_BAD);
-  });
+  timer_ =
+      loop_.scheduledTimer(seconds, false, weak_.bind([](AresChannel& channel, foundation::Timer&) {
+        channel.process(ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+      }));
 }
 
 }  // namespace net

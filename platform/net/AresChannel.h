@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 
 namespace net {
 
@@ -37,6 +38,7 @@ class AresChannel : public std::enable_shared_from_this<AresChannel> {
   std::map<ares_socket_t, foundation::RunLoop::WatchId> watches_;
   std::shared_ptr<foundation::Timer> timer_;
   bool destroying_ = false;
+  foundation::WeakFactory<AresChannel> weak_{this};
 };
 
 }  // namespace net

@@ -59,10 +59,9 @@ void DnsQuery::send(const HostAddress& server, std::uint16_t port, const std::st
   status = ares_create_query(name.c_str(), ns_c_in, ns_t_a, 0, 1, &packet, &length, 0);
   if (status != ARES_SUCCESS) return fail(status);
 
-  std::weak_ptr<DnsQuery> weak = weak_from_this();
-  deadline_ = loop_.scheduledTimer(timeout_, false, [weak](foundation::Timer&) {
-    if (auto self = weak.lock()) self->fail(ARES_ETIMEOUT);
-  });
+  deadline_ = loop_.scheduledTimer(
+      timeout_, false,
+      weak_.bind([](DnsQuery& self, foundation::Timer&) { self.fail(ARES_ETIMEOUT); }));
   sentAt_ = loop_.now();
   ares_send(channel_->get(), packet, length, &DnsQuery::answered, this);
   ares_free_string(packet);
@@ -95,13 +94,11 @@ void DnsQuery::finish(Result result) {
   if (finished_) return;
   finished_ = true;
   if (deadline_) deadline_->invalidate();
-  loop_.async([weak = weak_from_this(), result = std::move(result)]() mutable {
-    auto self = weak.lock();
-    if (!self) return;
-    self->channel_.reset();
-    auto completion = std::move(self->completion_);
+  loop_.async(weak_.bind([result = std::move(result)](DnsQuery& self) mutable {
+    self.channel_.reset();
+    auto completion = std::move(self.completion_);
     if (completion) completion(std::move(result));
-  });
+  }));
 }
 
 }  // namespace net

@@ -7,6 +7,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 #include "net/HostAddress.h"
 
 namespace net {
@@ -59,6 +60,7 @@ class DnsQuery : public std::enable_shared_from_this<DnsQuery> {
   bool finished_ = false;
   std::shared_ptr<AresChannel> channel_;
   std::shared_ptr<foundation::Timer> deadline_;
+  foundation::WeakFactory<DnsQuery> weak_{this};
 };
 
 }  // namespace net

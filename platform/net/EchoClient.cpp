@@ -65,7 +65,6 @@ EchoClient::EchoClient(std::string hostName, Options options, foundation::RunLoo
 }
 
 EchoClient::~EchoClient() {
-  *alive_ = false;
   stop();
 }
 
@@ -200,10 +199,10 @@ void EchoClient::timedOut() {
 }
 
 void EchoClient::readable() {
-  auto alive = alive_;
+  const auto alive = weak_.weak();
   std::uint8_t buffer[4096];
   // Drain what is queued; each packet may end the request, or the client.
-  while (*alive && fd_ >= 0) {
+  while (!alive.expired() && fd_ >= 0) {
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n =

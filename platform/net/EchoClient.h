@@ -9,6 +9,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 #include "net/HostAddress.h"
 #include "net/HostResolver.h"
 
@@ -117,7 +118,7 @@ class EchoClient {
   std::optional<Outstanding> outstanding_;
   std::shared_ptr<foundation::Timer> timer_;
   // Tells a handler whether the delegate released the client while it was being told something.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  foundation::WeakFactory<EchoClient> weak_{this};
 };
 
 }  // namespace net

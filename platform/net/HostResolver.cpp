@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/WeakFactory.h"
 #include "net/AresChannel.h"
 
 namespace net {
@@ -39,6 +40,7 @@ struct HostResolver::Lookup : std::enable_shared_from_this<Lookup> {
   Completion completion;
   std::shared_ptr<AresChannel> channel;
   bool finished = false;
+  foundation::WeakFactory<Lookup> weak{this};
 
   Lookup(HostResolver* owner, foundation::RunLoop& loop, Completion completion)
       : owner(owner), loop(loop), completion(std::move(completion)) {}
@@ -46,14 +48,12 @@ struct HostResolver::Lookup : std::enable_shared_from_this<Lookup> {
   void finish(std::vector<HostAddress> addresses, foundation::OptionalError error) {
     if (finished) return;
     finished = true;
-    loop.async([weak = weak_from_this(), addresses = std::move(addresses),
-                error = std::move(error)]() mutable {
-      auto self = weak.lock();
-      if (!self) return;
-      auto done = std::move(self->completion);
-      if (self->owner->lookup_ == self) self->owner->lookup_.reset();
-      if (done) done(std::move(addresses), std::move(error));
-    });
+    loop.async(weak.bind(
+        [addresses = std::move(addresses), error = std::move(error)](Lookup& self) mutable {
+          auto done = std::move(self.completion);
+          if (self.owner->lookup_.get() == &self) self.owner->lookup_.reset();
+          if (done) done(std::move(addresses), std::move(error));
+        }));
   }
 
   static void answered(void* data, int status, int timeouts, ares_addrinfo* result) {

@@ -12,6 +12,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/JSONDocument.h"
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 
 namespace net {
 namespace {
@@ -102,7 +103,8 @@ std::string trustBundle(const HttpClient::Configuration& configuration) {
 class HttpClient::Session : public std::enable_shared_from_this<Session> {
  public:
   struct Transfer : HttpTask {
-    std::weak_ptr<Session> session;
+    // Ends the transfer in its session, while the session exists.
+    std::function<void(Transfer&)> cancelInSession;
     CURL* easy = nullptr;
     std::function<void(HttpResponse)> completion;
     HttpResponse response;
@@ -113,8 +115,7 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
     char errorText[CURL_ERROR_SIZE] = {};
 
     void cancel() override {
-      if (auto owner = session.lock(); owner && easy)
-        owner->finish(this, httpError(HttpError::kCancelled, "cancelled"));
+      if (easy) cancelInSession(*this);
     }
   };
 
@@ -140,7 +141,9 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<HttpTask> get(const std::string& url, const Configuration& configuration,
                                 std::function<void(HttpResponse)> completion) {
     auto transfer = std::make_shared<Transfer>();
-    transfer->session = weak_from_this();
+    transfer->cancelInSession = weak_.bind([](Session& session, Transfer& cancelled) {
+      session.finish(&cancelled, httpError(HttpError::kCancelled, "cancelled"));
+    });
     transfer->completion = std::move(completion);
     transfer->maxBodyBytes = configuration.maxBodyBytes;
     CURL* easy = transfer->easy = curl_easy_init();
@@ -244,16 +247,14 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
       session->loop_.updateWatch(it->second, events);
       return 0;
     }
-    std::weak_ptr<Session> weak = session->weak_from_this();
-    session->watches_[socket] = session->loop_.watch(socket, events, [weak, socket](short revents) {
-      auto owner = weak.lock();
-      if (!owner) return;
-      int flags = 0;
-      if (revents & (POLLIN | POLLHUP)) flags |= CURL_CSELECT_IN;
-      if (revents & POLLOUT) flags |= CURL_CSELECT_OUT;
-      if (revents & (POLLERR | POLLNVAL)) flags |= CURL_CSELECT_ERR;
-      owner->action(socket, flags);
-    });
+    session->watches_[socket] = session->loop_.watch(
+        socket, events, session->weak_.bind([socket](Session& owner, short revents) {
+          int flags = 0;
+          if (revents & (POLLIN | POLLHUP)) flags |= CURL_CSELECT_IN;
+          if (revents & POLLOUT) flags |= CURL_CSELECT_OUT;
+          if (revents & (POLLERR | POLLNVAL)) flags |= CURL_CSELECT_ERR;
+          owner.action(socket, flags);
+        }));
     return 0;
   }
 
@@ -262,11 +263,10 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
     if (session->timer_) session->timer_->invalidate();
     session->timer_.reset();
     if (milliseconds < 0) return 0;
-    std::weak_ptr<Session> weak = session->weak_from_this();
-    session->timer_ =
-        session->loop_.scheduledTimer(milliseconds / 1000.0, false, [weak](foundation::Timer&) {
-          if (auto owner = weak.lock()) owner->action(CURL_SOCKET_TIMEOUT, 0);
-        });
+    session->timer_ = session->loop_.scheduledTimer(
+        milliseconds / 1000.0, false, session->weak_.bind([](Session& owner, foundation::Timer&) {
+          owner.action(CURL_SOCKET_TIMEOUT, 0);
+        }));
     return 0;
   }
 
@@ -310,6 +310,7 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
   std::map<CURL*, std::shared_ptr<Transfer>> transfers_;
   std::map<curl_socket_t, RunLoop::WatchId> watches_;
   std::shared_ptr<foundation::Timer> timer_;
+  foundation::WeakFactory<Session> weak_{this};
 };
 
 void HttpClient::setDefaultConfiguration(Configuration configuration) {

@@ -17,7 +17,7 @@ AdConfiguration& AdSdk::configuration() {
   return device::Device::current().shared<AdConfiguration>();
 }
 
-AdSdk::AdSdk() : handle_(std::make_shared<AdSdk*>(this)) {}
+AdSdk::AdSdk() {}
 
 AdSdk::~AdSdk() = default;
 
@@ -30,7 +30,7 @@ void AdSdk::initialize(std::function<void()> completion) {
   pendingStart_.push_back(std::move(completion));
   if (pendingStart_.size() > 1) return;  // already starting
   const double delay = std::max(0.0, configuration().initializationDelay);
-  std::weak_ptr<AdSdk*> handle = handle_;
+  std::weak_ptr<AdSdk*> handle = weak_.weak();
   foundation::RunLoop::main().asyncAfter(delay, [handle] {
     auto self = handle.lock();
     if (!self) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/WeakFactory.h"
 #include "sdk/Ad.h"
 
 namespace sdk {
@@ -70,7 +71,7 @@ class AdSdk {
   std::vector<std::function<void()>> pendingStart_;
   std::vector<AdRequest> requests_;
   // Completions pending when the app's process ends are dropped with it.
-  std::shared_ptr<AdSdk*> handle_;
+  foundation::WeakFactory<AdSdk> weak_{this};
 };
 
 }  // namespace sdk

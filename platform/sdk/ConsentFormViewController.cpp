@@ -22,16 +22,12 @@ void ConsentFormViewController::loadView() {
   message->setText(messageText);
   message->numberOfLines = 0;
 
-  std::weak_ptr<ui::Responder> weakSelf = weak_from_this();
   auto button = [&](const char* identifier, const char* text, double y, bool consented) {
     auto b = ui::makeOutlet<ui::Button>(identifier, ui::ButtonType::system);
     b->setFrame({20, y, width - 40, 50});
     b->setTitle(std::string(text));
     b->addTarget(
-        [weakSelf, consented] {
-          if (auto self = std::dynamic_pointer_cast<ConsentFormViewController>(weakSelf.lock()))
-            self->answer(consented);
-        },
+        weak_.bind([consented](ConsentFormViewController& self) { self.answer(consented); }),
         ui::ControlEvents::touchUpInside);
     view->addSubview(b);
   };

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/ViewController.h"
 
 namespace sdk {
@@ -26,6 +27,8 @@ class ConsentFormViewController : public ui::ViewController {
   void answer(bool consented);
 
   bool answered_ = false;
+
+  foundation::WeakFactory<ConsentFormViewController> weak_{this};
 };
 
 }  // namespace sdk

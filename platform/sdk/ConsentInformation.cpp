@@ -23,7 +23,7 @@ ConsentConfiguration& ConsentInformation::configuration() {
   return device::Device::current().shared<ConsentConfiguration>();
 }
 
-ConsentInformation::ConsentInformation() : handle_(std::make_shared<ConsentInformation*>(this)) {
+ConsentInformation::ConsentInformation() {
   foundation::fs::removeOrphanedTemporaries(storePath());
   if (hasStoredConsent()) consentStatus_ = ConsentStatus::obtained;
 }
@@ -47,7 +47,7 @@ void ConsentInformation::requestConsentInfoUpdate(
   record_.updateRequests.push_back(parameters);
   // The answer is the configured one at the time of asking.
   const auto settings = configuration();
-  std::weak_ptr<ConsentInformation*> handle = handle_;
+  std::weak_ptr<ConsentInformation*> handle = weak_.weak();
   foundation::RunLoop::main().asyncAfter(
       std::max(0.0, settings.answerDelay), [handle, settings, completion = std::move(completion)] {
         auto self = handle.lock();

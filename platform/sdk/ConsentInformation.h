@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/WeakFactory.h"
 #include "sdk/RequestParameters.h"
 
 namespace sdk {
@@ -89,7 +90,7 @@ class ConsentInformation {
   PrivacyOptionsRequirementStatus privacyStatus_ = PrivacyOptionsRequirementStatus::unknown;
   ConsentRecord record_;
   // Answers pending when the app's process ends are dropped with it.
-  std::shared_ptr<ConsentInformation*> handle_;
+  foundation::WeakFactory<ConsentInformation> weak_{this};
 };
 
 }  // namespace sdk

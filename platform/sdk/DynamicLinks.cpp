@@ -33,7 +33,7 @@ LinkConfiguration& DynamicLinks::configuration() {
   return device::Device::current().shared<LinkConfiguration>();
 }
 
-DynamicLinks::DynamicLinks() : handle_(std::make_shared<DynamicLinks*>(this)) {}
+DynamicLinks::DynamicLinks() {}
 
 DynamicLinks::~DynamicLinks() = default;
 
@@ -60,7 +60,7 @@ bool DynamicLinks::handleUniversalLink(const std::string& url, Completion comple
     link = DynamicLink{deepLink, DynamicLink::MatchType::unique};
   else
     error = foundation::Error{errorDomain, noDeepLink, "The link carries no deep link."};
-  std::weak_ptr<DynamicLinks*> handle = handle_;
+  std::weak_ptr<DynamicLinks*> handle = weak_.weak();
   foundation::RunLoop::main().async([handle, link, error, completion = std::move(completion)] {
     if (handle.lock() && completion) completion(link, error);
   });

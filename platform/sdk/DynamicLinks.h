@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/WeakFactory.h"
 
 namespace sdk {
 
@@ -57,7 +58,7 @@ class DynamicLinks {
   std::vector<std::string> customSchemeURLs_;
   std::vector<std::string> universalLinks_;
   // Answers pending when the app's process ends are dropped with it.
-  std::shared_ptr<DynamicLinks*> handle_;
+  foundation::WeakFactory<DynamicLinks> weak_{this};
 };
 
 }  // namespace sdk

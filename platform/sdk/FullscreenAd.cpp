@@ -9,9 +9,7 @@
 namespace sdk {
 
 FullscreenAd::FullscreenAd(std::string adUnitIdentifier, AdFormat format)
-    : adUnitIdentifier_(std::move(adUnitIdentifier)),
-      format_(format),
-      handle_(std::make_shared<FullscreenAd*>(this)) {}
+    : adUnitIdentifier_(std::move(adUnitIdentifier)), format_(format) {}
 
 FullscreenAd::~FullscreenAd() = default;
 
@@ -29,7 +27,7 @@ void FullscreenAd::loadAd() {
   const auto settings = AdSdk::configuration();
   foundation::OptionalError error = AdSdk::loadOutcome(adUnitIdentifier_);
 
-  std::weak_ptr<FullscreenAd*> handle = handle_;
+  std::weak_ptr<FullscreenAd*> handle = weak_.weak();
   loop.asyncAfter(std::max(0.0, settings.answerDelay), [handle, error] {
     auto self = handle.lock();
     if (!self) return;

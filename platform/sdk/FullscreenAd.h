@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/WeakFactory.h"
 #include "sdk/Ad.h"
 #include "sdk/AdDelegate.h"
 
@@ -35,7 +36,7 @@ class FullscreenAd {
   bool loading_ = false;
   bool ready_ = false;
   // Answers for an ad object that is gone are dropped.
-  std::shared_ptr<FullscreenAd*> handle_;
+  foundation::WeakFactory<FullscreenAd> weak_{this};
 };
 
 }  // namespace sdk

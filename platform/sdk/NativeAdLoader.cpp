@@ -8,8 +8,7 @@
 namespace sdk {
 
 NativeAdLoader::NativeAdLoader(std::string adUnitIdentifier)
-    : adUnitIdentifier_(std::move(adUnitIdentifier)),
-      handle_(std::make_shared<NativeAdLoader*>(this)) {}
+    : adUnitIdentifier_(std::move(adUnitIdentifier)) {}
 
 NativeAdLoader::~NativeAdLoader() = default;
 
@@ -18,7 +17,7 @@ void NativeAdLoader::loadAd(std::shared_ptr<NativeAdView> into) {
   AdSdk::shared().recordRequest({AdFormat::native, adUnitIdentifier_, loop.now()});
   const auto settings = AdSdk::configuration();
   foundation::OptionalError error = AdSdk::loadOutcome(adUnitIdentifier_);
-  std::weak_ptr<NativeAdLoader*> handle = handle_;
+  std::weak_ptr<NativeAdLoader*> handle = weak_.weak();
   loop.asyncAfter(std::max(0.0, settings.answerDelay), [handle, error, into] {
     auto self = handle.lock();
     if (!self) return;

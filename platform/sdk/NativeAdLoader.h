@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/WeakFactory.h"
 #include "sdk/Ad.h"
 #include "uikit/View.h"
 
@@ -71,7 +72,7 @@ class NativeAdLoader {
   std::string adUnitIdentifier_;
   std::weak_ptr<NativeAdDelegate> delegate_;
   int destroyed_ = 0;
-  std::shared_ptr<NativeAdLoader*> handle_;
+  foundation::WeakFactory<NativeAdLoader> weak_{this};
 };
 
 }  // namespace sdk

@@ -87,7 +87,7 @@ void RemoteImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, con
   download.waiters.push_back({view, std::move(completion)});
   if (download.task) return;
   ++downloadsStarted_;
-  std::weak_ptr<RemoteImageLoader*> handle = handle_;
+  std::weak_ptr<RemoteImageLoader*> handle = weak_.weak();
   download.task = client().get(url, [handle, url](net::HttpResponse response) {
     if (auto self = handle.lock()) (*self)->finish(url, response);
   });

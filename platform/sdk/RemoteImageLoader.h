@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/WeakFactory.h"
 #include "net/HttpClient.h"
 #include "uikit/Image.h"
 #include "uikit/ImageDecoder.h"
@@ -71,7 +72,7 @@ class RemoteImageLoader {
   std::size_t downloadsStarted_ = 0;
   bool diskCacheOpen_ = false;
   // Answers that arrive after the process's loader is gone are dropped.
-  std::shared_ptr<RemoteImageLoader*> handle_ = std::make_shared<RemoteImageLoader*>(this);
+  foundation::WeakFactory<RemoteImageLoader> weak_{this};
 };
 
 }  // namespace sdk

@@ -6,6 +6,7 @@
 #include "foundation/AppProcess.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 
 namespace sdk {
 
@@ -13,7 +14,7 @@ namespace {
 struct Requests {
   int count = 0;
   // Answers pending when the app's process ends are dropped with it.
-  std::shared_ptr<int> alive = std::make_shared<int>();
+  foundation::WeakFactory<Requests> weak{this};
 };
 }  // namespace
 
@@ -33,10 +34,8 @@ void TrackingManager::requestTrackingAuthorization(
   }
   const auto status = trackingAuthorizationStatus();
   if (!completion) return;
-  std::weak_ptr<int> alive = requests.alive;
-  foundation::RunLoop::main().async([alive, completion = std::move(completion), status] {
-    if (alive.lock()) completion(status);
-  });
+  foundation::RunLoop::main().async(requests.weak.bind(
+      [completion = std::move(completion), status](Requests&) { completion(status); }));
 }
 
 TrackingAuthorizationStatus TrackingManager::trackingAuthorizationStatus() {

@@ -18,10 +18,10 @@ foundation::OptionalError RecordingProviderLauncher::startProvider(
   if (refusal) return refusal;
   lastConfiguration_ = request.configurationIdentifier;
   if (connectAfter) {
-    std::weak_ptr<RecordingProviderLauncher> weak = shared_from_this();
-    foundation::RunLoop::main().asyncAfter(*connectAfter, [weak, id = lastConfiguration_] {
-      if (weak.lock()) ne::SystemVpnSessions::shared().reportStatus(id, ne::VPNStatus::connected);
-    });
+    foundation::RunLoop::main().asyncAfter(
+        *connectAfter, weak_.bind([id = lastConfiguration_](RecordingProviderLauncher&) {
+          ne::SystemVpnSessions::shared().reportStatus(id, ne::VPNStatus::connected);
+        }));
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "network_extension/ProviderLauncher.h"
 #include "network_extension/VPNStatus.h"
 
@@ -35,6 +36,8 @@ class RecordingProviderLauncher : public ne::ProviderLauncher,
 
  private:
   std::string lastConfiguration_;
+
+  foundation::WeakFactory<RecordingProviderLauncher> weak_{this};
 };
 
 }  // namespace vtest

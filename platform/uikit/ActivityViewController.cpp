@@ -1,7 +1,6 @@
 #include "uikit/ActivityViewController.h"
 
 #include "foundation/TextForm.h"
-#include "foundation/Weakly.h"
 #include "uikit/Button.h"
 #include "uikit/Label.h"
 #include "uikit/Screen.h"
@@ -25,10 +24,8 @@ void ActivityViewController::loadView() {
   auto cancelButton = std::make_shared<Button>(ButtonType::system);
   cancelButton->setIdentifier("activityCancel");
   cancelButton->setTitle("Cancel");
-  cancelButton->addTarget(
-      foundation::weakly(std::static_pointer_cast<ActivityViewController>(shared_from_this()),
-                         &ActivityViewController::cancel),
-      ControlEvents::touchUpInside);
+  cancelButton->addTarget(weak_.bind(&ActivityViewController::cancel),
+                          ControlEvents::touchUpInside);
   root->addSubview(cancelButton);
   setView(root);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/Image.h"
 #include "uikit/ViewController.h"
 
@@ -44,6 +45,8 @@ class ActivityViewController : public ViewController {
  private:
   void finish(std::optional<std::string> activityType, bool completed);
   std::vector<ActivityItem> items_;
+
+  foundation::WeakFactory<ActivityViewController> weak_{this};
 };
 
 }  // namespace ui

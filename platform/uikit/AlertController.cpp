@@ -58,16 +58,11 @@ void AlertController::addButton(const std::shared_ptr<AlertAction>& action) {
   button->setIdentifier("alertAction");
   button->setTitle(action->title());
   button->setEnabled(action->isEnabled);
-  std::weak_ptr<AlertController> self =
-      std::static_pointer_cast<AlertController>(shared_from_this());
   std::weak_ptr<AlertAction> weakAction = action;
-  button->addTarget(
-      [self, weakAction] {
-        auto alert = self.lock();
-        auto chosen = weakAction.lock();
-        if (alert && chosen) alert->choose(chosen);
-      },
-      ControlEvents::touchUpInside);
+  button->addTarget(weak_.bind([weakAction](AlertController& alert) {
+    if (auto chosen = weakAction.lock()) alert.choose(chosen);
+  }),
+                    ControlEvents::touchUpInside);
   view()->addSubview(button);
   buttons_.emplace_back(action, button);
 }

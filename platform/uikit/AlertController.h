@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/AlertAction.h"
 #include "uikit/Button.h"
 #include "uikit/Label.h"
@@ -50,6 +51,8 @@ class AlertController : public ViewController {
   std::shared_ptr<Label> messageLabel_;
   std::vector<std::pair<std::weak_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
   bool choosing_ = false;
+
+  foundation::WeakFactory<AlertController> weak_{this};
 };
 
 }  // namespace ui

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "foundation/RunLoop.h"
-#include "foundation/Weakly.h"
 
 namespace ui {
 
@@ -40,12 +39,9 @@ void Layer::addAnimation(std::shared_ptr<BasicAnimation> animation, const std::s
   const double ends = animation->activeDuration();
   if (!animation->isRemovedOnCompletion || std::isinf(ends)) return;
   std::weak_ptr<BasicAnimation> weakAnimation = animation;
-  foundation::RunLoop::main().asyncAfter(
-      ends, foundation::weakly(weak_from_this(),
-                               [weakAnimation, key](const std::shared_ptr<Layer>& layer) {
-                                 if (auto anim = weakAnimation.lock())
-                                   layer->finishAnimation(key, anim);
-                               }));
+  foundation::RunLoop::main().asyncAfter(ends, weak_.bind([weakAnimation, key](Layer& layer) {
+    if (auto anim = weakAnimation.lock()) layer.finishAnimation(key, anim);
+  }));
 }
 
 void Layer::finishAnimation(const std::string& key,

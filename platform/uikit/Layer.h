@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/BasicAnimation.h"
 #include "uikit/Color.h"
 #include "uikit/Geometry.h"
@@ -74,6 +75,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::weak_ptr<Layer> superlayer_;
   std::shared_ptr<Layer> mask_;
   std::map<std::string, std::shared_ptr<BasicAnimation>> animations_;
+
+  foundation::WeakFactory<Layer> weak_{this};
 };
 
 }  // namespace ui

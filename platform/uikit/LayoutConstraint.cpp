@@ -34,7 +34,7 @@ const char* name(LayoutAttribute a) {
 }
 
 LayoutAnchor LayoutItem::anchor(LayoutAttribute attribute) {
-  return {handle_, attribute};
+  return {handle(), attribute};
 }
 LayoutAnchor LayoutItem::leadingAnchor() {
   return anchor(LayoutAttribute::leading);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "foundation/WeakFactory.h"
+
 namespace ui {
 
 class View;
@@ -27,7 +29,7 @@ const char* name(LayoutAttribute attribute);
 // weakly through a handle, so an item can make its anchors even inside its own constructor.
 class LayoutItem {
  public:
-  LayoutItem() : handle_(std::make_shared<LayoutItem*>(this)) {}
+  LayoutItem() : weak_(this) {}
   virtual ~LayoutItem() = default;
   LayoutItem(const LayoutItem&) = delete;
   LayoutItem& operator=(const LayoutItem&) = delete;
@@ -47,10 +49,10 @@ class LayoutItem {
   LayoutAnchor centerXAnchor();
   LayoutAnchor centerYAnchor();
 
-  std::weak_ptr<LayoutItem*> handle() const { return handle_; }
+  std::weak_ptr<LayoutItem*> handle() const { return weak_.weak(); }
 
  private:
-  std::shared_ptr<LayoutItem*> handle_;
+  foundation::WeakFactory<LayoutItem> weak_;
 };
 
 // A rectangle of a view that constraints can refer to, such as its safe area.

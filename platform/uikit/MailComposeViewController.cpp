@@ -120,11 +120,8 @@ void MailComposeViewController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
   const auto answer = device::Device::current().settings().mailAnswer;
   if (answer == device::MailAnswer::ask) return;
-  std::weak_ptr<MailComposeViewController> weak =
-      std::static_pointer_cast<MailComposeViewController>(shared_from_this());
-  foundation::RunLoop::main().async([weak, answer] {
-    if (auto self = weak.lock()) self->finish(fromSetting(answer));
-  });
+  foundation::RunLoop::main().async(
+      weak_.bind([answer](MailComposeViewController& self) { self.finish(fromSetting(answer)); }));
 }
 
 std::optional<std::string> MailComposeViewController::rfc5322Message(std::string* refusal) const {

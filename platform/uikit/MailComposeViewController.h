@@ -7,6 +7,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/PlistValue.h"
+#include "foundation/WeakFactory.h"
 #include "uikit/Driver.h"
 #include "uikit/ViewController.h"
 
@@ -80,6 +81,8 @@ class MailComposeViewController : public ViewController {
   bool isHTML_ = false;
   std::vector<MailAttachment> attachments_;
   bool finished_ = false;
+
+  foundation::WeakFactory<MailComposeViewController> weak_{this};
 };
 
 }  // namespace ui

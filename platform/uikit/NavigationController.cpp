@@ -131,10 +131,7 @@ std::shared_ptr<BarButtonItem> NavigationController::leftItem() {
   backItem_->title = below.navigationItem().title ? below.navigationItem().title : below.title();
   if (!backItem_->title || backItem_->title->empty()) backItem_->title = "Back";
   backItem_->action =
-      foundation::weakly(std::static_pointer_cast<NavigationController>(shared_from_this()),
-                         [](const std::shared_ptr<NavigationController>& navigation) {
-                           navigation->popViewController(true);
-                         });
+      weak_.bind([](NavigationController& navigation) { navigation.popViewController(true); });
   return backItem_;
 }
 

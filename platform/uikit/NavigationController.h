@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/Button.h"
 #include "uikit/Label.h"
 #include "uikit/ViewController.h"
@@ -50,6 +51,8 @@ class NavigationController : public ViewController {
 
   std::shared_ptr<View> bar_;
   std::shared_ptr<BarButtonItem> backItem_;  // the bar's button holds its item weakly
+
+  foundation::WeakFactory<NavigationController> weak_{this};
 };
 
 }  // namespace ui

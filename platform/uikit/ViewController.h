@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/NavigationItem.h"
 #include "uikit/Responder.h"
 #include "uikit/View.h"
@@ -148,6 +149,8 @@ class ViewController : public Responder {
 
   ViewController* parent_ = nullptr;  // the parent holds us, and clears this when it goes
   std::vector<std::shared_ptr<ViewController>> children_;
+
+  foundation::WeakFactory<ViewController> weak_{this};
 };
 
 }  // namespace ui

@@ -72,20 +72,20 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   window->addSubview(view);
   controller->beginAppearanceTransition(true, animated);
   Application::notePresented(controller);
-  std::weak_ptr<ViewController> weakPresenter = presenter, weakPresented = controller;
+  std::weak_ptr<ViewController> weakPresented = controller;
   afterTransition(animated,
-                  [weakPresenter, weakPresented, covers, completion = std::move(completion)] {
-                    auto presenter = weakPresenter.lock();
+                  presenter->weak_.bind([weakPresented, covers, completion = std::move(completion)](
+                                            ViewController& presenter) {
                     auto presented = weakPresented.lock();
-                    if (!presenter || !presented || presenter->presented_ != presented) return;
+                    if (!presented || presenter.presented_ != presented) return;
                     presented->beingPresented_ = false;
                     presented->endAppearanceTransition();
                     if (covers) {
-                      presenter->view_->removeFromSuperview();
-                      presenter->endAppearanceTransition();
+                      presenter.view_->removeFromSuperview();
+                      presenter.endAppearanceTransition();
                     }
                     if (completion) completion();
-                  });
+                  }));
 }
 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {

@@ -1,7 +1,6 @@
 #include "uikit/Window.h"
 
 #include "foundation/RunLoop.h"
-#include "foundation/Weakly.h"
 #include "uikit/Application.h"
 #include "uikit/Screen.h"
 #include "uikit/ViewController.h"
@@ -58,10 +57,9 @@ void Window::installRoot() {
   controller->beginAppearanceTransition(true);
   scheduleUpdate();
   std::weak_ptr<ViewController> weak = controller;
-  foundation::RunLoop::main().async(foundation::weakly(
-      std::static_pointer_cast<Window>(shared()), [weak](const std::shared_ptr<Window>& w) {
-        if (auto c = weak.lock(); c && w->root_ == c) c->endAppearanceTransition();
-      }));
+  foundation::RunLoop::main().async(weak_.bind([weak](Window& w) {
+    if (auto c = weak.lock(); c && w.root_ == c) c->endAppearanceTransition();
+  }));
 }
 
 std::shared_ptr<ViewController> Window::topViewController() const {

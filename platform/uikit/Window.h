@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/WeakFactory.h"
 #include "uikit/View.h"
 
 namespace ui {
@@ -54,6 +55,8 @@ class Window : public View {
   std::optional<EdgeInsets> safeArea_;
   bool updateScheduled_ = false;
   bool updating_ = false;
+
+  foundation::WeakFactory<Window> weak_{this};
 };
 
 }  // namespace ui

@@ -185,7 +185,8 @@ class DnsOverVpnTest(worldtest.AppInWorldTest):
         self.assertEqual([(c["enabled"], c["onDemandEnabled"]) for c in dns], [(True, True)])
         self.assertEqual([c["enabled"] for c in vpn], [False])
 
-        app.type("tap newVpnButtonView", "wait-for vpnActionButton 10", "show",
+        app.type("wait-for newVpnButtonView 10", "tap newVpnButtonView",
+                 "wait-for vpnActionButton 10", "show",
                  "tap vpnActionButton", "wait-for closeButton 30", "tap closeButton",
                  "wait-for Connected 10", "show")
         r = app.finish()

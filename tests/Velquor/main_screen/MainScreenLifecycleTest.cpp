@@ -3,7 +3,7 @@
 #include "MainScreenFixture.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
-#include "main_screen/NewVpnFeatureViewController.h"
+#include "screens/NewVpnFeatureViewController.h"
 #include "sdk/ConsentFormViewController.h"
 #include "sdk/ConsentInformation.h"
 #include "uikit/Application.h"

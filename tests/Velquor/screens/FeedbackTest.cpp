@@ -4,7 +4,7 @@
 
 #include "MenuFixture.h"
 #include "foundation/FileSystem.h"
-#include "main_screen/FeedbackViewController.h"
+#include "screens/FeedbackViewController.h"
 #include "uikit/Application.h"
 #include "uikit/MailComposeViewController.h"
 #include "velquor/BuildSettings.h"

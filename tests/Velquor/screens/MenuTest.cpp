@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
-#include "main_screen/AdminLoginViewController.h"
+#include "screens/AdminLoginViewController.h"
 #include "screens/CustomAcknowListViewController.h"
 #include "screens/PrivacySettingsVC.h"
 #include "screens/TestComponentsViewController.h"

@@ -1,6 +1,6 @@
 #include "NewVpnFeatureViewController.h"
 
-#include "MainViewController.h"
+#include "MainViewControllerDelegate.h"
 #include "core/AnalyticsManager.h"
 #include "foundation/UserDefaults.h"
 
@@ -15,7 +15,7 @@ void NewVpnFeatureViewController::viewDidAppear(bool animated) {
 
 void NewVpnFeatureViewController::closeButtonPressed() {
   // The completion holds the main screen until it has run.
-  auto main = std::dynamic_pointer_cast<MainViewController>(presentingViewController());
+  auto main = std::dynamic_pointer_cast<MainViewControllerDelegate>(presentingViewController());
   dismiss(true, [main] {
     if (main) main->popupDidClose();
   });
@@ -25,7 +25,7 @@ void NewVpnFeatureViewController::actionButtonPressed() {
   foundation::UserDefaults::standard().set("didUserGoVpnPage", true);
   AnalyticsManager::shared().logEvent(
       "vpn_tab_view", foundation::PlistValue::Dictionary{{"from", "vpn_feature_enable_popup"}});
-  auto main = std::dynamic_pointer_cast<MainViewController>(presentingViewController());
+  auto main = std::dynamic_pointer_cast<MainViewControllerDelegate>(presentingViewController());
   dismiss(true, [main] {
     if (!main) return;
     main->popupDidClose();

@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
 #include "foundation/Sensitive.h"
+#include "foundation/WeakFactory.h"
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"
 #include "uikit/TextField.h"
@@ -34,6 +35,8 @@ class AdminLoginViewController : public ui::ViewController, public ui::TextField
  private:
   // The access code of the build; compared in constant time, shown nowhere.
   const foundation::Sensitive<std::string> loginKey;
+
+  foundation::WeakFactory<AdminLoginViewController> weak_{this};
 };
 
 }  // namespace velquor

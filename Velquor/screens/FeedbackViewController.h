@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "StyledViews.h"
+#include "components/StyledViews.h"
+#include "foundation/WeakFactory.h"
 #include "screens/MainViewControllerDelegate.h"
 #include "uikit/Button.h"
 #include "uikit/Image.h"
@@ -63,6 +64,8 @@ class FeedbackViewController : public ui::ViewController,
 
  private:
   std::shared_ptr<FeedbackViewController> self();
+
+  foundation::WeakFactory<FeedbackViewController> weak_{this};
 };
 
 }  // namespace velquor

@@ -1,9 +1,8 @@
 #include "FeedbackViewController.h"
 
-#include "Alerts.h"
+#include "components/Alerts.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
-#include "foundation/Weakly.h"
 #include "uikit/Application.h"
 #include "uikit/PhotoLibrary.h"
 #include "uikit/TapGestureRecognizer.h"
@@ -42,7 +41,7 @@ void FeedbackViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   auto me = self();
   view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-      foundation::weakly(me, &FeedbackViewController::dismissKeyboard)));
+      weak_.bind(&FeedbackViewController::dismissKeyboard)));
   if (feedbackTextView) {
     feedbackTextView->setText(kPlaceholder);
     feedbackTextView->setTextColor(ui::Color::lightGray());
@@ -52,13 +51,13 @@ void FeedbackViewController::viewDidLoad() {
   imagePicker = std::make_shared<ui::ImagePickerController>();
   imagePicker->delegate = std::static_pointer_cast<ui::ImagePickerControllerDelegate>(me);
   if (backButton)
-    backButton->addTarget(foundation::weakly(me, &FeedbackViewController::backButtonPressed),
+    backButton->addTarget(weak_.bind(&FeedbackViewController::backButtonPressed),
                           ui::ControlEvents::touchUpInside);
   if (feedbackImageView)
     feedbackImageView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        foundation::weakly(me, &FeedbackViewController::feedbackImageViewPressed)));
+        weak_.bind(&FeedbackViewController::feedbackImageViewPressed)));
   if (sendButton)
-    sendButton->addTarget(foundation::weakly(me, &FeedbackViewController::sendMail),
+    sendButton->addTarget(weak_.bind(&FeedbackViewController::sendMail),
                           ui::ControlEvents::touchUpInside);
 }
 
@@ -95,20 +94,19 @@ void FeedbackViewController::backButtonPressed() {
 }
 
 void FeedbackViewController::feedbackImageViewPressed() {
-  std::weak_ptr<FeedbackViewController> weak = self();
-  ui::PhotoLibrary::requestAuthorization([weak](ui::PhotoAuthorizationStatus status) {
-    foundation::MainQueue::async([weak, status] {
-      auto screen = weak.lock();
-      if (!screen) return;
-      if (status == ui::PhotoAuthorizationStatus::denied) {
-        showAlert(*screen, std::string("Permission Required"),
-                  "We need your permission for upload your feedback image", true);
-      } else if (status == ui::PhotoAuthorizationStatus::authorized) {
-        screen->imagePicker->sourceType = ui::ImagePickerSourceType::photoLibrary;
-        screen->imagePicker->allowsEditing = false;
-        screen->present(screen->imagePicker, true);
-      }
-    });
+  auto answered =
+      weak_.bind([](FeedbackViewController& screen, ui::PhotoAuthorizationStatus status) {
+        if (status == ui::PhotoAuthorizationStatus::denied) {
+          showAlert(screen, std::string("Permission Required"),
+                    "We need your permission for upload your feedback image", true);
+        } else if (status == ui::PhotoAuthorizationStatus::authorized) {
+          screen.imagePicker->sourceType = ui::ImagePickerSourceType::photoLibrary;
+          screen.imagePicker->allowsEditing = false;
+          screen.present(screen.imagePicker, true);
+        }
+      });
+  ui::PhotoLibrary::requestAuthorization([answered](ui::PhotoAuthorizationStatus status) {
+    foundation::MainQueue::async([answered, status]() mutable { answered(status); });
   });
 }
 

@@ -1,6 +1,5 @@
 #include "AdminLoginViewController.h"
 
-#include "foundation/Weakly.h"
 #include "uikit/Storyboard.h"
 #include "uikit/TapGestureRecognizer.h"
 #include "velquor/BuildSettings.h"
@@ -17,9 +16,9 @@ void AdminLoginViewController::viewDidLoad() {
     passwordTextField->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
   // A touch on the screen outside its controls reaches the screen, as touchesBegan does.
   view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-      foundation::weakly(self, &AdminLoginViewController::touchesBegan)));
+      weak_.bind(&AdminLoginViewController::touchesBegan)));
   if (loginButton)
-    loginButton->addTarget(foundation::weakly(self, &AdminLoginViewController::loginButtonPressed),
+    loginButton->addTarget(weak_.bind(&AdminLoginViewController::loginButtonPressed),
                            ui::ControlEvents::touchUpInside);
 }
 

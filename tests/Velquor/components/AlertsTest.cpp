@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main_screen/Alerts.h"
+#include "components/Alerts.h"
 #include "testing/TestDevice.h"
 #include "uikit/AlertController.h"
 #include "uikit/Application.h"

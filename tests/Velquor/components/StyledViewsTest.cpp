@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main_screen/StyledViews.h"
+#include "components/StyledViews.h"
 #include "testing/TestDevice.h"
 #include "uikit/GradientLayer.h"
 #include "uikit/Window.h"
