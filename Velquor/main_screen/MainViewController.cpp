@@ -286,6 +286,12 @@ void MainViewController::VPNStatusDidChange() {
   foundation::print("VPNStatusDidChange: " + std::to_string(static_cast<int>(now)));
   const bool wasUp = status == ne::VPNStatus::connected || status == ne::VPNStatus::reasserting;
   const bool vpnChanged = currentManager != dnsManager() && wasUp && now != status;
+  // The system says why the tunnel went down; the log keeps it.
+  if (currentManager != dnsManager() && now == ne::VPNStatus::disconnected && now != status) {
+    currentManager->connection()->fetchLastDisconnectError([](foundation::OptionalError error) {
+      if (error) foundation::NSLog("VPN tunnel down: " + error->localizedDescription);
+    });
+  }
   status = now;
   // While the last START was the DNS one, the DNS configuration's own saves and stops only
   // update `status`. A change of a VPN tunnel that was up (one found running at launch that

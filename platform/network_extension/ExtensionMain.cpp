@@ -16,6 +16,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UnixSocket.h"
 #include "network_extension/ExtensionChannel.h"
+#include "network_extension/VPNError.h"
 
 namespace ne {
 
@@ -23,7 +24,7 @@ namespace channel = extensionchannel;
 using foundation::RunLoop;
 
 // The extension's side of the system: its control socket and the provider's lifecycle.
-class ExtensionHost {
+class ExtensionHost : public PacketTunnelProvider::Host {
  public:
   ExtensionHost(std::shared_ptr<PacketTunnelProvider> provider, channel::StartMessage message)
       : provider_(std::move(provider)), message_(std::move(message)) {}
@@ -46,30 +47,37 @@ class ExtensionHost {
     loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
     addClient(launchFd);
 
-    provider_->protocol_ = message_.request.protocolConfiguration;
-    provider_->identifier_ = message_.request.configurationIdentifier;
-    provider_->host_ = this;
+    provider_->bind(this, message_.request.protocolConfiguration,
+                    message_.request.configurationIdentifier);
     setStatus(VPNStatus::connecting);
     provider_->startTunnel(message_.request.options, [this](foundation::OptionalError error) {
       if (error) {
-        finish();
+        finish(std::move(error));
       } else if (status_ == VPNStatus::connecting) {
         setStatus(VPNStatus::connected);
       }
     });
     while (!done_) loop.runOnce(60);
     ::unlink(socketPath_.c_str());
-    provider_->host_ = nullptr;
+    provider_->bind(nullptr, {}, {});
     return 0;
   }
 
-  void report(VPNStatus status) {
-    if (status == VPNStatus::disconnected || status == VPNStatus::invalid) return finish();
+  void report(VPNStatus status) override {
+    if (status == VPNStatus::disconnected || status == VPNStatus::invalid) {
+      return finish(makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                           "the tunnel provider reported the tunnel down"));
+    }
     setStatus(status);
   }
 
-  void finish() {
+  void finish(foundation::OptionalError reason) override {
     if (done_) return;
+    if (!reason) {
+      reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                      "the tunnel provider ended the tunnel without saying why");
+    }
+    broadcast(channel::endedLine(*reason));
     setStatus(VPNStatus::disconnected);
     done_ = true;
   }
@@ -77,14 +85,20 @@ class ExtensionHost {
  private:
   int fail(const std::string& why) {
     std::fprintf(stderr, "extension: %s\n", why.c_str());
-    foundation::sendAll(firstFd_, channel::statusLine(VPNStatus::disconnected) + "\n");
+    const auto reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed, why);
+    foundation::sendAll(firstFd_, channel::endedLine(reason) + "\n" +
+                                      channel::statusLine(VPNStatus::disconnected) + "\n");
     return 1;
   }
 
   void setStatus(VPNStatus status) {
     if (status == status_) return;
     status_ = status;
-    const std::string line = channel::statusLine(status) + "\n";
+    broadcast(channel::statusLine(status));
+  }
+
+  void broadcast(const std::string& text) {
+    const std::string line = text + "\n";
     std::vector<int> gone;
     for (auto& [fd, client] : clients_) {
       if (!foundation::sendAll(fd, line)) gone.push_back(fd);
@@ -128,7 +142,7 @@ class ExtensionHost {
     if (stopping_ || done_) return;
     stopping_ = true;
     setStatus(VPNStatus::disconnecting);
-    provider_->stopTunnel([this] { finish(); });
+    provider_->stopTunnel([this] { finish(stoppedOnRequestError()); });
   }
 
   struct Client {
@@ -146,14 +160,6 @@ class ExtensionHost {
   bool stopping_ = false;
   bool done_ = false;
 };
-
-void PacketTunnelProvider::reportStatus(VPNStatus status) {
-  if (host_) host_->report(status);
-}
-
-void PacketTunnelProvider::cancelTunnelWithError(foundation::OptionalError) {
-  if (host_) host_->finish();
-}
 
 namespace {
 

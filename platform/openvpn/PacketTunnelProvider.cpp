@@ -32,8 +32,11 @@ using Kind = ManagementMessage::Kind;
 
 namespace {
 
-constexpr char kErrorDomain[] = "OpenVPNTunnelError";
+using Reason = ne::VPNConnectionErrorCode;
 constexpr double kManagementWaitSeconds = 10;
+// A server that answers completes its handshake in a few round trips; one that does not would
+// keep the engine retrying for good. Below the app's own bound, so the app hears this cause.
+constexpr double kConnectBoundSeconds = 20;
 constexpr double kKillAfterSeconds = 5;
 // Above this the engine logs packet and key material.
 constexpr int kMaxVerbosity = 4;
@@ -44,7 +47,7 @@ constexpr off_t kMaxLogBytes = 1 << 20;
 constexpr int kConfigFd = 3;
 
 foundation::Error tunnelError(const std::string& text) {
-  return foundation::Error{kErrorDomain, 1, text};
+  return ne::makeVPNConnectionError(Reason::providerFailed, text);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -116,24 +119,38 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
                                        std::function<void(OptionalError)> completion) {
   startCompletion_ = std::move(completion);
   settings_ = providerSettings(protocolConfiguration().providerConfiguration);
-  if (!settings_) return fail("the saved tunnel configuration is missing or damaged");
-  if (auto error = prepare(*settings_)) return fail(error->localizedDescription);
+  if (!settings_) {
+    return fail(Reason::configurationRefused,
+                "the saved tunnel configuration is missing or damaged");
+  }
+  if (auto error = prepare(*settings_))
+    return fail(Reason::providerFailed, error->localizedDescription);
 
   // Checked again here: the saved file is the system's, but the engine must never get more.
   auto parsed = ConfigurationParser::parsed(splitLines(settings_->configurationText));
-  if (parsed.error)
-    return fail("the configuration is refused: " + parsed.error->localizedDescription);
+  if (parsed.error) {
+    return fail(Reason::configurationRefused,
+                "the configuration is refused: " + parsed.error->localizedDescription);
+  }
   Configuration configuration = std::move(parsed.result->configuration);
 
-  // Without a tun device the engine would only find out after reaching the server.
+  if (auto error = checkTunDevice()) {
+    return fail(Reason::tunDeviceUnavailable, error->localizedDescription);
+  }
+  if (auto error = spawnEngine(configuration)) {
+    return fail(Reason::providerFailed, error->localizedDescription);
+  }
+  reportStatus(ne::VPNStatus::connecting);
+}
+
+OptionalError PacketTunnelProvider::checkTunDevice() {
   const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
   if (tun < 0) {
-    return fail(std::string("cannot open the tun device /dev/net/tun: ") + std::strerror(errno) +
-                " (a tunnel needs root in the device's network)");
+    return tunnelError(std::string("cannot open the tun device /dev/net/tun: ") +
+                       std::strerror(errno) + " (a tunnel needs root in the device's network)");
   }
   ::close(tun);
-  if (auto error = spawnEngine(configuration)) return fail(error->localizedDescription);
-  reportStatus(ne::VPNStatus::connecting);
+  return std::nullopt;
 }
 
 // The log in the app group's container, and the private directory for the engine.
@@ -250,7 +267,13 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   });
   managementTimer_ = loop.scheduledTimer(kManagementWaitSeconds, false, [this, alive](auto&) {
     if (alive.lock() && managementFd_ < 0)
-      fail("openvpn did not connect to its management interface");
+      fail(Reason::providerFailed, "openvpn did not connect to its management interface");
+  });
+  connectTimer_ = loop.scheduledTimer(kConnectBoundSeconds, false, [this, alive](auto&) {
+    if (alive.lock() && !everConnected_) {
+      fail(Reason::serverUnreachable,
+           "the server did not answer within " + std::to_string(int(kConnectBoundSeconds)) + " s");
+    }
   });
   return std::nullopt;
 }
@@ -299,6 +322,9 @@ void PacketTunnelProvider::managementReadable() {
 void PacketTunnelProvider::handle(const ManagementMessage& message) {
   switch (message.kind) {
     case Kind::state: {
+      if (message.detail == "auth-failure" && !stopCompletion_) {
+        return fail(Reason::authenticationFailed, "the server refused the client's credentials");
+      }
       auto status = statusForState(message.state);
       if (!status || stopCompletion_) return;
       // Once up, the engine's way back to connected is a reconnection.
@@ -310,6 +336,7 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
       log("state " + message.state);
       if (*status == ne::VPNStatus::connected && !everConnected_) {
         everConnected_ = true;
+        if (connectTimer_) connectTimer_->invalidate();
         if (auto completion = std::exchange(startCompletion_, nullptr)) completion(std::nullopt);
         return;
       }
@@ -322,10 +349,16 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
         send("password \"Private Key\" " + managementQuoted(*settings_->passphrase) + "\n");
         return;
       }
+      if (message.text.rfind("Verification Failed", 0) == 0) {
+        return fail(Reason::authenticationFailed, "the server refused the client's credentials");
+      }
       // Nobody can be asked: the tunnel runs without the user.
-      fail(privateKey ? "the private key needs a passphrase that the configuration lacks"
-                      : "the server asks for credentials that the configuration lacks");
-      return;
+      if (privateKey) {
+        return fail(Reason::configurationRefused,
+                    "the private key needs a passphrase that the configuration lacks");
+      }
+      return fail(Reason::authenticationFailed,
+                  "the server asks for credentials that the configuration lacks");
     }
     case Kind::hold:
       // The engine holds again at each restart (a server that drops the client, a lost
@@ -366,9 +399,10 @@ void PacketTunnelProvider::engineEnded(int status) {
     }
   }
   engine_ = -1;
-  if (managementTimer_) managementTimer_->invalidate();
+  for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) {
+    if (*timer) (*timer)->invalidate();
+  }
   closeListener();
-  if (killTimer_) killTimer_->invalidate();
   std::string how = "openvpn ended";
   if (status >= 0 && WIFEXITED(status)) {
     how += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
@@ -378,13 +412,13 @@ void PacketTunnelProvider::engineEnded(int status) {
   log(how);
   removePrivateFiles();
   if (auto stopped = std::exchange(stopCompletion_, nullptr)) return stopped();
-  const std::string why = failure_.empty() ? how : failure_;
-  if (auto completion = std::exchange(startCompletion_, nullptr)) {
-    log("the tunnel could not start: " + why);
-    return completion(tunnelError("The tunnel could not start: " + why));
-  }
-  log("the tunnel ended: " + why);
-  cancelTunnelWithError(tunnelError("The tunnel ended: " + why));
+  auto reason = failure_ ? *failure_ : ne::makeVPNConnectionError(Reason::engineExited, how);
+  const bool starting = static_cast<bool>(startCompletion_);
+  reason.localizedDescription = (starting ? "The tunnel could not start: " : "The tunnel ended: ") +
+                                reason.localizedDescription;
+  log(reason.localizedDescription);
+  if (auto completion = std::exchange(startCompletion_, nullptr)) return completion(reason);
+  cancelTunnelWithError(reason);
 }
 
 void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
@@ -402,10 +436,10 @@ void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
   });
 }
 
-void PacketTunnelProvider::fail(const std::string& why) {
+void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
   if (engine_ > 0) {
-    // The engine's exit finishes the story.
-    failure_ = why;
+    // The engine's exit finishes the story; the first cause is the one told.
+    if (!failure_) failure_ = ne::makeVPNConnectionError(reason, why);
     log(why);
     ::kill(engine_, SIGTERM);
     return;
@@ -413,9 +447,9 @@ void PacketTunnelProvider::fail(const std::string& why) {
   log("the tunnel could not start: " + why);
   removePrivateFiles();
   if (auto completion = std::exchange(startCompletion_, nullptr)) {
-    completion(tunnelError("The tunnel could not start: " + why));
+    completion(ne::makeVPNConnectionError(reason, "The tunnel could not start: " + why));
   } else {
-    cancelTunnelWithError(tunnelError(why));
+    cancelTunnelWithError(ne::makeVPNConnectionError(reason, why));
   }
 }
 

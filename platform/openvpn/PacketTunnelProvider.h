@@ -10,6 +10,7 @@
 #include "foundation/LineReader.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/PacketTunnelProvider.h"
+#include "network_extension/VPNError.h"
 #include "openvpn/ManagementReader.h"
 #include "openvpn/ProviderConfiguration.h"
 
@@ -32,7 +33,14 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
                    std::function<void(foundation::OptionalError)> completion) override;
   void stopTunnel(std::function<void()> completion) override;
 
+ protected:
+  // The engine needs the kernel's tun device; without it the engine would only find out after
+  // reaching the server. Tests that run no tunnel replace the check.
+  virtual foundation::OptionalError checkTunDevice();
+
  private:
+  using Reason = ne::VPNConnectionErrorCode;
+
   foundation::OptionalError prepare(const ProviderSettings& settings);
   foundation::OptionalError spawnEngine(const Configuration& configuration);
   void acceptManagement();
@@ -42,7 +50,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   void handle(const ManagementMessage& message);
   void engineEnded(int status);
   // Ends the start with an error (logged), or the tunnel when it already ran.
-  void fail(const std::string& why);
+  void fail(Reason reason, const std::string& why);
   void send(const std::string& command);
   bool openLog();
   void log(const std::string& line);
@@ -60,12 +68,12 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   int managementFd_ = -1;
   int listenFd_ = -1;  // where the engine connects to its management interface
   foundation::RunLoop::WatchId outputWatch_ = 0, managementWatch_ = 0, listenWatch_ = 0;
-  std::shared_ptr<foundation::Timer> managementTimer_, killTimer_;
+  std::shared_ptr<foundation::Timer> managementTimer_, connectTimer_, killTimer_;
   foundation::LineReader output_{4096};
   ManagementReader management_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
   bool everConnected_ = false;
-  std::string failure_;  // why the engine is being ended, for the log at its exit
+  foundation::OptionalError failure_;  // why the engine is being ended, for its exit
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
