@@ -50,18 +50,6 @@ foundation::Error tunnelError(const std::string& text) {
   return ne::makeVPNConnectionError(Reason::providerFailed, text);
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The engine's own lines never carry keys at our verbosity; this keeps it so if one ever did.
 bool mayHoldKeyMaterial(const std::string& line) {
   return line.find("-----BEGIN") != std::string::npos ||
@@ -127,7 +115,7 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
     return fail(Reason::providerFailed, error->localizedDescription);
 
   // Checked again here: the saved file is the system's, but the engine must never get more.
-  auto parsed = ConfigurationParser::parsed(splitLines(settings_->configurationText));
+  auto parsed = ConfigurationParser::parsedText(settings_->configurationText);
   if (parsed.error) {
     return fail(Reason::configurationRefused,
                 "the configuration is refused: " + parsed.error->localizedDescription);
