@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "device/Device.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LineChannel.h"
 #include "foundation/LineReader.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UnixSocket.h"
@@ -44,7 +46,7 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     }
     listenFd_ = foundation::listenUnixSocket(socketPath_);
     if (listenFd_ < 0) return fail("cannot listen for the system");
-    loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
+    listenWatch_ = loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
     addClient(launchFd);
 
     provider_->bind(this, message_.request.protocolConfiguration,
@@ -58,7 +60,6 @@ class ExtensionHost : public PacketTunnelProvider::Host {
       }
     });
     while (!done_) loop.runOnce(60);
-    ::unlink(socketPath_.c_str());
     provider_->bind(nullptr, {}, {});
     return 0;
   }
@@ -77,6 +78,11 @@ class ExtensionHost : public PacketTunnelProvider::Host {
       reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
                                       "the tunnel provider ended the tunnel without saying why");
     }
+    // The record goes before the app hears the end: a start it makes at once must not find
+    // this extension still answering and refuse.
+    RunLoop::main().unwatch(listenWatch_);
+    ::close(std::exchange(listenFd_, -1));
+    ::unlink(socketPath_.c_str());
     broadcast(channel::endedLine(*reason));
     setStatus(VPNStatus::disconnected);
     done_ = true;
@@ -99,11 +105,7 @@ class ExtensionHost : public PacketTunnelProvider::Host {
 
   void broadcast(const std::string& text) {
     const std::string line = text + "\n";
-    std::vector<int> gone;
-    for (auto& [fd, client] : clients_) {
-      if (!foundation::sendAll(fd, line)) gone.push_back(fd);
-    }
-    for (int fd : gone) removeClient(fd);
+    std::erase_if(clients_, [&](const auto& client) { return !client.second->send(line); });
   }
 
   void accept() {
@@ -112,30 +114,15 @@ class ExtensionHost : public PacketTunnelProvider::Host {
   }
 
   void addClient(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    auto& client = clients_[fd];
-    client.watch = RunLoop::main().watch(fd, POLLIN, [this, fd](short) { readable(fd); });
-    if (!foundation::sendAll(fd, channel::statusLine(status_) + "\n")) removeClient(fd);
-  }
-
-  void removeClient(int fd) {
-    auto it = clients_.find(fd);
-    if (it == clients_.end()) return;
-    RunLoop::main().unwatch(it->second.watch);
-    ::close(fd);
-    clients_.erase(it);
-  }
-
-  void readable(int fd) {
-    auto it = clients_.find(fd);
-    if (it == clients_.end()) return;
-    char buffer[256];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) return removeClient(fd);
-    for (const auto& line : it->second.reader.feed({buffer, static_cast<std::size_t>(n)})) {
-      if (line == channel::kStopLine) stop();
-    }
+    auto client = std::make_unique<foundation::LineChannel>(
+        fd, channel::kMaxControlLineBytes,
+        [this](const std::vector<std::string>& lines) {
+          for (const auto& line : lines) {
+            if (line == channel::kStopLine) stop();
+          }
+        },
+        [this, fd] { clients_.erase(fd); });
+    if (client->send(channel::statusLine(status_) + "\n")) clients_[fd] = std::move(client);
   }
 
   void stop() {
@@ -145,17 +132,13 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     provider_->stopTunnel([this] { finish(stoppedOnRequestError()); });
   }
 
-  struct Client {
-    RunLoop::WatchId watch = 0;
-    foundation::LineReader reader{channel::kMaxControlLineBytes};
-  };
-
   std::shared_ptr<PacketTunnelProvider> provider_;
   channel::StartMessage message_;
   std::string socketPath_;
   int listenFd_ = -1;
+  RunLoop::WatchId listenWatch_ = 0;
   int firstFd_ = channel::kLaunchDescriptor;
-  std::map<int, Client> clients_;
+  std::map<int, std::unique_ptr<foundation::LineChannel>> clients_;
   VPNStatus status_ = VPNStatus::invalid;
   bool stopping_ = false;
   bool done_ = false;

@@ -1,7 +1,6 @@
 #include "network_extension/ExtensionProcessLauncher.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -35,9 +34,6 @@ constexpr double kFirstStatusSeconds = 1.0;
 
 ExtensionProcessLauncher::Link::~Link() {
   if (firstStatus) firstStatus->invalidate();
-  // A watch belongs to its loop; after a new boot the old loop and its watches are gone.
-  if (watch && loop == &foundation::RunLoop::main()) loop->unwatch(watch);
-  if (fd >= 0) ::close(fd);
 }
 
 ExtensionProcessLauncher::ExtensionProcessLauncher(std::string executable)
@@ -106,15 +102,13 @@ OptionalError ExtensionProcessLauncher::startProvider(const ProviderStartRequest
                         "the tunnel provider did not take its "
                         "configuration");
   }
-  ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   follow(identifier, pair[0]);
   return std::nullopt;
 }
 
 void ExtensionProcessLauncher::stopProvider(const std::string& identifier) {
   auto it = links_.find(identifier);
-  if (it == links_.end() ||
-      !foundation::sendAll(it->second->fd, std::string(channel::kStopLine) + "\n")) {
+  if (it == links_.end() || !it->second->channel->send(std::string(channel::kStopLine) + "\n")) {
     drop(identifier, true, stoppedOnRequestError());
   }
 }
@@ -147,29 +141,19 @@ std::shared_ptr<ExtensionProcessLauncher> ExtensionProcessLauncher::attach(
 
 void ExtensionProcessLauncher::follow(const std::string& identifier, int fd) {
   auto link = std::make_unique<Link>();
-  link->fd = fd;
-  link->loop = &foundation::RunLoop::main();
-  link->watch = link->loop->watch(
-      fd, POLLIN,
-      foundation::weakly(weak_from_this(),
-                         [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self,
-                                      short) { self->readable(identifier); }));
+  std::weak_ptr<ExtensionProcessLauncher> weak = weak_from_this();
+  link->channel = std::make_unique<foundation::LineChannel>(
+      fd, channel::kMaxControlLineBytes,
+      foundation::weakly(
+          weak,
+          [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self,
+                       const std::vector<std::string>& lines) { self->handle(identifier, lines); }),
+      foundation::weakly(weak, [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self) {
+        self->drop(identifier, true,
+                   makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                          "the tunnel provider ended without saying why"));
+      }));
   links_[identifier] = std::move(link);
-}
-
-void ExtensionProcessLauncher::readable(const std::string& identifier) {
-  auto it = links_.find(identifier);
-  if (it == links_.end()) return;
-  char buffer[512];
-  const ssize_t n = ::read(it->second->fd, buffer, sizeof buffer);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    drop(identifier, true,
-         makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
-                                "the tunnel provider ended without saying why"));
-    return;
-  }
-  handle(identifier, it->second->reader.feed({buffer, static_cast<std::size_t>(n)}));
 }
 
 void ExtensionProcessLauncher::handle(const std::string& identifier,

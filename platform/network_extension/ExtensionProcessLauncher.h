@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/LineReader.h"
+#include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/ExtensionChannel.h"
 #include "network_extension/ProviderLauncher.h"
@@ -35,17 +35,13 @@ class ExtensionProcessLauncher : public ProviderLauncher,
 
  private:
   struct Link {
-    int fd = -1;
-    foundation::RunLoop* loop = nullptr;
-    foundation::RunLoop::WatchId watch = 0;
-    foundation::LineReader reader{extensionchannel::kMaxControlLineBytes};
+    std::unique_ptr<foundation::LineChannel> channel;
     std::shared_ptr<foundation::Timer> firstStatus;  // while an attached extension is silent
     foundation::OptionalError reason;                // what the extension said before it ended
     ~Link();
   };
 
   void follow(const std::string& identifier, int fd);
-  void readable(const std::string& identifier);
   // Forgets the link; reports disconnected when asked (the extension is gone), with the reason
   // the extension gave or, when it gave none, `fallback`.
   void drop(const std::string& identifier, bool reportDisconnected,

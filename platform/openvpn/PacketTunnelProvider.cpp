@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "foundation/Date.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UnixSocket.h"
+#include "foundation/Weakly.h"
 #include "openvpn/ConfigurationParser.h"
 
 namespace openvpn {
@@ -29,6 +29,7 @@ namespace openvpn {
 using foundation::OptionalError;
 using foundation::RunLoop;
 using Kind = ManagementMessage::Kind;
+using Strong = std::shared_ptr<PacketTunnelProvider>;
 
 namespace {
 
@@ -43,6 +44,7 @@ constexpr int kMaxVerbosity = 4;
 // tunnel.log is rotated once when it would pass this: at most twice this on disk, however long
 // the extension runs or the engine's state flaps.
 constexpr off_t kMaxLogBytes = 1 << 20;
+constexpr std::size_t kMaxOutputLineBytes = 4096;
 // The descriptor the engine reads its configuration from.
 constexpr int kConfigFd = 3;
 
@@ -94,11 +96,8 @@ std::string PacketTunnelProvider::enginePath() {
 PacketTunnelProvider::PacketTunnelProvider() = default;
 
 PacketTunnelProvider::~PacketTunnelProvider() {
-  *alive_ = false;
   if (engine_ > 0) ::kill(engine_, SIGKILL);
-  if (managementFd_ >= 0) ::close(managementFd_);
   if (listenFd_ >= 0) ::close(listenFd_);
-  if (outputFd_ >= 0) ::close(outputFd_);
   if (logFd_ >= 0) ::close(logFd_);
   removePrivateFiles();
 }
@@ -239,30 +238,37 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   ::close(output[1]);
   ::close(configFd);
   engine_ = pid;
-  outputFd_ = output[0];
-  ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+  output_ = std::make_unique<foundation::LineChannel>(
+      output[0], kMaxOutputLineBytes, [this](const std::vector<std::string>& lines) {
+        for (const auto& line : lines) {
+          log("openvpn: " + (mayHoldKeyMaterial(line) ? std::string("<line withheld>") : line));
+        }
+      });
   auto& loop = RunLoop::main();
-  std::weak_ptr<bool> alive = alive_;
-  outputWatch_ = loop.watch(outputFd_, POLLIN, [this, alive](short) {
-    if (alive.lock()) engineOutputReadable();
-  });
-  loop.watchProcessExit(pid, [this, alive](int status) {
-    if (alive.lock()) engineEnded(status);
-  });
+  auto self = weak_from_this();
+  loop.watchProcessExit(pid, foundation::weakly(self, &PacketTunnelProvider::engineEnded));
   log("openvpn started (" + engine + ", process " + std::to_string(pid) + ")");
-  listenWatch_ = loop.watch(listenFd_, POLLIN, [this, alive](short) {
-    if (alive.lock()) acceptManagement();
-  });
-  managementTimer_ = loop.scheduledTimer(kManagementWaitSeconds, false, [this, alive](auto&) {
-    if (alive.lock() && managementFd_ < 0)
-      fail(Reason::providerFailed, "openvpn did not connect to its management interface");
-  });
-  connectTimer_ = loop.scheduledTimer(kConnectBoundSeconds, false, [this, alive](auto&) {
-    if (alive.lock() && !everConnected_) {
-      fail(Reason::serverUnreachable,
-           "the server did not answer within " + std::to_string(int(kConnectBoundSeconds)) + " s");
-    }
-  });
+  listenWatch_ =
+      loop.watch(listenFd_, POLLIN, foundation::weakly(self, [](const Strong& provider, short) {
+                   provider->acceptManagement();
+                 }));
+  managementTimer_ =
+      loop.scheduledTimer(kManagementWaitSeconds, false,
+                          foundation::weakly(self, [](const Strong& provider, foundation::Timer&) {
+                            if (!provider->management_) {
+                              provider->fail(Reason::providerFailed,
+                                             "openvpn did not connect to its management interface");
+                            }
+                          }));
+  connectTimer_ =
+      loop.scheduledTimer(kConnectBoundSeconds, false,
+                          foundation::weakly(self, [](const Strong& provider, foundation::Timer&) {
+                            if (!provider->everConnected_) {
+                              provider->fail(Reason::serverUnreachable,
+                                             "the server did not answer within " +
+                                                 std::to_string(int(kConnectBoundSeconds)) + " s");
+                            }
+                          }));
   return std::nullopt;
 }
 
@@ -274,11 +280,11 @@ void PacketTunnelProvider::acceptManagement() {
   closeListener();
   removePrivateFiles();
   if (managementTimer_) managementTimer_->invalidate();
-  managementFd_ = fd;
-  std::weak_ptr<bool> alive = alive_;
-  managementWatch_ = RunLoop::main().watch(fd, POLLIN, [this, alive](short) {
-    if (alive.lock()) managementReadable();
-  });
+  // When the engine closes it, its exit follows and says the rest.
+  management_ = std::make_unique<foundation::LineChannel>(
+      fd, ManagementReader::kMaxLineBytes, [this](const std::vector<std::string>& lines) {
+        for (const auto& line : lines) handle(parseManagementLine(line));
+      });
   send("state on\nhold release\n");
 }
 
@@ -288,23 +294,6 @@ void PacketTunnelProvider::closeListener() {
   ::close(listenFd_);
   listenFd_ = -1;
   listenWatch_ = 0;
-}
-
-void PacketTunnelProvider::managementReadable() {
-  char buffer[4096];
-  const ssize_t n = ::read(managementFd_, buffer, sizeof buffer);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    // The engine closed it; its exit follows and says the rest.
-    RunLoop::main().unwatch(managementWatch_);
-    ::close(managementFd_);
-    managementFd_ = -1;
-    managementWatch_ = 0;
-    return;
-  }
-  for (const auto& message : management_.feed({buffer, static_cast<std::size_t>(n)})) {
-    handle(message);
-  }
 }
 
 void PacketTunnelProvider::handle(const ManagementMessage& message) {
@@ -361,31 +350,9 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
   }
 }
 
-void PacketTunnelProvider::engineOutputReadable() {
-  char buffer[4096];
-  const ssize_t n = ::read(outputFd_, buffer, sizeof buffer);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    RunLoop::main().unwatch(outputWatch_);
-    ::close(outputFd_);
-    outputFd_ = -1;
-    outputWatch_ = 0;
-    return;
-  }
-  for (const auto& line : output_.feed({buffer, static_cast<std::size_t>(n)})) {
-    log("openvpn: " + (mayHoldKeyMaterial(line) ? std::string("<line withheld>") : line));
-  }
-}
-
 void PacketTunnelProvider::engineEnded(int status) {
   // What it still wrote comes first in the log.
-  if (outputFd_ >= 0) {
-    engineOutputReadable();
-    while (outputFd_ >= 0 &&
-           ::poll(std::array<pollfd, 1>{{{outputFd_, POLLIN, 0}}}.data(), 1, 0) > 0) {
-      engineOutputReadable();
-    }
-  }
+  if (output_) output_->drain();
   engine_ = -1;
   for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) {
     if (*timer) (*timer)->invalidate();
@@ -413,15 +380,16 @@ void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
   log("stopping the tunnel");
   if (engine_ <= 0) return completion();
   stopCompletion_ = std::move(completion);
-  if (managementFd_ >= 0) {
+  if (management_ && management_->isOpen()) {
     send("signal SIGTERM\n");
   } else {
     ::kill(engine_, SIGTERM);
   }
-  std::weak_ptr<bool> alive = alive_;
-  killTimer_ = RunLoop::main().scheduledTimer(kKillAfterSeconds, false, [this, alive](auto&) {
-    if (alive.lock() && engine_ > 0) ::kill(engine_, SIGKILL);
-  });
+  killTimer_ = RunLoop::main().scheduledTimer(
+      kKillAfterSeconds, false,
+      foundation::weakly(weak_from_this(), [](const Strong& provider, foundation::Timer&) {
+        if (provider->engine_ > 0) ::kill(provider->engine_, SIGKILL);
+      }));
 }
 
 void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
@@ -442,7 +410,7 @@ void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
 }
 
 void PacketTunnelProvider::send(const std::string& command) {
-  if (managementFd_ >= 0) foundation::sendAll(managementFd_, command);
+  if (management_) management_->send(command);
 }
 
 bool PacketTunnelProvider::openLog() {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/LineReader.h"
+#include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/PacketTunnelProvider.h"
 #include "network_extension/VPNError.h"
@@ -21,7 +21,9 @@ namespace openvpn {
 // configuration sits in a 0600 file in a private directory while the engine runs. The provider's
 // log, the engine's output included, goes to the app group's container (Library/Logs/tunnel.log,
 // 0600); it never holds the configuration text or a key.
-class PacketTunnelProvider : public ne::PacketTunnelProvider {
+// The engine's callbacks hold the provider weakly, so it is made shared (as the system does).
+class PacketTunnelProvider : public ne::PacketTunnelProvider,
+                             public std::enable_shared_from_this<PacketTunnelProvider> {
  public:
   // The engine: $VELQUOR_OPENVPN when set (tests put a stand-in there), else the system's.
   static std::string enginePath();
@@ -45,8 +47,6 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   foundation::OptionalError spawnEngine(const Configuration& configuration);
   void acceptManagement();
   void closeListener();
-  void managementReadable();
-  void engineOutputReadable();
   void handle(const ManagementMessage& message);
   void engineEnded(int status);
   // Ends the start with an error (logged), or the tunnel when it already ran.
@@ -64,17 +64,13 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   int logFd_ = -1;
   off_t logBytes_ = 0;
   pid_t engine_ = -1;
-  int outputFd_ = -1;
-  int managementFd_ = -1;
+  std::unique_ptr<foundation::LineChannel> output_, management_;
   int listenFd_ = -1;  // where the engine connects to its management interface
-  foundation::RunLoop::WatchId outputWatch_ = 0, managementWatch_ = 0, listenWatch_ = 0;
+  foundation::RunLoop::WatchId listenWatch_ = 0;
   std::shared_ptr<foundation::Timer> managementTimer_, connectTimer_, killTimer_;
-  foundation::LineReader output_{4096};
-  ManagementReader management_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
   bool everConnected_ = false;
   foundation::OptionalError failure_;  // why the engine is being ended, for its exit
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace openvpn
