@@ -1,7 +1,9 @@
 // From the start request to `openvpn` reporting connected, through the system's VPN service and
 // the extension process, against a bare `openvpn --config client.ovpn` to the same server in the
-// same world and run (until its "Initialization Sequence Completed"). Prints the ratio of the
-// medians. Runs only inside a world, as root:
+// same world and run (until its "Initialization Sequence Completed"), in alternated pairs. Also
+// the resident memory (VmRSS) once connected: the extension's and its engine's together against
+// the bare engine's. The counters give the medians and their ratios. Runs only inside a world,
+// as root:
 //   tools/world/world run -- build/bench/bench_tunnel
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,8 +40,6 @@ std::string clientFile() {
   const char* world = std::getenv("VELQUOR_WORLD");
   return world ? std::string(world) + "/vpn/0-usa/client.ovpn" : "";
 }
-
-std::vector<double> throughExtension, bare;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -74,77 +75,145 @@ std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   return manager;
 }
 
-void BM_ThroughExtension(benchmark::State& state) {
+// The resident memory of a process and of its children (KiB), from /proc.
+long residentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    // pid (comm) state ppid ...: the command may hold anything, so read after its last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// The running extension and its engine, together.
+long extensionAndEngineKiB() {
+  std::error_code ec;
+  const auto extension = std::filesystem::canonical(VELQUOR_EXTENSION, ec);
+  for (pid_t child : childrenOf(::getpid())) {
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ec);
+    if (ec || exe != extension) continue;
+    const auto engines = childrenOf(child);
+    if (engines.size() != 1) return 0;
+    return residentKiB(child) + residentKiB(engines.front());
+  }
+  return 0;
+}
+
+struct Start {
+  double seconds = 0;
+  long residentKiB = 0;
+  std::string error;
+};
+
+Start throughExtension(ne::TunnelProviderManager& manager) {
+  auto& loop = foundation::RunLoop::main();
+  auto session = manager.connection();
+  Start start;
+  const auto begin = Clock::now();
+  if (auto error = session->startTunnel()) return {0, 0, error->localizedDescription};
+  loop.runUntil(
+      [&] {
+        return session->status() == ne::VPNStatus::connected ||
+               session->status() == ne::VPNStatus::disconnected;
+      },
+      20);
+  start.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  if (session->status() != ne::VPNStatus::connected) {
+    start.error = "the extension did not connect";
+  } else {
+    start.residentKiB = extensionAndEngineKiB();
+    if (start.residentKiB == 0) start.error = "no extension with one engine runs";
+  }
+  session->stopVPNTunnel();
+  loop.runUntil([&] { return session->status() == ne::VPNStatus::disconnected; }, 10);
+  return start;
+}
+
+Start bareOpenVPN() {
+  Start start;
+  int out[2];
+  if (::pipe(out) != 0) return {0, 0, "pipe"};
+  const auto begin = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::execl("/usr/sbin/openvpn", "openvpn", "--config", clientFile().c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string seen;
+  char buffer[4096];
+  ssize_t n;
+  while (seen.find("Initialization Sequence Completed") == std::string::npos &&
+         (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+    seen.append(buffer, n);
+  }
+  start.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  if (seen.find("Initialization Sequence Completed") == std::string::npos) {
+    start.error = "bare openvpn did not connect";
+  } else {
+    start.residentKiB = residentKiB(pid);
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  ::close(out[0]);
+  return start;
+}
+
+// Each iteration is one pair, the side that goes first alternating, so a machine whose load
+// changes during the run weighs on both sides alike.
+void BM_TunnelStartPairs(benchmark::State& state) {
   auto manager = savedManager();
   if (!manager) return state.SkipWithError("no world client configuration (run inside a world)");
-  auto& loop = foundation::RunLoop::main();
-  auto session = manager->connection();
+  std::vector<double> extensionSeconds, bareSeconds, extensionKiB, bareKiB;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    if (auto error = session->startTunnel())
-      return state.SkipWithError(error->localizedDescription.c_str());
-    loop.runUntil(
-        [&] {
-          return session->status() == ne::VPNStatus::connected ||
-                 session->status() == ne::VPNStatus::disconnected;
-        },
-        20);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (session->status() != ne::VPNStatus::connected)
-      return state.SkipWithError("did not connect");
-    state.SetIterationTime(seconds);
-    throughExtension.push_back(seconds);
-    session->stopVPNTunnel();
-    loop.runUntil([&] { return session->status() == ne::VPNStatus::disconnected; }, 10);
+    const bool bareFirst = extensionSeconds.size() % 2 == 0;
+    Start bare, extension;
+    if (bareFirst) bare = bareOpenVPN();
+    extension = throughExtension(*manager);
+    if (!bareFirst) bare = bareOpenVPN();
+    for (const auto& side : {bare, extension}) {
+      if (!side.error.empty()) return state.SkipWithError(side.error.c_str());
+    }
+    state.SetIterationTime(extension.seconds);
+    extensionSeconds.push_back(extension.seconds);
+    bareSeconds.push_back(bare.seconds);
+    extensionKiB.push_back(extension.residentKiB);
+    bareKiB.push_back(bare.residentKiB);
   }
+  state.counters["extension_ms"] = median(extensionSeconds) * 1e3;
+  state.counters["bare_ms"] = median(bareSeconds) * 1e3;
+  state.counters["time_ratio"] = median(extensionSeconds) / median(bareSeconds);
+  state.counters["extension_rss_MiB"] = median(extensionKiB) / 1024;
+  state.counters["bare_rss_MiB"] = median(bareKiB) / 1024;
+  state.counters["rss_ratio"] = median(extensionKiB) / median(bareKiB);
 }
 
-void BM_BareOpenVPN(benchmark::State& state) {
-  if (clientFile().empty()) return state.SkipWithError("run inside a world");
-  for (auto _ : state) {
-    int out[2];
-    if (::pipe(out) != 0) return state.SkipWithError("pipe");
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::execl("/usr/sbin/openvpn", "openvpn", "--config", clientFile().c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string seen;
-    char buffer[4096];
-    ssize_t n;
-    while (seen.find("Initialization Sequence Completed") == std::string::npos &&
-           (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-      seen.append(buffer, n);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    ::close(out[0]);
-    if (seen.find("Initialization Sequence Completed") == std::string::npos) {
-      return state.SkipWithError("bare openvpn did not connect");
-    }
-    state.SetIterationTime(seconds);
-    bare.push_back(seconds);
-  }
-}
-
-BENCHMARK(BM_BareOpenVPN)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_ThroughExtension)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_TunnelStartPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  const int status = vbench::runBenchmarks(argc, argv);
-  if (!bare.empty() && !throughExtension.empty()) {
-    std::printf(
-        "start to connected: extension %.1f ms, bare openvpn %.1f ms (medians), ratio %.2f\n",
-        median(throughExtension) * 1e3, median(bare) * 1e3,
-        median(throughExtension) / median(bare));
-  }
-  return status;
+  return vbench::runBenchmarks(argc, argv);
 }

@@ -218,6 +218,31 @@ def target_unit(target, folders):
     return None
 
 
+def linked_words(words):
+    """The words of a link list; of a generator expression `$<CONDITION:NAME>`, the NAME it links.
+    Variables and conditions name no library."""
+    for word in words:
+        if not word.startswith("$<"):
+            if not word.startswith("$"):
+                yield word
+            continue
+        body, depth, at = word[2:-1], 0, 0
+        while at < len(body):
+            if body.startswith("$<", at):
+                depth += 1
+                at += 2
+                continue
+            if body[at] == ">":
+                depth -= 1
+            elif body.startswith("::", at):
+                at += 2
+                continue
+            elif body[at] == ":" and depth == 0:
+                yield body[at + 1:]
+                break
+            at += 1
+
+
 def check_links(root, folders, allowed, libraries):
     linked_by = {target: name for name, (_, targets) in libraries.items() for target in targets}
     faults = []
@@ -232,8 +257,8 @@ def check_links(root, folders, allowed, libraries):
             unit = target_unit(words[0], folders) if words else None
             if unit is None:
                 continue
-            for word in words[1:]:
-                if word in LINK_KEYWORDS or word.startswith("$") or word.startswith("-"):
+            for word in linked_words(words[1:]):
+                if word in LINK_KEYWORDS or word.startswith("-"):
                     continue
                 linked = target_unit(word, folders) or linked_by.get(word)
                 if linked is None:

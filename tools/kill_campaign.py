@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Kills the app with SIGKILL at random moments of a DNS apply or removal and of a VPN connect or
-disconnect, inside a world, and checks after each relaunch that nothing was lost or invented:
+"""Kills the app with SIGKILL at random moments of a DNS apply or removal, of a VPN connect or
+disconnect, and of a DNS apply while the VPN runs (which stops its tunnel), inside a world, and
+checks after each relaunch that nothing was lost or invented:
 
   - every property list under the device's directory parses (plistlib);
   - the DNS tab shows CONNECTED exactly when the system's saved DNS configuration is enabled and
     on demand, naming the entry whose name the configuration carries;
-  - the VPN page shows "Connected" exactly when the system's tunnel runs, and no engine runs
-    without its extension, nor more than one;
+  - the VPN page shows "Connected" exactly when the system's tunnel runs, a running tunnel's
+    configuration is the one the system keeps enabled, and no engine runs without its extension,
+    nor more than one;
   - no temporary file of a writer that is gone is left beside the files.
 
   tools/kill_campaign.py [--rounds N] [--seed S] [--build DIR]
@@ -44,7 +46,20 @@ tap startButton
 wait 3
 quit
 """
-VPN_ACTION = """wait-for startButton 10
+# A connect chooses the list's first server once the list is there: a tap before it would have no
+# configuration to start.
+VPN_CONNECT = """wait-for startButton 10
+tap newVpnButtonView
+wait-for serverListButton 10
+tap serverListButton
+wait-for generalView#2 20
+tap generalView#2
+wait-for vpnActionButton 10
+tap vpnActionButton
+wait 12
+quit
+"""
+VPN_DISCONNECT = """wait-for startButton 10
 tap newVpnButtonView
 wait-for vpnActionButton 10
 tap vpnActionButton
@@ -59,13 +74,16 @@ wait 1
 show
 quit
 """
-# Seconds after the tap within which the kill lands: past the end of each action's work.
-KILL_WINDOW = {"dns": 1.5, "vpn": 9.0}
+# Each action's script, the tap the kill follows, and the seconds after it within which the kill
+# lands: past the end of the action's work.
+ACTIONS = {"dns": (DNS_ACTION, "> tap startButton", 1.5),
+           "vpn connect": (VPN_CONNECT, "> tap vpnActionButton", 9.0),
+           "vpn disconnect": (VPN_DISCONNECT, "> tap vpnActionButton", 9.0)}
 DEFAULTS = os.path.join("app", "Library", "Preferences", "com.velquor.app.plist")
 
 
 def label(screen, name):
-    found = re.search(rf"^\s*{re.escape(name)} \w+ text=\"([^\"]*)\"", screen, re.M)
+    found = re.search(rf"^\s*{re.escape(name)}(?:#1)? \w+ text=\"([^\"]*)\"", screen, re.M)
     return found.group(1) if found else None
 
 
@@ -107,10 +125,10 @@ class Campaign:
 
     def act_and_kill(self, kind):
         """Runs the action and kills the app at a random moment after its tap."""
-        tap = "> tap startButton" if kind == "dns" else "> tap vpnActionButton"
-        proc = subprocess.Popen(self.command(DNS_ACTION if kind == "dns" else VPN_ACTION),
+        script, tap, window = ACTIONS[kind]
+        proc = subprocess.Popen(self.command(script),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        delay = self.rng.uniform(0, KILL_WINDOW[kind])
+        delay = self.rng.uniform(0, window)
         deadline = time.monotonic() + 30
         for line in proc.stdout:
             if line.rstrip("\n") == tap or time.monotonic() > deadline:
@@ -130,19 +148,34 @@ class Campaign:
         with open(path, "rb") as f:
             return plistlib.load(f)["configurations"]
 
+    def applied_dns(self):
+        """The system's saved DNS configuration when it applies a resolver, else None."""
+        dns = [c for c in self.configurations() if c.get("localizedDescription") == "Velquor"]
+        return dns[-1] if dns and dns[-1].get("enabled") and dns[-1].get("onDemandEnabled") \
+            else None
+
     def engines(self):
-        """(extension pids, engine pids with their parents) of the running processes."""
+        """(extension pids, engine pids with their parents) of the running processes. Every
+        openvpn but the world's own servers is the device's, also one whose extension is gone."""
+        servers = set()
+        for path in glob.glob(os.path.join(os.environ["VELQUOR_WORLD"], "vpn", "*",
+                                           "openvpn.pid")):
+            with open(path) as f:
+                servers.add(f.read().strip())
         out = subprocess.run(["ps", "-eo", "pid,ppid,stat,comm"], capture_output=True,
                              text=True).stdout
         rows = [l.split() for l in out.splitlines()[1:]]
         rows = [r for r in rows if len(r) == 4 and not r[2].startswith("Z")]
         return ([r[0] for r in rows if r[3] == "VelquorNetworkE"],
-                [(r[0], r[1]) for r in rows if r[3] == "openvpn" and r[1] != "1"])
+                [(r[0], r[1]) for r in rows if r[3] == "openvpn" and r[0] not in servers])
 
     def tunnel_up(self):
         out = subprocess.run(["ip", "-o", "link", "show", "up"], capture_output=True,
                              text=True).stdout
         return re.search(r"^\d+: tun", out, re.M) is not None
+
+    def tunnel_runs(self):
+        return bool(self.engines()[1]) and self.tunnel_up()
 
     def settle(self):
         """Waits until the tunnel is up or no engine runs (the extension goes on alone)."""
@@ -181,11 +214,11 @@ class Campaign:
         if temporaries:
             problems.append("temporary files left: " + ", ".join(temporaries))
 
-        dns = [c for c in self.configurations() if c.get("localizedDescription") == "Velquor"]
-        applied = dns[-1] if dns and dns[-1].get("enabled") and dns[-1].get("onDemandEnabled") \
-            else None
+        applied = self.applied_dns()
         shown = label(dns_page, "connectionLabel")
-        if (shown == "CONNECTED") != (applied is not None):
+        if shown is None:
+            problems.append("the DNS tab shows no connectionLabel")
+        elif (shown == "CONNECTED") != (applied is not None):
             problems.append(f"DNS tab shows {shown!r}, the system applies "
                             f"{applied['protocol'].get('serverAddress') if applied else 'nothing'}")
         elif applied:
@@ -197,23 +230,48 @@ class Campaign:
         extensions, engines = self.engines()
         if len(engines) > 1 or any(parent not in extensions for _, parent in engines):
             problems.append(f"stray engines: {engines} (extensions {extensions})")
-        up = bool(engines) and self.tunnel_up()
+        up = self.tunnel_runs()
         status = label(vpn_page, "vpnStatusButton")
-        if (status == "Connected") != up:
+        if status is None:
+            problems.append("the VPN page shows no vpnStatusButton")
+        elif (status == "Connected") != up:
             problems.append(f"VPN page shows {status!r}, the tunnel is {'up' if up else 'down'}")
+        # The phone keeps one configuration enabled and stops the tunnels of the ones it disables.
+        vpn = [c for c in self.configurations()
+               if c.get("protocol", {}).get("providerBundleIdentifier")]
+        if up and not any(c.get("enabled") for c in vpn):
+            problems.append("the tunnel runs for a VPN configuration the system has disabled")
         return problems
+
+    def bring_vpn_up(self):
+        """Without a kill: takes the resolver off and the tunnel up, so that the DNS apply that
+        follows stops a running tunnel. Says whether it got there."""
+        if self.applied_dns():
+            self.run(DNS_ACTION)
+        if not self.tunnel_runs():
+            self.run(VPN_CONNECT)
+            self.settle()
+        return self.tunnel_runs() and not self.applied_dns()
 
     def rounds(self, count):
         self.setup()
         failed = 0
         for number in range(1, count + 1):
-            kind = self.rng.choice(["dns", "vpn"])
-            delay = self.act_and_kill(kind)
+            kind = self.rng.choice(["dns", "vpn", "dns over vpn"])
+            action, note = kind, ""
+            if kind == "vpn":
+                action = kind = "vpn disconnect" if self.tunnel_runs() else "vpn connect"
+            elif kind == "dns over vpn":
+                action = "dns"
+                # A VPN that would not come up is told, not counted: the apply then runs over none.
+                if not self.bring_vpn_up():
+                    note = " (no VPN came up)"
+            delay = self.act_and_kill(action)
             self.settle()
             problems = self.check()
             failed += bool(problems)
             verdict = "ok" if not problems else "DISAGREES: " + "; ".join(problems)
-            print(f"round {number} {kind} killed {delay:.3f} s after the tap: {verdict}",
+            print(f"round {number} {kind}{note} killed {delay:.3f} s after the tap: {verdict}",
                   flush=True)
         print(f"{count - failed} passed, {failed} failed", flush=True)
         return failed

@@ -30,4 +30,18 @@ std::shared_ptr<VPNServerListViewModel>& serverListViewModel() {
   return state().serverListViewModel;
 }
 
+std::shared_ptr<ServerListModel> bestLocation(
+    const std::vector<std::shared_ptr<ServerListModel>>& servers) {
+  double bestTime = 10000.0;  // milliseconds; a ping this slow never counts
+  std::shared_ptr<ServerListModel> best;
+  for (const auto& server : servers) {
+    if (server && server->pingState && *server->pingState < bestTime) {
+      best = server;
+      bestTime = *server->pingState;
+    }
+  }
+  if (!best && !servers.empty()) best = servers.front();
+  return best;
+}
+
 }  // namespace velquor

@@ -16,4 +16,9 @@ std::vector<std::shared_ptr<ServerListModel>>& quickServers();
 std::vector<std::string>& serverPingLevels();
 std::shared_ptr<VPNServerListViewModel>& serverListViewModel();
 
+// "Best Location": the server with the lowest answered ping below 10000 ms (the earlier of
+// equals), else the first of the list; nothing for an empty list.
+std::shared_ptr<ServerListModel> bestLocation(
+    const std::vector<std::shared_ptr<ServerListModel>>& servers);
+
 }  // namespace velquor

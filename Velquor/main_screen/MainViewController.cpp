@@ -21,8 +21,6 @@ namespace {
 struct MainScreenShared {
   std::shared_ptr<ne::TunnelProviderManager> dnsManager;
   std::shared_ptr<foundation::Timer> vpnTimer;
-  std::string vpnConfig;
-  std::shared_ptr<ServerListModel> selectedServer;
 };
 
 MainScreenShared& shared() {
@@ -50,31 +48,6 @@ std::shared_ptr<ne::TunnelProviderManager>& dnsManager() {
 std::shared_ptr<foundation::Timer>& vpnTimer() {
   return shared().vpnTimer;
 }
-std::string& vpnConfig() {
-  return shared().vpnConfig;
-}
-std::shared_ptr<ServerListModel>& selectedServer() {
-  return shared().selectedServer;
-}
-
-std::string description(ne::VPNStatus status) {
-  switch (status) {
-    case ne::VPNStatus::invalid:
-      return "Invalid";
-    case ne::VPNStatus::disconnected:
-      return "Disconnected";
-    case ne::VPNStatus::connecting:
-      return "Connecting";
-    case ne::VPNStatus::connected:
-      return "Connected";
-    case ne::VPNStatus::reasserting:
-      return "Reconnecting";
-    case ne::VPNStatus::disconnecting:
-      return "Disconnecting";
-  }
-  return "Unknown";
-}
-
 MainViewController::MainViewController() : device(deviceCategory()) {
   helpPopupView = std::make_shared<HelpView>();
   preparePopup(*helpPopupView->contentView, helpPopupView->popUpView.lock());
@@ -207,23 +180,16 @@ void MainViewController::viewDidLoad() {
   // The VPN page answers to this screen from the start; opening its tab sets the same delegate.
   vpnView->delegate = std::static_pointer_cast<VpnPageViewDelegate>(screen);
 
-  if (status != ne::VPNStatus::connected) {
+  if (vpnConnection->status != ne::VPNStatus::connected) {
     if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
   }
   if (userDefaults->boolForKey("didUserGoVpnPage")) {
     if (auto image = vpnButtonImage.lock()) image->setImage(ui::Image::named("vpnGray"));
   }
 
-  auto statusChanged = action(&MainViewController::VPNStatusDidChange);
-  center.addObserver(
-      ne::kVPNStatusDidChangeNotification, nullptr,
-      [statusChanged](const foundation::Notification&) { statusChanged(); }, this);
-
-  ne::TunnelProviderManager::loadAllFromPreferences(foundation::weakly(
-      screen, [](const std::shared_ptr<MainViewController>& self,
-                 ne::TunnelProviderManager::Managers managers, foundation::OptionalError error) {
-        self->reloadCurrentManager(managers, error);
-      }));
+  vpnConnection->delegate = std::static_pointer_cast<VpnConnectionDelegate>(screen);
+  vpnConnection->observeStatus();
+  vpnConnection->loadCurrentManager();
 
   pickBestLocationServer();
   restoreVpnCountry();
@@ -275,28 +241,6 @@ void MainViewController::appMovedToForeground() {
     promotion->setAlpha(0);
   }
   refreshConsent();
-}
-
-void MainViewController::VPNStatusDidChange() {
-  if (!currentManager) {
-    foundation::print("VPNStatusDidChange");
-    return;
-  }
-  const auto now = currentManager->connection()->status();
-  foundation::print("VPNStatusDidChange: " + std::to_string(static_cast<int>(now)));
-  const bool wasUp = status == ne::VPNStatus::connected || status == ne::VPNStatus::reasserting;
-  const bool vpnChanged = currentManager != dnsManager() && wasUp && now != status;
-  // The system says why the tunnel went down; the log keeps it.
-  if (currentManager != dnsManager() && now == ne::VPNStatus::disconnected && now != status) {
-    currentManager->connection()->fetchLastDisconnectError([](foundation::OptionalError error) {
-      if (error) foundation::NSLog("VPN tunnel down: " + error->localizedDescription);
-    });
-  }
-  status = now;
-  // While the last START was the DNS one, the DNS configuration's own saves and stops only
-  // update `status`. A change of a VPN tunnel that was up (one found running at launch that
-  // then ends) still reaches the page, which would otherwise go on saying "Connected".
-  if (lastPressedButton == "vpn" || vpnChanged) updateVpnStatusUI();
 }
 
 void MainViewController::refreshConsent() {

@@ -20,6 +20,7 @@
 #include "core/DnsServerModel.h"
 #include "core/ServerListModel.h"
 #include "core/VPNServerListViewModelDelegate.h"
+#include "core/VpnConnection.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -49,16 +50,6 @@ namespace velquor {
 std::shared_ptr<ne::TunnelProviderManager>& dnsManager();
 // The VPN page's connection clock.
 std::shared_ptr<foundation::Timer>& vpnTimer();
-// The configuration text of the VPN server in use.
-std::string& vpnConfig();
-// The VPN server in use.
-std::shared_ptr<ServerListModel>& selectedServer();
-
-// The lines of a configuration text: split at newlines, trimmed, empty ones dropped.
-std::vector<std::string> configurationLines(const std::string& text);
-
-// The status names the VPN log lines use.
-std::string description(ne::VPNStatus status);
 
 // The app's main screen: its own view is the DNS tab, and it owns the other tabs, the popups,
 // the resolver list and the DNS apply and removal. Made from the storyboard "Main" ("MainVC",
@@ -76,7 +67,8 @@ class MainViewController : public ui::ViewController,
                            public VPNServerListViewModelDelegate,
                            public ServerListViewControllerDelegate,
                            public SpeedTestViewDelegate,
-                           public VpnPageViewDelegate {
+                           public VpnPageViewDelegate,
+                           public VpnConnectionDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
 
@@ -162,20 +154,12 @@ class MainViewController : public ui::ViewController,
   std::optional<std::string> fragvaultVPNUrl;
   std::optional<std::string> wardmereVPNUrl;
   std::optional<std::string> linkhavenUrl;
-  ne::VPNStatus status = ne::VPNStatus::invalid;
-  bool connectClicked = false;
-  bool afterLaunching = false;
-  bool isBestLocationEnabled = false;
-  bool isQuickServer = false;
+  // The VPN configuration, its status, the chosen server and the request under way; the page
+  // renders it.
+  std::shared_ptr<VpnConnection> vpnConnection = VpnConnection::create();
   std::int64_t numberConnect = 0;
   std::int64_t numberDisConnect = 0;
-  bool boolConnectCaseFirst = true;
   bool currentStatus = false;
-  std::shared_ptr<ne::TunnelProviderManager> currentManager;
-  std::shared_ptr<foundation::Timer> AdTimer;
-  std::shared_ptr<foundation::Timer> AdDisTimer;
-  std::int64_t AdSeconds = 0;
-  std::int64_t AdDisSeconds = 0;
   std::string vpnPassTime;
   std::shared_ptr<ConnectedViewController> connectedVC;
   std::int64_t adCount = 0;
@@ -186,7 +170,6 @@ class MainViewController : public ui::ViewController,
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void appMovedToForeground();
-  void VPNStatusDidChange();
   void refreshConsent();
   void presentNewVpnFeaturePopup();
 
@@ -291,28 +274,16 @@ class MainViewController : public ui::ViewController,
   void didFailToLoadAd(const std::string& adUnitIdentifier,
                        const foundation::Error& error) override;
 
-  // VPN tunnel control.
-  using VpnCompletion = std::function<void(const foundation::OptionalError&)>;
-  using ProtocolMaker = std::function<std::shared_ptr<ne::TunnelProviderProtocol>()>;
+  // VPN tunnel control: the work is the connection's (`vpnConnection`).
   void startOrStopVpn();
   void toggleVpnConnection();
-  // The handler of a load of the saved configurations; takes the VPN one, or a new manager.
-  void reloadCurrentManager(const ne::TunnelProviderManager::Managers& managers,
-                            const foundation::OptionalError& error,
-                            const VpnCompletion& completion = {});
-  void connectVpn();
-  void configureStartVpn();
-  void applyTunnelProtocolAndSave(const foundation::OptionalError& error,
-                                  const ProtocolMaker& maker, const VpnCompletion& completion);
-  void reloadAfterSave(const foundation::OptionalError& error, const VpnCompletion& completion);
-  void startVpnAfterSave(const foundation::OptionalError& error);
   void startVpnTunnel();
-  void disconnectVpn();
-  void stopVpnTunnel();
-  void stopTunnelAfterReload(const foundation::OptionalError& error);
   std::shared_ptr<ne::TunnelProviderProtocol> buildTunnelProtocol();
-  void adRequestTimerAction();
-  void adRequestDisTimerAction();
+  // What the connection tells the page.
+  void vpnRequestWillBegin() override;
+  void vpnPhaseDidChange(VpnPhase from, VpnPhase to) override;
+  void vpnStatusDidChange() override;
+  void vpnFinishingTick(bool last) override;
 
   // VPN status display, connection clock and best location.
   void updateVpnStatusUI();
@@ -335,6 +306,10 @@ class MainViewController : public ui::ViewController,
                                const std::string& label) override;
   void selectVpnServer(const std::shared_ptr<ServerListModel>& server) override;
   void selectBestLocationServer(const std::shared_ptr<ServerListModel>& server) override;
+  // The one body of the three choices: the page shows the choice, the connection takes it, and
+  // a tunnel that is up reconnects with it.
+  void chooseServer(const std::shared_ptr<ServerListModel>& server, VpnConnection::Choice choice,
+                    const std::optional<std::string>& label);
   void reconnectVpn();
   void resetVpnTab();
   void makeVpnConnectedViewController();
@@ -379,21 +354,6 @@ class MainViewController : public ui::ViewController,
   void fadeVpnPageControls();
   // Hands the flag view's remote image loader the address, when it is a URL.
   void loadFlag(const std::optional<std::string>& address);
-  // Loads the saved configurations and hands them to `reloadCurrentManager`.
-  void loadVpnManagers(VpnCompletion completion);
-  // A one-second ticker calling `method` while the screen exists.
-  std::shared_ptr<foundation::Timer> everySecond(void (MainViewController::*method)());
-  // After the sixth tick of a connect whose tunnel is not up yet: the connected display waits
-  // for the system to say connected, and a tunnel not up within the bound is stopped.
-  void awaitConnected();
-  void connectBoundReached();
-  void stopAwaitingConnected();
-
-  // From a connect's start (a tap or a reconnect) to its sixth tick: a disconnected status then
-  // is the tunnel on its way up, not a tunnel that went down.
-  bool connectInProgress_ = false;
-  bool awaitingConnected_ = false;
-  std::shared_ptr<foundation::Timer> connectBound_;
   std::shared_ptr<ui::Button> enableV6CheckButton_;
   std::optional<std::vector<DnsServer>> dnsServersArray_;
   std::optional<std::vector<std::string>> dnsServersNameArray_;

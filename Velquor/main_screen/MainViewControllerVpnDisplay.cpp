@@ -4,7 +4,6 @@
 
 #include "MainScreenColors.h"
 #include "MainViewController.h"
-#include "core/ServerListState.h"
 #include "core/SettingsKeys.h"
 #include "core/VPNTime.h"
 #include "foundation/Console.h"
@@ -17,8 +16,6 @@ namespace velquor {
 
 namespace {
 
-constexpr double kNoPing = 10000.0;  // milliseconds; a ping this slow never counts
-
 bool showsResult(ne::VPNStatus status) {
   return status == ne::VPNStatus::disconnected || status == ne::VPNStatus::connected;
 }
@@ -26,7 +23,8 @@ bool showsResult(ne::VPNStatus status) {
 }  // namespace
 
 void MainViewController::updateVpnStatusUI() {
-  switch (status) {
+  const auto& connection = *vpnConnection;
+  switch (connection.status) {
     case ne::VPNStatus::invalid:
       foundation::print("invalid");
       setVpnStatusText("Not Connected", colors::blue());
@@ -39,15 +37,15 @@ void MainViewController::updateVpnStatusUI() {
       if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
       if (currentStatus) {
         setVpnStatusText("Not Connected", colors::blue());
-      } else if (connectInProgress_) {
+      } else if (connection.connectUnderWay()) {
+        // A connect's own stop and save: the tunnel is on its way up.
         setVpnActionImage("vpnConnecting");
         setVpnStatusText("Connecting...", colors::orange());
       } else {
-        stopAwaitingConnected();
         showVpnNotConnected();  // the tunnel went down on its own
       }
       if (auto label = vpnView->timeLabel.lock()) label->setText("00:00:00");
-      if (numberDisConnect == 0 && !connectClicked) {
+      if (numberDisConnect == 0 && !connection.connectClicked) {
         numberDisConnect = 1;
         showVpnDisconnected();
       }
@@ -61,15 +59,9 @@ void MainViewController::updateVpnStatusUI() {
     case ne::VPNStatus::connected:
       numberDisConnect = 0;
       setVpnStatusText("Connected", std::nullopt);
-      if (awaitingConnected_) {
-        // A connect whose sixth tick came before the tunnel was up finishes now.
+      if (numberConnect == 0) {
         numberConnect = 1;
-        stopAwaitingConnected();
-        showVpnConnectedButtons();
-        showVpnConnected();
-      } else if (numberConnect == 0) {
-        numberConnect = 1;
-        if (boolConnectCaseFirst) {
+        if (connection.boolConnectCaseFirst) {
           showVpnConnectedButtons();
           showVpnConnected();
         }
@@ -100,12 +92,14 @@ void MainViewController::showVpnConnected() {
   showTabBarAfterVpnAction();
   setVpnControlsInteraction(true);
   if (auto& timer = vpnTimer()) timer->invalidate();
-  vpnTimer() = everySecond(&MainViewController::timerAction);
+  // Ticks into the screen while it exists.
+  vpnTimer() = foundation::RunLoop::main().scheduledTimer(
+      1.0, true, [tick = action(&MainViewController::timerAction)](foundation::Timer&) { tick(); });
   if (auto label = vpnView->timeLabel.lock()) label->setAlpha(1);
   setVpnActionImage("vpnConnected");
   setVpnStatusText("Connected", colors::vpnGreen());
   restoreVpnCountry();
-  if (afterLaunching && showsResult(status)) {
+  if (vpnConnection->afterLaunching && showsResult(vpnConnection->status)) {
     makeVpnConnectedViewController();
     if (connectedVC) {
       connectedVC->requestFrom = "vpn";
@@ -120,7 +114,7 @@ void MainViewController::showVpnDisconnected() {
   setVpnControlsInteraction(true);
   setVpnActionImage("vpnNotConnected");
   setVpnStatusText("Not Connected", colors::blue());
-  if (afterLaunching && showsResult(status)) {
+  if (vpnConnection->afterLaunching && showsResult(vpnConnection->status)) {
     makeVpnDisconnectedViewController();
     if (disconnectedVC) present(disconnectedVC, true);
   }
@@ -164,28 +158,7 @@ void MainViewController::restoreVpnCountry() {
 }
 
 void MainViewController::pickBestLocationServer() {
-  if (auto last = foundation::Keychain::standard().read("lastConfig")) {
-    vpnConfig() = *last;
-    return;
-  }
-  std::shared_ptr<ServerListModel> best;
-  double bestTime = kNoPing;
-  for (const auto& server : serverList()) {
-    if (server && server->pingState && *server->pingState < bestTime) {
-      best = server;
-      bestTime = *server->pingState;
-    }
-  }
-  if (!best && !serverList().empty()) best = serverList().front();
-  if (!best) {
-    vpnConfig().clear();
-    return;
-  }
-  isBestLocationEnabled = true;
-  selectedServer() = best;
-  vpnConfig() = best->config ? best->config->reveal() : std::string();
-  if (best->_serverCountryName) userDefaults->set("bestLocationServer", *best->_serverCountryName);
-  userDefaults->synchronize();
+  vpnConnection->pickBestLocationServer();
 }
 
 void MainViewController::timerAction() {

@@ -26,7 +26,8 @@ void MainViewController::vpnActionRequested() {
   VelquorSingleton::shared().appState = appStates::inProcess;
   auto time = vpnView->timeLabel.lock();
   vpnPassTime = time && time->text() && !time->text()->empty() ? *time->text() : "00.00.00";
-  if (vpnConfig().empty()) {
+  const auto status = vpnConnection->status;
+  if (vpnConnection->configuration().reveal().empty()) {
     alertError::shared().showNoServersAlert();
     // Without a configuration a connect could only save an empty tunnel; a disconnect still runs.
     if (status == ne::VPNStatus::invalid || status == ne::VPNStatus::disconnected) {
@@ -56,7 +57,7 @@ void MainViewController::beginVpnToggle() {
           animation->play();
         }
       });
-  switch (status) {
+  switch (vpnConnection->status) {
     case ne::VPNStatus::invalid:
     case ne::VPNStatus::disconnected:
       foundation::print("Brix startConnection status .disconnected");
@@ -86,47 +87,36 @@ void MainViewController::selectQuickAccessServer(const std::shared_ptr<ServerLis
     if (auto image = page->vpnActionButton.lock())
       image->setImage(ui::Image::named("vpnNotConnected"));
   });
-  if (auto country = vpnView->selectedCountryNameLabel.lock()) country->setText(label);
-  loadFlag(server->_serverFlagUrl);
-  selectedServer() = server;
-  vpnConfig() = server->config ? server->config->reveal() : std::string();
-  isBestLocationEnabled = false;
-  isQuickServer = true;
-  if (status == ne::VPNStatus::connected) reconnectVpn();
+  chooseServer(server, VpnConnection::Choice::quickAccess, label);
 }
 
 void MainViewController::selectVpnServer(const std::shared_ptr<ServerListModel>& server) {
-  if (!server) return;
-  if (auto country = vpnView->selectedCountryNameLabel.lock())
-    country->setText(server->_serverCountryName);
-  loadFlag(server->_serverFlagUrl);
-  selectedServer() = server;
-  vpnConfig() = server->config ? server->config->reveal() : std::string();
-  isBestLocationEnabled = false;
-  if (status == ne::VPNStatus::connected) reconnectVpn();
+  if (server) chooseServer(server, VpnConnection::Choice::listed, server->_serverCountryName);
 }
 
 void MainViewController::selectBestLocationServer(const std::shared_ptr<ServerListModel>& server) {
-  if (!server) return;
-  if (auto country = vpnView->selectedCountryNameLabel.lock()) country->setText("Best Location");
-  if (auto flag = vpnView->countryFlagImageView.lock()) {
-    flag->setRemoteImageURL(std::nullopt);
-    flag->setImage(ui::Image::named("bestLocationIcon"));
+  if (server) chooseServer(server, VpnConnection::Choice::bestLocation, "Best Location");
+}
+
+void MainViewController::chooseServer(const std::shared_ptr<ServerListModel>& server,
+                                      VpnConnection::Choice choice,
+                                      const std::optional<std::string>& label) {
+  if (auto country = vpnView->selectedCountryNameLabel.lock()) country->setText(label);
+  if (choice == VpnConnection::Choice::bestLocation) {
+    if (auto flag = vpnView->countryFlagImageView.lock()) {
+      flag->setRemoteImageURL(std::nullopt);
+      flag->setImage(ui::Image::named("bestLocationIcon"));
+    }
+  } else {
+    loadFlag(server->_serverFlagUrl);
   }
-  selectedServer() = server;
-  vpnConfig() = server->config ? server->config->reveal() : std::string();
-  isBestLocationEnabled = true;
-  if (server->_serverCountryName)
-    userDefaults->set("bestLocationServer", *server->_serverCountryName);
-  userDefaults->synchronize();
-  if (status == ne::VPNStatus::connected) reconnectVpn();
+  vpnConnection->select(server, choice);
+  if (vpnConnection->status == ne::VPNStatus::connected) reconnectVpn();
 }
 
 void MainViewController::reconnectVpn() {
   if (auto button = vpnView->vpnActionButton.lock()) button->setUserInteractionEnabled(false);
-  status = ne::VPNStatus::disconnected;
-  connectInProgress_ = true;
-  if (currentManager) currentManager->connection()->stopVPNTunnel();
+  vpnConnection->reconnect();
   fadeVpnPageControls();
   setVpnStatusText("Connecting...", colors::orange());
   foundation::MainQueue::asyncAfter(
@@ -136,7 +126,7 @@ void MainViewController::reconnectVpn() {
 }
 
 void MainViewController::resetVpnTab() {
-  status = ne::VPNStatus::disconnected;
+  vpnConnection->assumeStatus(ne::VPNStatus::disconnected);
   VPNTime::saveStartTime();
   if (auto& timer = vpnTimer()) timer->invalidate();
   userDefaults->set(Constants::time, 0);
@@ -156,7 +146,7 @@ void MainViewController::makeVpnConnectedViewController() {
   if (!connectedVC) return;
   connectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
   connectedVC->requestFrom = "vpn";
-  connectedVC->selectedServer = selectedServer();
+  connectedVC->selectedServer = vpnConnection->selectedServer();
 }
 
 void MainViewController::makeVpnDisconnectedViewController() {
@@ -165,7 +155,7 @@ void MainViewController::makeVpnDisconnectedViewController() {
       storyboard ? storyboard->instantiate<DisconnectedViewController>("DisconnectedVC") : nullptr;
   if (!disconnectedVC) return;
   disconnectedVC->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-  const auto& server = selectedServer();
+  const auto& server = vpnConnection->selectedServer();
   disconnectedVC->currentVpn =
       server && server->_serverCountryName ? *server->_serverCountryName : "Best Location";
   disconnectedVC->delegate = std::static_pointer_cast<AfterConnectionDelegate>(self());

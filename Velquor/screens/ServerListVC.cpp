@@ -184,17 +184,7 @@ void ServerListVC::chooseListedServer(const std::shared_ptr<ServerListModel>& se
 }
 
 void ServerListVC::chooseBestLocation() {
-  const auto& servers = serverList();
-  double best = 10000;
-  std::shared_ptr<ServerListModel> candidate;
-  for (const auto& server : servers) {
-    if (!server->pingState) continue;
-    if (*server->pingState < best) {
-      best = *server->pingState;
-      candidate = server;
-    }
-  }
-  if (!candidate && !servers.empty()) candidate = servers.front();
+  auto candidate = bestLocation(serverList());
   if (candidate && delegate) delegate->selectBestLocationServer(candidate);
   dismiss(true);
 }

@@ -78,11 +78,10 @@ class ExtensionHost : public PacketTunnelProvider::Host {
       reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
                                       "the tunnel provider ended the tunnel without saying why");
     }
-    // The record goes before the app hears the end: a start it makes at once must not find
-    // this extension still answering and refuse.
-    RunLoop::main().unwatch(listenWatch_);
-    ::close(std::exchange(listenFd_, -1));
-    ::unlink(socketPath_.c_str());
+    // Gone before the last status: the system may start a new extension for the configuration
+    // as soon as it reads it, which must neither find this one still answering nor lose its own
+    // socket to this one's clean-up.
+    stopListening();
     broadcast(channel::endedLine(*reason));
     setStatus(VPNStatus::disconnected);
     done_ = true;
@@ -106,6 +105,14 @@ class ExtensionHost : public PacketTunnelProvider::Host {
   void broadcast(const std::string& text) {
     const std::string line = text + "\n";
     std::erase_if(clients_, [&](const auto& client) { return !client.second->send(line); });
+  }
+
+  void stopListening() {
+    if (listenFd_ < 0) return;
+    RunLoop::main().unwatch(listenWatch_);
+    ::close(listenFd_);
+    listenFd_ = -1;
+    ::unlink(socketPath_.c_str());
   }
 
   void accept() {

@@ -110,8 +110,10 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
     return fail(Reason::configurationRefused,
                 "the saved tunnel configuration is missing or damaged");
   }
-  if (auto error = prepare(*settings_))
-    return fail(Reason::providerFailed, error->localizedDescription);
+  const std::string container = device::Device::current().appGroupContainer(settings_->appGroup);
+  if (container.empty())
+    return fail(Reason::configurationRefused, "the app group's name is not valid");
+  logPath_ = (std::filesystem::path(container) / "Library" / "Logs" / "tunnel.log").string();
 
   // Checked again here: the saved file is the system's, but the engine must never get more.
   auto parsed = ConfigurationParser::parsedText(settings_->configurationText);
@@ -124,9 +126,13 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
   if (auto error = checkTunDevice()) {
     return fail(Reason::tunDeviceUnavailable, error->localizedDescription);
   }
+  // The engine starts before the log is set up: reaching its server takes it far longer than
+  // anything left here, which then runs while it connects.
   if (auto error = spawnEngine(configuration)) {
     return fail(Reason::providerFailed, error->localizedDescription);
   }
+  if (auto error = prepareLog()) return fail(Reason::providerFailed, error->localizedDescription);
+  log("openvpn started (" + enginePath() + ", process " + std::to_string(engine_) + ")");
   reportStatus(ne::VPNStatus::connecting);
 }
 
@@ -140,26 +146,17 @@ OptionalError PacketTunnelProvider::checkTunDevice() {
   return std::nullopt;
 }
 
-// The log in the app group's container, and the private directory for the engine.
-OptionalError PacketTunnelProvider::prepare(const ProviderSettings& settings) {
-  auto& device = device::Device::current();
-  const std::string container = device.appGroupContainer(settings.appGroup);
-  if (container.empty()) return tunnelError("the app group's name is not valid");
-  const std::filesystem::path containerPath(container);
-  for (const auto& directory : {containerPath.parent_path(), containerPath,
-                                containerPath / "Library", containerPath / "Library" / "Logs"}) {
+// The log in the app group's container; its first line names the configuration. Tried once.
+OptionalError PacketTunnelProvider::prepareLog() {
+  if (std::exchange(logTried_, true) || logPath_.empty()) return std::nullopt;
+  // <container>/Library/Logs/tunnel.log
+  const auto container = std::filesystem::path(logPath_).parent_path().parent_path().parent_path();
+  for (const auto& directory : {container.parent_path(), container, container / "Library",
+                                container / "Library" / "Logs"}) {
     if (auto error = makePrivateDirectory(directory.string())) return error;
   }
-  logPath_ = (containerPath / "Library" / "Logs" / "tunnel.log").string();
   if (!openLog()) return tunnelError("cannot open " + logPath_ + ": " + std::strerror(errno));
   log("starting the tunnel of configuration " + configurationIdentifier());
-
-  // Short, so the management socket's path fits the kernel's limit.
-  auto directory = foundation::fs::makeTemporaryDirectory("velquor-tunnel-");
-  if (!directory) {
-    return tunnelError(std::string("cannot make a private directory: ") + std::strerror(errno));
-  }
-  directory_ = *directory;
   return std::nullopt;
 }
 
@@ -180,6 +177,13 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   }
   verbosity = std::clamp(verbosity, 0, kMaxVerbosity);
 
+  // Short, so the management socket's path fits the kernel's limit.
+  auto directory = foundation::fs::makeTemporaryDirectory("velquor-tunnel-");
+  if (!directory) {
+    ::close(configFd);
+    return tunnelError(std::string("cannot make a private directory: ") + std::strerror(errno));
+  }
+  directory_ = *directory;
   const std::string engine = enginePath();
   // The engine connects to us as soon as it runs, so nothing polls for its socket.
   const std::string managementPath = directory_ + "/management.sock";
@@ -247,7 +251,6 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   auto& loop = RunLoop::main();
   auto self = weak_from_this();
   loop.watchProcessExit(pid, foundation::weakly(self, &PacketTunnelProvider::engineEnded));
-  log("openvpn started (" + engine + ", process " + std::to_string(pid) + ")");
   listenWatch_ =
       loop.watch(listenFd_, POLLIN, foundation::weakly(self, [](const Strong& provider, short) {
                    provider->acceptManagement();
@@ -423,6 +426,8 @@ bool PacketTunnelProvider::openLog() {
 }
 
 void PacketTunnelProvider::log(const std::string& line) {
+  // Before the engine runs, only a failure is logged.
+  if (!logTried_) prepareLog();
   if (logFd_ < 0) return;
   static const foundation::DateFormatter stamp("yyyy-MM-dd HH:mm:ss");
   const std::string entry = stamp.stringFromDate(foundation::Date::now()) + " " + line + "\n";

@@ -43,7 +43,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
  private:
   using Reason = ne::VPNConnectionErrorCode;
 
-  foundation::OptionalError prepare(const ProviderSettings& settings);
+  foundation::OptionalError prepareLog();
   foundation::OptionalError spawnEngine(const Configuration& configuration);
   void acceptManagement();
   void closeListener();
@@ -62,6 +62,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   std::string directory_;  // private, for the management socket until the engine connects
   std::string logPath_;
   int logFd_ = -1;
+  bool logTried_ = false;
   off_t logBytes_ = 0;
   pid_t engine_ = -1;
   std::unique_ptr<foundation::LineChannel> output_, management_;

@@ -50,7 +50,8 @@ class CheckIncludesTest(unittest.TestCase):
                 "platform/low/New.cpp": '#include "velquor/BuildSettings.h"\n',
                 "platform/low/CMakeLists.txt":
                     "add_library(platform_low A.cpp)\n"
-                    "target_link_libraries(platform_low PUBLIC # why\n  platform_high)\n",
+                    "target_link_libraries(platform_low PUBLIC # why\n  platform_high)\n"
+                    "target_link_libraries(platform_low PRIVATE $<$<BOOL:${X}>:platform_high>)\n",
                 "platform/high/B.h": '#pragma once\n#include "low/A.h"\n',
                 "platform/high/CMakeLists.txt":
                     "target_link_libraries(platform_high PUBLIC platform_low fmt::fmt)\n",
@@ -61,7 +62,8 @@ class CheckIncludesTest(unittest.TestCase):
             self.assertIn('platform/low/Up.cpp:2: includes "high/B.h" (high)', output)
             self.assertIn('platform/low/New.cpp:1: includes "velquor/BuildSettings.h"', output)
             self.assertIn("platform/low/CMakeLists.txt:2: platform_low links platform_high", output)
-            self.assertIn("3 fault(s)", output)
+            self.assertIn("platform/low/CMakeLists.txt:4: platform_low links platform_high", output)
+            self.assertIn("4 fault(s)", output)
             for allowed in ("A.cpp", "Old.cpp", "B.h", "App.cpp", "high/CMakeLists"):
                 self.assertNotIn(allowed + ":", output)
 

@@ -107,6 +107,21 @@ class TunnelTest(unittest.TestCase):
         self.assertEqual(self.probe("connect", self.client)["rc"], 0)
         self.assertIn("hello from USA", self.hello())
 
+    def test_an_engine_that_fails_at_once_is_told_in_order(self):
+        # The engine starts before the log is set up; the log still tells the story in order.
+        connect = self.world.run("env", "VELQUOR_OPENVPN=/bin/false", PROBE, self.device,
+                                 EXTENSION, "connect", self.client, timeout=60)
+        self.assertEqual(connect["rc"], 1, connect)
+        self.assertEqual(statuses(connect["out"])[-1][1], DISCONNECTED, connect)
+        log = self.world.sh(
+            f"cat {self.device}/groups/group.com.pelmora.velquor/Library/Logs/tunnel.log")["out"]
+        told = [re.sub(r"^\S+ \S+ ", "", line) for line in log.splitlines()]
+        said = ["starting the tunnel of configuration ", "openvpn started (/bin/false, process ",
+                "openvpn ended (exit status 1)", "the tunnel could not start: openvpn ended"]
+        self.assertEqual(len(told), len(said), log)
+        for line, start in zip(told, said):
+            self.assertTrue(line.startswith(start), log)
+
     def test_the_tunnel_log_is_rotated_once_at_its_cap(self):
         # 80000 state changes, about 3 MB of lines: the log keeps two files of at most 1 MiB.
         engine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flood_engine.py")

@@ -113,10 +113,15 @@ class AppInWorldTest(DelayChecks, unittest.TestCase):
         need_root(self)
         if not os.access(VELQUOR, os.X_OK):
             self.fail(f"no velquor program at {VELQUOR} (build it, or set VELQUOR)")
-        self.world = World()
-        self.addCleanup(lambda: self.world.close())
         self.data = tempfile.TemporaryDirectory(prefix="velquor-world-")
         self.addCleanup(self.data.cleanup)
+        self.world = World(self.world_file())
+        self.addCleanup(lambda: self.world.close())
+
+    def world_file(self):
+        """The world the test's device lives in; a test of another world writes it into
+        `self.data`."""
+        return DEFAULT_WORLD
 
     def velquor_run(self, script, timeout=30):
         """Runs the app on the test's device with one of the scripts beside these tests."""
@@ -155,16 +160,26 @@ class AppInWorldTest(DelayChecks, unittest.TestCase):
         return {k: plistlib.loads(v) if isinstance(v, bytes) else v for k, v in stored.items()}
 
 
-def service_world(scratch, **service):
-    """Writes the default world with these service entries changed into `scratch`; returns the
-    file's path."""
+def edited_world(scratch, edit):
+    """Writes the default world, as `edit` changes it in place, into `scratch`; returns the file's
+    path."""
     with open(DEFAULT_WORLD) as f:
         layout = json.load(f)
-    layout["service"].update(service)
+    edit(layout)
     path = os.path.join(scratch, "world.json")
     with open(path, "w") as f:
         json.dump(layout, f)
     return path
+
+
+def service_world(scratch, **service):
+    """The default world with these service entries changed (see edited_world)."""
+    return edited_world(scratch, lambda layout: layout["service"].update(service))
+
+
+def servers_world(scratch, *servers):
+    """The default world with only these VPN servers (see edited_world)."""
+    return edited_world(scratch, lambda layout: layout.update(servers=list(servers)))
 
 
 def world_cmd(*args, world=DEFAULT_WORLD):
@@ -209,3 +224,63 @@ class World:
         rc = self.proc.wait(30)
         self.proc.stdout.close()
         return rc
+
+
+class Session:
+    """The app on a device of `world`, typed to through a pipe while it runs, as a person at its
+    prompt: the test types the next lines once what they depend on has come (a line of the app's,
+    a state of the system or of the world), so no line races a transition the screen cannot show.
+    The app runs in the world's device namespace; its files live in `scratch`."""
+
+    def __init__(self, world, device, scratch):
+        self.paths = {name: os.path.join(scratch, "session." + name)
+                      for name in ("in", "out", "err", "rc")}
+        os.mkfifo(self.paths["in"])
+        # The output files first: the pipe's open waits for the test's end of it.
+        world.sh(f"{{ {VELQUOR} --data-dir {device} --network up; echo $? >{self.paths['rc']}; }}"
+                 f" >{self.paths['out']} 2>{self.paths['err']} <{self.paths['in']} &")
+        self.input = open(self.paths["in"], "w")
+        self.read_to = 0
+
+    def output(self):
+        with open(self.paths["out"], errors="replace") as f:
+            return f.read()
+
+    def type(self, *lines):
+        self.input.write("".join(line + "\n" for line in lines))
+        self.input.flush()
+
+    def until(self, pattern, limit=60):
+        """Waits, at most `limit` seconds, for a whole line matching `pattern` that the app writes
+        after the last one this waited for."""
+        deadline = time.monotonic() + limit
+        while True:
+            out = self.output()
+            whole = out[:out.rfind("\n") + 1]
+            found = re.compile(pattern, re.M).search(whole, self.read_to)
+            if found:
+                self.read_to = found.end()
+                return
+            if self.exit_code() or time.monotonic() > deadline:
+                raise AssertionError(f"no line matching {pattern!r} came:\n{out[self.read_to:]}")
+            time.sleep(0.05)
+
+    def finish(self, limit=30):
+        """Types quit and waits for the app to end; returns its exit code and output."""
+        self.type("quit")
+        self.input.close()
+        deadline = time.monotonic() + limit
+        while not (rc := self.exit_code()):
+            if time.monotonic() > deadline:
+                raise AssertionError("the app did not quit:\n" + self.output()[-2000:])
+            time.sleep(0.05)
+        with open(self.paths["err"], errors="replace") as err:
+            return {"rc": int(rc), "out": self.output(), "err": err.read()}
+
+    def exit_code(self):
+        """The app's exit code as text once it has ended, else an empty text."""
+        try:
+            with open(self.paths["rc"]) as f:
+                return f.read().strip()
+        except FileNotFoundError:
+            return ""

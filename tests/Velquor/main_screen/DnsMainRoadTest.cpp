@@ -98,7 +98,8 @@ TEST_F(DnsMainRoadTest, StartAppliesTheChosenResolverAndStartAgainRemovesIt) {
   EXPECT_EQ(defaults().stringForKey("selectedDns"), "Cloudflare DNS");
   EXPECT_EQ(defaults().objectForKey("time"), foundation::PlistValue(0))
       << "the VPN tab's reset replaces the apply's date";
-  EXPECT_EQ(screen->status, ne::VPNStatus::invalid) << "the reset's value, then the notifications'";
+  EXPECT_EQ(screen->vpnConnection->status, ne::VPNStatus::invalid)
+      << "the reset's value, then the notifications'";
   EXPECT_TRUE(defaults().stringForKey("VPNStart"));
 
   // Closing the result screen gives the bar back and asks for an ad four seconds later.

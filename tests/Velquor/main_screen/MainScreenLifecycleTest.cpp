@@ -167,19 +167,20 @@ TEST_F(MainScreenLifecycleTest, TheConsentFormShowsOnlyWhenConsentIsRequired) {
 TEST_F(MainScreenLifecycleTest, VpnStatusChangesOnlyUpdateTheStatusWhileDnsWasLast) {
   launch();
   vtest::CapturedConsole console;
-  screen->currentManager.reset();  // as before the first load of the configurations answers
+  screen->vpnConnection->currentManager
+      .reset();  // as before the first load of the configurations answers
   foundation::NotificationCenter::defaultCenter().post(ne::kVPNStatusDidChangeNotification);
   EXPECT_EQ(console.console(), std::vector<std::string>{"VPNStatusDidChange"});
 
   choose("Cloudflare DNS");
   tap("startButton");
   device.advance(0.5);
-  screen->currentManager = velquor::dnsManager();
+  screen->vpnConnection->currentManager = velquor::dnsManager();
   console.clear();
   const auto pageStatus = screen->vpnView->vpnStatusButton.lock()->text();
   foundation::NotificationCenter::defaultCenter().post(ne::kVPNStatusDidChangeNotification);
   EXPECT_EQ(console.console(), std::vector<std::string>{"VPNStatusDidChange: 1"});
-  EXPECT_EQ(screen->status, ne::VPNStatus::disconnected);
+  EXPECT_EQ(screen->vpnConnection->status, ne::VPNStatus::disconnected);
   EXPECT_EQ(screen->vpnView->vpnStatusButton.lock()->text(), pageStatus);
   EXPECT_EQ(velquor::description(ne::VPNStatus::reasserting), "Reconnecting");
 }

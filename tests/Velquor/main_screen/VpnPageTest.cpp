@@ -89,10 +89,10 @@ TEST_F(VpnPageTest, TheStatusDisplayFollowsTheStatus) {
     label->setText("was");
     label->setTextColor(before);
     image->setImage(ui::Image::named("before"));
-    screen->boolConnectCaseFirst = false;
+    screen->vpnConnection->boolConnectCaseFirst = false;
     screen->numberDisConnect = 1;  // the disconnected display ran already
     screen->currentStatus = c.currentStatus;
-    screen->status = c.status;
+    screen->vpnConnection->status = c.status;
     screen->updateVpnStatusUI();
     EXPECT_EQ(label->text(), c.text);
     EXPECT_EQ(label->textColor(), c.colour.value_or(before));
@@ -104,7 +104,7 @@ TEST_F(VpnPageTest, TheStatusDisplayFollowsTheStatus) {
 TEST_F(VpnPageTest, TheLatchesRunEachFullDisplayOncePerChangeAndNeverAResultAtLaunch) {
   launchWith({server("Germany")});
   auto country = screen->vpnView->selectedCountryNameLabel.lock();
-  screen->status = ne::VPNStatus::connected;  // as a launch finds a tunnel up
+  screen->vpnConnection->status = ne::VPNStatus::connected;  // as a launch finds a tunnel up
   screen->updateVpnStatusUI();
   const auto clock = velquor::vpnTimer();
   ASSERT_TRUE(clock && clock->isValid());
@@ -114,7 +114,7 @@ TEST_F(VpnPageTest, TheLatchesRunEachFullDisplayOncePerChangeAndNeverAResultAtLa
   EXPECT_EQ(screen->numberConnect, 1);
   EXPECT_FALSE(presented()) << "afterLaunching is false";
 
-  screen->status = ne::VPNStatus::disconnected;
+  screen->vpnConnection->status = ne::VPNStatus::disconnected;
   country->setText("Somewhere");
   screen->updateVpnStatusUI();
   EXPECT_FALSE(clock->isValid());
@@ -148,26 +148,27 @@ TEST_F(VpnPageTest, TheBestLocationIsTheFastestAnsweredServer) {
     for (std::size_t i = 0; i < c.pings.size(); ++i)
       servers.push_back(server("S" + std::to_string(i), c.pings[i]));
     velquor::serverList() = servers;
-    screen->isBestLocationEnabled = false;
+    screen->vpnConnection->isBestLocationEnabled = false;
     screen->serverListDidLoad();
-    EXPECT_EQ(velquor::selectedServer(), servers[c.picked]);
-    EXPECT_EQ(velquor::vpnConfig(), configFor("S" + std::to_string(c.picked)));
-    EXPECT_TRUE(screen->isBestLocationEnabled);
+    EXPECT_EQ(screen->vpnConnection->selectedServer(), servers[c.picked]);
+    EXPECT_EQ(screen->vpnConnection->configuration().reveal(),
+              configFor("S" + std::to_string(c.picked)));
+    EXPECT_TRUE(screen->vpnConnection->isBestLocationEnabled);
     EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "S" + std::to_string(c.picked));
   }
 
   // A kept configuration wins over the list, and nothing else changes.
   foundation::Keychain::standard().set("lastConfig", "kept");
-  auto chosen = velquor::selectedServer();
+  auto chosen = screen->vpnConnection->selectedServer();
   velquor::serverList() = {server("Other", 1)};
   screen->pickBestLocationServer();
-  EXPECT_EQ(velquor::vpnConfig(), "kept");
-  EXPECT_EQ(velquor::selectedServer(), chosen);
+  EXPECT_EQ(screen->vpnConnection->configuration().reveal(), "kept");
+  EXPECT_EQ(screen->vpnConnection->selectedServer(), chosen);
 
   foundation::Keychain::standard().remove("lastConfig");
   velquor::serverList().clear();
   screen->pickBestLocationServer();
-  EXPECT_EQ(velquor::vpnConfig(), "");
+  EXPECT_EQ(screen->vpnConnection->configuration().reveal(), "");
 }
 
 TEST_F(VpnPageTest, TheCountryComesBackFromTheStoredKeys) {
@@ -198,7 +199,7 @@ TEST_F(VpnPageTest, TheDnsResetShowsTheVpnDown) {
   animation()->play();
   defaults().set("time", 42.0);
   screen->resetVpnTab();
-  EXPECT_EQ(screen->status, ne::VPNStatus::disconnected);
+  EXPECT_EQ(screen->vpnConnection->status, ne::VPNStatus::disconnected);
   EXPECT_EQ(screen->vpnView->vpnStatusButton.lock()->text(), "Not Connected");
   EXPECT_EQ(screen->vpnView->vpnActionButton.lock()->image()->name, "vpnNotConnected");
   EXPECT_FALSE(animation()->isAnimationPlaying());

@@ -82,7 +82,7 @@ TEST_F(VpnScreensTest, ConnectAndDisconnectShowTheirResultsAndCloseBackToThePage
 // disconnect, an empty name after a connect.
 TEST_F(VpnScreensTest, TheMakersWithNoServerChosen) {
   launch();
-  ASSERT_FALSE(velquor::selectedServer());
+  ASSERT_FALSE(screen->vpnConnection->selectedServer());
   screen->vpnPassTime = "00:00:42";
   screen->makeVpnDisconnectedViewController();
   auto disconnected = screen->disconnectedVC;
@@ -171,10 +171,10 @@ TEST_F(VpnScreensTest, EachChoiceUpdatesThePageAndClosesTheList) {
     auto flag = screen->vpnView->countryFlagImageView.lock();
     EXPECT_EQ(flag->remoteImageURL(), c.flagURL);
     if (!c.flagImage.empty()) EXPECT_EQ(flag->image()->name, c.flagImage);
-    EXPECT_EQ(velquor::selectedServer(), c.chosen);
-    EXPECT_EQ(velquor::vpnConfig(), c.chosen->config->reveal());
-    EXPECT_EQ(screen->isBestLocationEnabled, c.bestLocation);
-    EXPECT_EQ(screen->isQuickServer, c.quick);
+    EXPECT_EQ(screen->vpnConnection->selectedServer(), c.chosen);
+    EXPECT_EQ(screen->vpnConnection->configuration().reveal(), c.chosen->config->reveal());
+    EXPECT_EQ(screen->vpnConnection->isBestLocationEnabled, c.bestLocation);
+    EXPECT_EQ(screen->vpnConnection->isQuickServer, c.quick);
     EXPECT_EQ(statusText(), "Not Connected") << "not connected: only the selection changes";
   }
   EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "France");

@@ -63,7 +63,7 @@ TEST_F(VpnTunnelTest, AConnectSavesStartsTwiceAndShowsTheResultAfterTheSixthTick
   ASSERT_TRUE(result);
   EXPECT_EQ(result->requestFrom, "vpn");
   EXPECT_TRUE(result->isConnected);
-  EXPECT_EQ(result->selectedServer, velquor::selectedServer());
+  EXPECT_EQ(result->selectedServer, screen->vpnConnection->selectedServer());
 
   EXPECT_TRUE(containsInOrder(
       console.console(),
@@ -144,7 +144,8 @@ TEST_F(VpnTunnelTest, ADisconnectStopsAfterSixTicksAndFallsBackToTheBestLocation
   EXPECT_EQ(result->currentVpnTime, "00:00:08");
   EXPECT_FALSE(foundation::Keychain::standard().read("lastConfig"));
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
-  EXPECT_EQ(velquor::vpnConfig(), configFor("Germany")) << "picked again";
+  EXPECT_EQ(screen->vpnConnection->configuration().reveal(), configFor("Germany"))
+      << "picked again";
 }
 
 TEST_F(VpnTunnelTest, AFailedStartIsNeverShownAsConnected) {
@@ -174,7 +175,7 @@ TEST_F(VpnTunnelTest, AFailedStartIsNeverShownAsConnected) {
 
 TEST_F(VpnTunnelTest, WithoutAServerConfigurationTheAlertShowsAndNothingIsSaved) {
   launchWith({});
-  ASSERT_EQ(velquor::vpnConfig(), "");
+  ASSERT_EQ(screen->vpnConnection->configuration().reveal(), "");
   tapVpnButton();
   auto alert = takeAlert();
   ASSERT_TRUE(alert);
@@ -189,7 +190,7 @@ TEST_F(VpnTunnelTest, WithoutAServerConfigurationTheAlertShowsAndNothingIsSaved)
 TEST_F(VpnTunnelTest, AStartWithoutAManagerIsSkippedAndLogged) {
   launchWith({server("Germany")});
   vtest::CapturedConsole console;
-  screen->currentManager.reset();
+  screen->vpnConnection->currentManager.reset();
   screen->startVpnTunnel();
   ASSERT_EQ(console.systemLog().size(), 1u);
   EXPECT_NE(console.systemLog()[0].find("skipped"), std::string::npos);
@@ -236,7 +237,7 @@ TEST_F(VpnTunnelTest, ChoosingAServerWhileConnectedReconnectsWithIt) {
   EXPECT_EQ(defaults().stringForKey("imageURL"), "https://127.0.0.1:1/flags/Japan.png");
   EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Best Location")
       << "a quick-access choice leaves the stored country";
-  EXPECT_FALSE(screen->isQuickServer);
+  EXPECT_FALSE(screen->vpnConnection->isQuickServer);
 }
 
 TEST_F(VpnTunnelTest, ChoosingAServerWhileNotConnectedOnlySelects) {
@@ -247,13 +248,13 @@ TEST_F(VpnTunnelTest, ChoosingAServerWhileNotConnectedOnlySelects) {
   device.advance(2);
   EXPECT_TRUE(engine->starts.empty());
   EXPECT_TRUE(engine->stops.empty());
-  EXPECT_EQ(velquor::selectedServer(), spain);
-  EXPECT_EQ(velquor::vpnConfig(), configFor("Spain"));
-  EXPECT_FALSE(screen->isBestLocationEnabled);
+  EXPECT_EQ(screen->vpnConnection->selectedServer(), spain);
+  EXPECT_EQ(screen->vpnConnection->configuration().reveal(), configFor("Spain"));
+  EXPECT_FALSE(screen->vpnConnection->isBestLocationEnabled);
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Spain");
 
   screen->selectBestLocationServer(spain);
-  EXPECT_TRUE(screen->isBestLocationEnabled);
+  EXPECT_TRUE(screen->vpnConnection->isBestLocationEnabled);
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
   EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->image()->name, "bestLocationIcon");
   EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "Spain");
@@ -270,12 +271,13 @@ TEST_F(VpnTunnelTest, ARelaunchFindsTheTunnelUpWithItsClockAndStopStillWorks) {
   relaunch();
   settle();
   openVpnPage();
-  EXPECT_EQ(screen->status, ne::VPNStatus::connected);
+  EXPECT_EQ(screen->vpnConnection->status, ne::VPNStatus::connected);
   device.advance(1);
   EXPECT_EQ(statusText(), "Connected");
   EXPECT_EQ(screen->vpnView->timeLabel.lock()->text(), "00:01:47");
   EXPECT_FALSE(presented()) << "no result screen at launch";
-  EXPECT_EQ(velquor::vpnConfig(), configFor("Germany")) << "from the keychain";
+  EXPECT_EQ(screen->vpnConnection->configuration().reveal(), configFor("Germany"))
+      << "from the keychain";
 
   tapVpnButton();
   device.advance(6);
@@ -355,7 +357,7 @@ TEST_F(VpnTunnelTest, ARefusedPermissionEndsTheConnectNotConnected) {
   EXPECT_FALSE(presented());
 
   // Reasserting or disconnecting: a tap only holds the button until a display frees it.
-  screen->status = ne::VPNStatus::disconnecting;
+  screen->vpnConnection->status = ne::VPNStatus::disconnecting;
   screen->startOrStopVpn();
   EXPECT_FALSE(actionEnabled());
   settle();
@@ -427,6 +429,20 @@ class VpnConnectBoundTest : public VpnTunnelTest {
     EXPECT_FALSE(presented());
     EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
   }
+
+  // The bound's end: stopped once, the page down with its controls back, the cause logged.
+  void expectStoppedByTheBound(const vtest::CapturedConsole& console) {
+    EXPECT_EQ(engine->stops.size(), 1u);
+    EXPECT_EQ(statusText(), "Not Connected");
+    EXPECT_EQ(actionImage(), "vpnNotConnected");
+    EXPECT_TRUE(actionEnabled());
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
+    const auto& log = console.systemLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("did not connect within 30 s") != std::string::npos;
+    })) << joined(log);
+  }
 };
 
 TEST_F(VpnConnectBoundTest, ATunnelUpAfterTheSixthTickIsShownConnectedThen) {
@@ -450,16 +466,24 @@ TEST_F(VpnConnectBoundTest, ATunnelNotUpWithinTheBoundIsStoppedAndShownNotConnec
   EXPECT_TRUE(engine->stops.empty()) << "stopped before the bound";
   device.advance(0.2);
   settle();
-  EXPECT_EQ(engine->stops.size(), 1u);
-  EXPECT_EQ(statusText(), "Not Connected");
-  EXPECT_EQ(actionImage(), "vpnNotConnected");
-  EXPECT_TRUE(actionEnabled());
-  EXPECT_FALSE(presented());
+  expectStoppedByTheBound(console);
+}
+
+TEST_F(VpnConnectBoundTest, ARelaunchThatFindsTheTunnelConnectingGivesItTheSameBound) {
+  launchWith({server("Germany")});
+  tapVpnButton();
+  device.advance(3);
+  relaunch();
+  settle();
+  openVpnPage();
+  EXPECT_EQ(statusText(), "Connecting...");
   EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 0);
-  const auto& log = console.systemLog();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-    return line.find("did not connect within 30 s") != std::string::npos;
-  })) << joined(log);
+  vtest::CapturedConsole console;
+  device.advance(29);  // counted from the launch, not from the start before it
+  EXPECT_TRUE(engine->stops.empty());
+  device.advance(1);
+  settle();
+  expectStoppedByTheBound(console);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST_F(ServerListScreenTest, OpenedBeforeTheListItWaitsWithASpinnerAndFillsInWhe
   EXPECT_FALSE(ui::Driver::find<ui::View>("toastActivity"));
   EXPECT_EQ(model->delegate.lock().get(),
             static_cast<velquor::VPNServerListViewModelDelegate*>(screen.get()));
-  EXPECT_EQ(velquor::selectedServer(), velquor::serverList()[1]);
+  EXPECT_EQ(screen->vpnConnection->selectedServer(), velquor::serverList()[1]);
   EXPECT_EQ(view->numberOfItemsInSection(2), 4);
   EXPECT_EQ(cell<velquor::QuickAccessHeaderCollectionViewCell>(2, 0)->headerLabel.lock()->text(),
             "All Servers");
@@ -155,7 +155,7 @@ TEST_F(ServerListScreenTest, ClosedBeforeTheListItGivesTheListBackToTheMainScree
             static_cast<velquor::VPNServerListViewModelDelegate*>(screen.get()));
   velquor::serverList() = {server("Germany", 90)};
   model->delegate.lock()->serverListDidLoad();
-  EXPECT_EQ(velquor::selectedServer(), velquor::serverList()[0]);
+  EXPECT_EQ(screen->vpnConnection->selectedServer(), velquor::serverList()[0]);
 }
 
 TEST_F(ServerListScreenTest, EveryChoiceIsReportedAndClosesTheScreen) {

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerListModel.h"
+#include "VpnConnectionDelegate.h"
+#include "foundation/Error.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Sensitive.h"
+#include "network_extension/TunnelProviderManager.h"
+#include "network_extension/VPNStatus.h"
+
+namespace velquor {
+
+const char* description(VpnPhase phase);
+
+// The status names the VPN log lines use.
+std::string description(ne::VPNStatus status);
+
+// The lines of a configuration text: split at newlines, trimmed, empty ones dropped.
+std::vector<std::string> configurationLines(const std::string& text);
+
+// The app's one VPN configuration and its lifecycle: finding it among the saved ones, building
+// its protocol from the chosen server, saving, starting and stopping, the six ticks that finish
+// a start or a stop, the bound within which a started tunnel must come up, and the system's
+// status of that configuration (never another one's).
+class VpnConnection : public std::enable_shared_from_this<VpnConnection> {
+ public:
+  using Completion = std::function<void(const foundation::OptionalError&)>;
+  using ProtocolMaker = std::function<std::shared_ptr<ne::TunnelProviderProtocol>()>;
+  enum class Choice { listed, quickAccess, bestLocation };
+
+  static constexpr std::int64_t kFinishingTicks = 6;
+  // Seconds from the start request (or from the moment a launch finds the tunnel connecting)
+  // within which the tunnel must be up. A server that answers completes its handshake in a few
+  // round trips, well inside this even on a slow link; one that does not answer would otherwise
+  // keep the engine retrying for as long as it likes while the page waits.
+  static constexpr double kConnectBound = 30;
+
+  static std::shared_ptr<VpnConnection> create();
+  ~VpnConnection();
+  // From now on the system's status announcements reach the connection.
+  void observeStatus();
+
+  std::weak_ptr<VpnConnectionDelegate> delegate;
+
+  // The configuration and the last status read of it.
+  std::shared_ptr<ne::TunnelProviderManager> currentManager;
+  ne::VPNStatus status = ne::VPNStatus::invalid;
+  // True when the last request was a connect; false when it was a disconnect.
+  bool connectClicked = false;
+  // From the first request on; result screens show only then.
+  bool afterLaunching = false;
+  // Until the first connect of this process was saved.
+  bool boolConnectCaseFirst = true;
+  bool isBestLocationEnabled = false;
+  bool isQuickServer = false;
+
+  VpnPhase phase() const { return phase_; }
+  bool connectUnderWay() const {
+    return phase_ == VpnPhase::saving || phase_ == VpnPhase::starting;
+  }
+
+  // The chosen server and its configuration text, which stays sensitive until the protocol
+  // build writes it for the engine.
+  const std::shared_ptr<ServerListModel>& selectedServer() const { return selectedServer_; }
+  const foundation::Sensitive<std::string>& configuration() const { return configuration_; }
+  void select(const std::shared_ptr<ServerListModel>& server, Choice choice);
+  // The pick when nothing else chose: the kept configuration, else the best location of the
+  // list; an empty list leaves no configuration.
+  void pickBestLocationServer();
+
+  // The status in memory until the system says otherwise (a DNS apply that stopped the tunnel).
+  void assumeStatus(ne::VPNStatus assumed);
+
+  // The request sequence.
+  void startOrStopVpn();
+  void toggleVpnConnection();
+  void reloadCurrentManager(const ne::TunnelProviderManager::Managers& managers,
+                            const foundation::OptionalError& error,
+                            const Completion& completion = {});
+  void loadCurrentManager(Completion completion = {});
+  void connectVpn();
+  void configureStartVpn();
+  void applyTunnelProtocolAndSave(const foundation::OptionalError& error,
+                                  const ProtocolMaker& maker, const Completion& completion);
+  void reloadAfterSave(const foundation::OptionalError& error, const Completion& completion);
+  void startVpnAfterSave(const foundation::OptionalError& error);
+  void startVpnTunnel();
+  void disconnectVpn();
+  void stopVpnTunnel();
+  void stopTunnelAfterReload(const foundation::OptionalError& error);
+  std::shared_ptr<ne::TunnelProviderProtocol> buildTunnelProtocol();
+  void adRequestTimerAction();
+  void adRequestDisTimerAction();
+  // A chosen server replaces the running tunnel: it is stopped, and a connect follows.
+  void reconnect();
+
+  // The system announced a status change; `session` is whose (nullptr: unknown).
+  void statusDidChange(const void* session);
+
+ private:
+  struct Key {};
+
+ public:
+  explicit VpnConnection(Key) {}
+
+ private:
+  void setPhase(VpnPhase to);
+  // The phase a status of our own configuration moves the connection to.
+  void followStatus();
+  void beginConnectBound();
+  void connectBoundReached();
+  void endConnectBound();
+  // The tunnel ended without a stop of ours: a refused start, an engine that gave up, a
+  // configuration the system disabled because another was enabled.
+  void onSessionEnded(VpnPhase was);
+  std::shared_ptr<foundation::Timer> everySecond(void (VpnConnection::*method)());
+  template <typename F>
+  void tell(F&& f);
+
+  VpnPhase phase_ = VpnPhase::idle;
+  std::shared_ptr<ServerListModel> selectedServer_;
+  foundation::Sensitive<std::string> configuration_;
+  std::shared_ptr<foundation::Timer> AdTimer;
+  std::shared_ptr<foundation::Timer> AdDisTimer;
+  std::int64_t AdSeconds = 0;
+  std::int64_t AdDisSeconds = 0;
+  std::shared_ptr<foundation::Timer> connectBound_;
+};
+
+}  // namespace velquor

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace velquor {
+
+// Where the app's VPN connection stands. The system's status says what the tunnel does; the
+// phase says what the app has asked of it and is waiting for.
+enum class VpnPhase {
+  idle,       // nothing asked: the tunnel is down, or up without a request of ours in flight
+  saving,     // a connect is loading and saving the configuration
+  starting,   // the start is requested and its six ticks count
+  finishing,  // the ticks are over (or a launch found it connecting): waiting for connected
+  connected,  // the system says connected
+  stopping,   // a disconnect counts its ticks, then stops the tunnel
+};
+
+// What the page hears from the connection, always on the main run loop.
+class VpnConnectionDelegate {
+ public:
+  virtual ~VpnConnectionDelegate() = default;
+  // A connect or a disconnect request begins.
+  virtual void vpnRequestWillBegin() = 0;
+  virtual void vpnPhaseDidChange(VpnPhase from, VpnPhase to) = 0;
+  // The status of the connection's own configuration was read: by a load, or because the
+  // system announced a change of it.
+  virtual void vpnStatusDidChange() = 0;
+  // One tick of a start's or a stop's finishing timer; `last` at the sixth.
+  virtual void vpnFinishingTick(bool last) = 0;
+};
+
+}  // namespace velquor
