@@ -508,9 +508,13 @@ void VpnConnection::followStatus() {
 }
 
 void VpnConnection::onSessionEnded(VpnPhase was) {
-  // The system tells only that the tunnel is down; why it ended is logged here once it does.
+  // The system keeps why the tunnel ended as the session's last disconnect error.
   foundation::NSLog(std::string("VPN: the tunnel ended without a stop request (it was ") +
                     description(was) + ")");
+  if (!currentManager) return;
+  currentManager->connection()->fetchLastDisconnectError([](foundation::OptionalError error) {
+    if (error) foundation::NSLog("VPN: why the tunnel ended: " + error->localizedDescription);
+  });
 }
 
 // The finishing timers tick only while the connection exists (its end invalidates them).

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "foundation/PropertyListSerialization.h"
+#include "network_extension/VPNError.h"
 
 namespace ne::extensionchannel {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr char kStart[] = "START ";
 constexpr char kStatus[] = "STATUS ";
+constexpr char kEnded[] = "ENDED ";
 constexpr char kHex[] = "0123456789abcdef";
 
 std::optional<std::string> text(const PlistValue::Dictionary& d, const char* key) {
@@ -92,6 +94,28 @@ std::optional<VPNStatus> parseStatusLine(const std::string& line) {
   const char digit = line.back();
   if (digit < '0' || digit > '5') return std::nullopt;
   return static_cast<VPNStatus>(digit - '0');
+}
+
+std::string endedLine(const foundation::Error& reason) {
+  std::string line = kEnded + std::to_string(reason.code) + " ";
+  for (char c : reason.localizedDescription) {
+    if (line.size() >= kMaxControlLineBytes) break;
+    line += c >= ' ' && c < 127 ? c : '?';
+  }
+  return line;
+}
+
+std::optional<foundation::Error> parseEndedLine(const std::string& line) {
+  if (line.rfind(kEnded, 0) != 0) return std::nullopt;
+  const std::size_t start = sizeof(kEnded) - 1;
+  const std::size_t blank = line.find(' ', start);
+  if (blank != start + 1) return std::nullopt;
+  const int code = line[start] - '0';
+  if (code < static_cast<int>(VPNConnectionErrorCode::stoppedByRequest) ||
+      code > static_cast<int>(VPNConnectionErrorCode::providerFailed)) {
+    return std::nullopt;
+  }
+  return makeVPNConnectionError(static_cast<VPNConnectionErrorCode>(code), line.substr(blank + 1));
 }
 
 bool isSafeIdentifier(const std::string& identifier) {

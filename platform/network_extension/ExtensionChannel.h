@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Error.h"
 #include "foundation/PlistValue.h"
 #include "network_extension/ProviderLauncher.h"
 #include "network_extension/VPNStatus.h"
@@ -13,8 +14,9 @@ namespace ne {
 // launch socket (never the command line or the environment: the protocol holds credentials);
 // after that both sides exchange lines. The extension keeps a control socket in the system
 // area, so an app launched later finds it: every connection gets "STATUS <n>" at once and on
-// each change, and may send "STOP". The socket file is the extension's record: one nobody
-// answers on is stale.
+// each change, and may send "STOP". Before its last "STATUS 1" the extension says why the tunnel
+// ended: "ENDED <code> <text>" (a VPN connection error). The socket file is the extension's
+// record: one nobody answers on is stale.
 namespace extensionchannel {
 
 // The descriptor the launch socket has in the extension.
@@ -34,6 +36,11 @@ std::optional<StartMessage> parseStartLine(const std::string& line);
 std::string statusLine(VPNStatus status);
 std::optional<VPNStatus> parseStatusLine(const std::string& line);
 inline constexpr char kStopLine[] = "STOP";
+
+// The text is cut to fit a control line and keeps only printable characters: it reaches the
+// app's log.
+std::string endedLine(const foundation::Error& reason);
+std::optional<foundation::Error> parseEndedLine(const std::string& line);
 
 // Configuration identifiers name files here, so only plain ones are accepted.
 bool isSafeIdentifier(const std::string& identifier);

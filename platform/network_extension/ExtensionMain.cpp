@@ -9,13 +9,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "device/Device.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LineChannel.h"
 #include "foundation/LineReader.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UnixSocket.h"
 #include "network_extension/ExtensionChannel.h"
+#include "network_extension/VPNError.h"
 
 namespace ne {
 
@@ -23,7 +26,7 @@ namespace channel = extensionchannel;
 using foundation::RunLoop;
 
 // The extension's side of the system: its control socket and the provider's lifecycle.
-class ExtensionHost {
+class ExtensionHost : public PacketTunnelProvider::Host {
  public:
   ExtensionHost(std::shared_ptr<PacketTunnelProvider> provider, channel::StartMessage message)
       : provider_(std::move(provider)), message_(std::move(message)) {}
@@ -46,33 +49,40 @@ class ExtensionHost {
     listenWatch_ = loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
     addClient(launchFd);
 
-    provider_->protocol_ = message_.request.protocolConfiguration;
-    provider_->identifier_ = message_.request.configurationIdentifier;
-    provider_->host_ = this;
+    provider_->bind(this, message_.request.protocolConfiguration,
+                    message_.request.configurationIdentifier);
     setStatus(VPNStatus::connecting);
     provider_->startTunnel(message_.request.options, [this](foundation::OptionalError error) {
       if (error) {
-        finish();
+        finish(std::move(error));
       } else if (status_ == VPNStatus::connecting) {
         setStatus(VPNStatus::connected);
       }
     });
     while (!done_) loop.runOnce(60);
-    provider_->host_ = nullptr;
+    provider_->bind(nullptr, {}, {});
     return 0;
   }
 
-  void report(VPNStatus status) {
-    if (status == VPNStatus::disconnected || status == VPNStatus::invalid) return finish();
+  void report(VPNStatus status) override {
+    if (status == VPNStatus::disconnected || status == VPNStatus::invalid) {
+      return finish(makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                           "the tunnel provider reported the tunnel down"));
+    }
     setStatus(status);
   }
 
-  void finish() {
+  void finish(foundation::OptionalError reason) override {
     if (done_) return;
+    if (!reason) {
+      reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                      "the tunnel provider ended the tunnel without saying why");
+    }
     // Gone before the last status: the system may start a new extension for the configuration
     // as soon as it reads it, which must neither find this one still answering nor lose its own
     // socket to this one's clean-up.
     stopListening();
+    broadcast(channel::endedLine(*reason));
     setStatus(VPNStatus::disconnected);
     done_ = true;
   }
@@ -80,19 +90,21 @@ class ExtensionHost {
  private:
   int fail(const std::string& why) {
     std::fprintf(stderr, "extension: %s\n", why.c_str());
-    foundation::sendAll(firstFd_, channel::statusLine(VPNStatus::disconnected) + "\n");
+    const auto reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed, why);
+    foundation::sendAll(firstFd_, channel::endedLine(reason) + "\n" +
+                                      channel::statusLine(VPNStatus::disconnected) + "\n");
     return 1;
   }
 
   void setStatus(VPNStatus status) {
     if (status == status_) return;
     status_ = status;
-    const std::string line = channel::statusLine(status) + "\n";
-    std::vector<int> gone;
-    for (auto& [fd, client] : clients_) {
-      if (!foundation::sendAll(fd, line)) gone.push_back(fd);
-    }
-    for (int fd : gone) removeClient(fd);
+    broadcast(channel::statusLine(status));
+  }
+
+  void broadcast(const std::string& text) {
+    const std::string line = text + "\n";
+    std::erase_if(clients_, [&](const auto& client) { return !client.second->send(line); });
   }
 
   void stopListening() {
@@ -109,43 +121,23 @@ class ExtensionHost {
   }
 
   void addClient(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    auto& client = clients_[fd];
-    client.watch = RunLoop::main().watch(fd, POLLIN, [this, fd](short) { readable(fd); });
-    if (!foundation::sendAll(fd, channel::statusLine(status_) + "\n")) removeClient(fd);
-  }
-
-  void removeClient(int fd) {
-    auto it = clients_.find(fd);
-    if (it == clients_.end()) return;
-    RunLoop::main().unwatch(it->second.watch);
-    ::close(fd);
-    clients_.erase(it);
-  }
-
-  void readable(int fd) {
-    auto it = clients_.find(fd);
-    if (it == clients_.end()) return;
-    char buffer[256];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) return removeClient(fd);
-    for (const auto& line : it->second.reader.feed({buffer, static_cast<std::size_t>(n)})) {
-      if (line == channel::kStopLine) stop();
-    }
+    auto client = std::make_unique<foundation::LineChannel>(
+        fd, channel::kMaxControlLineBytes,
+        [this](const std::vector<std::string>& lines) {
+          for (const auto& line : lines) {
+            if (line == channel::kStopLine) stop();
+          }
+        },
+        [this, fd] { clients_.erase(fd); });
+    if (client->send(channel::statusLine(status_) + "\n")) clients_[fd] = std::move(client);
   }
 
   void stop() {
     if (stopping_ || done_) return;
     stopping_ = true;
     setStatus(VPNStatus::disconnecting);
-    provider_->stopTunnel([this] { finish(); });
+    provider_->stopTunnel([this] { finish(stoppedOnRequestError()); });
   }
-
-  struct Client {
-    RunLoop::WatchId watch = 0;
-    foundation::LineReader reader{channel::kMaxControlLineBytes};
-  };
 
   std::shared_ptr<PacketTunnelProvider> provider_;
   channel::StartMessage message_;
@@ -153,19 +145,11 @@ class ExtensionHost {
   int listenFd_ = -1;
   RunLoop::WatchId listenWatch_ = 0;
   int firstFd_ = channel::kLaunchDescriptor;
-  std::map<int, Client> clients_;
+  std::map<int, std::unique_ptr<foundation::LineChannel>> clients_;
   VPNStatus status_ = VPNStatus::invalid;
   bool stopping_ = false;
   bool done_ = false;
 };
-
-void PacketTunnelProvider::reportStatus(VPNStatus status) {
-  if (host_) host_->report(status);
-}
-
-void PacketTunnelProvider::cancelTunnelWithError(foundation::OptionalError) {
-  if (host_) host_->finish();
-}
 
 namespace {
 

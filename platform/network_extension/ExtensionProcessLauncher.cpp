@@ -1,7 +1,6 @@
 #include "network_extension/ExtensionProcessLauncher.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/UnixSocket.h"
+#include "foundation/Weakly.h"
 #include "network_extension/ExtensionChannel.h"
 #include "network_extension/SystemVpnSessions.h"
 #include "network_extension/VPNError.h"
@@ -25,10 +25,15 @@ namespace ne {
 namespace channel = extensionchannel;
 using foundation::OptionalError;
 
+namespace {
+
+// How long an extension found running may take to say its status.
+constexpr double kFirstStatusSeconds = 1.0;
+
+}  // namespace
+
 ExtensionProcessLauncher::Link::~Link() {
-  // A watch belongs to its loop; after a new boot the old loop and its watches are gone.
-  if (watch && loop == &foundation::RunLoop::main()) loop->unwatch(watch);
-  if (fd >= 0) ::close(fd);
+  if (firstStatus) firstStatus->invalidate();
 }
 
 ExtensionProcessLauncher::ExtensionProcessLauncher(std::string executable)
@@ -97,85 +102,72 @@ OptionalError ExtensionProcessLauncher::startProvider(const ProviderStartRequest
                         "the tunnel provider did not take its "
                         "configuration");
   }
-  ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   follow(identifier, pair[0]);
   return std::nullopt;
 }
 
 void ExtensionProcessLauncher::stopProvider(const std::string& identifier) {
   auto it = links_.find(identifier);
-  if (it == links_.end() ||
-      !foundation::sendAll(it->second->fd, std::string(channel::kStopLine) + "\n")) {
-    drop(identifier, true);
+  if (it == links_.end() || !it->second->channel->send(std::string(channel::kStopLine) + "\n")) {
+    drop(identifier, true, stoppedOnRequestError());
   }
 }
 
-std::optional<ExtensionProcessLauncher::Attached> ExtensionProcessLauncher::attach(
+std::shared_ptr<ExtensionProcessLauncher> ExtensionProcessLauncher::attach(
     const std::string& identifier) {
-  if (!channel::isSafeIdentifier(identifier)) return std::nullopt;
+  if (!channel::isSafeIdentifier(identifier)) return nullptr;
   const std::string path =
       channel::controlSocketPath(device::Device::current().systemArea(), identifier);
   const int fd = foundation::connectUnixSocket(path);
   if (fd < 0) {
     // Nobody answers: the record of an extension that ended without cleaning up.
     if (errno == ECONNREFUSED) ::unlink(path.c_str());
-    return std::nullopt;
-  }
-  // A running extension answers at once with its status.
-  foundation::LineReader reader(channel::kMaxControlLineBytes);
-  std::string received;
-  std::optional<VPNStatus> status;
-  const double deadline = foundation::RealClock().uptime() + 1.0;
-  while (!status) {
-    const double left = deadline - foundation::RealClock().uptime();
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) break;
-    char buffer[256];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (auto& line : reader.feed({buffer, static_cast<std::size_t>(n)})) {
-      if (!status) status = channel::parseStatusLine(line);
-    }
-  }
-  if (!status || *status == VPNStatus::disconnected || *status == VPNStatus::invalid) {
-    ::close(fd);
-    return std::nullopt;
+    return nullptr;
   }
   auto launcher = std::make_shared<ExtensionProcessLauncher>("");
   launcher->follow(identifier, fd);
-  return Attached{launcher, *status};
+  // A running extension answers at once with its status.
+  launcher->links_[identifier]->firstStatus = foundation::RunLoop::main().scheduledTimer(
+      kFirstStatusSeconds, false,
+      foundation::weakly(
+          launcher,
+          [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self, foundation::Timer&) {
+            self->drop(identifier, true,
+                       makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                              "the running tunnel provider did not answer"));
+          }));
+  return launcher;
 }
 
 void ExtensionProcessLauncher::follow(const std::string& identifier, int fd) {
   auto link = std::make_unique<Link>();
-  link->fd = fd;
-  link->loop = &foundation::RunLoop::main();
   std::weak_ptr<ExtensionProcessLauncher> weak = weak_from_this();
-  link->watch = link->loop->watch(fd, POLLIN, [weak, identifier](short) {
-    if (auto self = weak.lock()) self->readable(identifier);
-  });
+  link->channel = std::make_unique<foundation::LineChannel>(
+      fd, channel::kMaxControlLineBytes,
+      foundation::weakly(
+          weak,
+          [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self,
+                       const std::vector<std::string>& lines) { self->handle(identifier, lines); }),
+      foundation::weakly(weak, [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self) {
+        self->drop(identifier, true,
+                   makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                          "the tunnel provider ended without saying why"));
+      }));
   links_[identifier] = std::move(link);
-}
-
-void ExtensionProcessLauncher::readable(const std::string& identifier) {
-  auto self = shared_from_this();  // a report may drop the system's hold on this launcher
-  auto it = links_.find(identifier);
-  if (it == links_.end()) return;
-  char buffer[512];
-  const ssize_t n = ::read(it->second->fd, buffer, sizeof buffer);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    drop(identifier, true);
-    return;
-  }
-  handle(identifier, it->second->reader.feed({buffer, static_cast<std::size_t>(n)}));
 }
 
 void ExtensionProcessLauncher::handle(const std::string& identifier,
                                       const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
+    auto it = links_.find(identifier);
+    if (it == links_.end()) return;
+    if (auto reason = channel::parseEndedLine(line)) {
+      it->second->reason = std::move(reason);
+      continue;
+    }
     auto status = channel::parseStatusLine(line);
     if (!status || *status == VPNStatus::invalid) continue;
+    if (it->second->firstStatus) it->second->firstStatus->invalidate();
     if (*status == VPNStatus::disconnected) {
       drop(identifier, true);
       return;
@@ -184,12 +176,18 @@ void ExtensionProcessLauncher::handle(const std::string& identifier,
   }
 }
 
-void ExtensionProcessLauncher::drop(const std::string& identifier, bool reportDisconnected) {
+void ExtensionProcessLauncher::drop(const std::string& identifier, bool reportDisconnected,
+                                    foundation::OptionalError fallback) {
   auto it = links_.find(identifier);
   if (it == links_.end() && !reportDisconnected) return;
-  if (it != links_.end()) links_.erase(it);
+  foundation::OptionalError reason = std::move(fallback);
+  if (it != links_.end()) {
+    if (it->second->reason) reason = std::move(it->second->reason);
+    links_.erase(it);
+  }
   if (reportDisconnected) {
-    SystemVpnSessions::shared().reportStatus(identifier, VPNStatus::disconnected);
+    SystemVpnSessions::shared().reportStatus(identifier, VPNStatus::disconnected,
+                                             std::move(reason));
   }
 }
 

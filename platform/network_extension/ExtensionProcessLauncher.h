@@ -2,10 +2,9 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "foundation/LineReader.h"
+#include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/ExtensionChannel.h"
 #include "network_extension/ProviderLauncher.h"
@@ -15,7 +14,8 @@ namespace ne {
 
 // Runs a provider as an extension process of its own, in a session of its own, so it outlives
 // the app's process. It follows each extension's status over a socket; a socket that closes
-// (the extension ended, however) reads as disconnected at once.
+// (the extension ended, however) reads as disconnected at once, with the reason the extension
+// gave before, if any.
 class ExtensionProcessLauncher : public ProviderLauncher,
                                  public std::enable_shared_from_this<ExtensionProcessLauncher> {
  public:
@@ -26,27 +26,26 @@ class ExtensionProcessLauncher : public ProviderLauncher,
   foundation::OptionalError startProvider(const ProviderStartRequest& request) override;
   void stopProvider(const std::string& configurationIdentifier) override;
 
-  // The extension that an earlier launch of the app started for this configuration, when it
-  // still answers; a stale control socket is removed. Waits briefly for its first status.
-  struct Attached {
-    std::shared_ptr<ExtensionProcessLauncher> launcher;
-    VPNStatus status;
-  };
-  static std::optional<Attached> attach(const std::string& configurationIdentifier);
+  // Follows the extension that an earlier launch of the app started for this configuration,
+  // when its control socket takes the connection; a stale one is removed. Nothing waits: the
+  // extension's first status reaches SystemVpnSessions::reportStatus as any later one, and one
+  // that says nothing within a second reads as disconnected.
+  static std::shared_ptr<ExtensionProcessLauncher> attach(
+      const std::string& configurationIdentifier);
 
  private:
   struct Link {
-    int fd = -1;
-    foundation::RunLoop* loop = nullptr;
-    foundation::RunLoop::WatchId watch = 0;
-    foundation::LineReader reader{extensionchannel::kMaxControlLineBytes};
+    std::unique_ptr<foundation::LineChannel> channel;
+    std::shared_ptr<foundation::Timer> firstStatus;  // while an attached extension is silent
+    foundation::OptionalError reason;                // what the extension said before it ended
     ~Link();
   };
 
   void follow(const std::string& identifier, int fd);
-  void readable(const std::string& identifier);
-  // Forgets the link; reports disconnected when asked (the extension is gone).
-  void drop(const std::string& identifier, bool reportDisconnected);
+  // Forgets the link; reports disconnected when asked (the extension is gone), with the reason
+  // the extension gave or, when it gave none, `fallback`.
+  void drop(const std::string& identifier, bool reportDisconnected,
+            foundation::OptionalError fallback = std::nullopt);
   void handle(const std::string& identifier, const std::vector<std::string>& lines);
 
   std::string executable_;

@@ -10,17 +10,31 @@
 
 namespace ne {
 
-class ExtensionHost;
-
 // The system's packet-tunnel provider: the principal class of a tunnel extension derives from
 // it. The system starts it with the saved protocol and stops it on request; the provider tells
 // the system how the tunnel goes. Everything runs on the extension's main run loop.
 class PacketTunnelProvider {
  public:
+  // Where a running provider's reports go: the extension's side of the system.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual void report(VPNStatus status) = 0;
+    // The tunnel is down; `reason` is a VPN connection error saying why.
+    virtual void finish(foundation::OptionalError reason) = 0;
+  };
+
   virtual ~PacketTunnelProvider() = default;
 
+  // What the system does before `startTunnel`: hands the saved protocol and where to report.
+  void bind(Host* host, TunnelProviderProtocol protocol, std::string identifier) {
+    host_ = host;
+    protocol_ = std::move(protocol);
+    identifier_ = std::move(identifier);
+  }
+
   // Brings the tunnel up. The completion runs once: without an error when the tunnel is
-  // connected, with one when it could not be (the extension then ends).
+  // connected, with one (a VPN connection error) when it could not be; the extension then ends.
   virtual void startTunnel(const foundation::PlistValue::Dictionary& options,
                            std::function<void(foundation::OptionalError)> completion) = 0;
   // Takes the tunnel down; the completion runs once it is down (the extension then ends).
@@ -31,15 +45,18 @@ class PacketTunnelProvider {
 
  protected:
   // While it runs: connecting, connected, reasserting (reconnecting) or disconnecting.
-  void reportStatus(VPNStatus status);
+  void reportStatus(VPNStatus status) {
+    if (host_) host_->report(status);
+  }
   // The tunnel ended without a stop request (its engine failed or quit).
-  void cancelTunnelWithError(foundation::OptionalError error);
+  void cancelTunnelWithError(foundation::OptionalError error) {
+    if (host_) host_->finish(std::move(error));
+  }
 
  private:
-  friend class ExtensionHost;
   TunnelProviderProtocol protocol_;
   std::string identifier_;
-  ExtensionHost* host_ = nullptr;
+  Host* host_ = nullptr;
 };
 
 }  // namespace ne

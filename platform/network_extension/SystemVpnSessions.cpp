@@ -1,6 +1,7 @@
 #include "network_extension/SystemVpnSessions.h"
 
 #include <set>
+#include <utility>
 
 #include "device/Device.h"
 #include "foundation/NotificationCenter.h"
@@ -36,6 +37,7 @@ void SystemVpnSessions::rebindIfNeeded() {
   }
   known_.clear();
   launchers_.clear();
+  settledWaiters_.clear();  // the old boot's loop, which they would run on, is gone
   bootNumber_ = boot;
   // The providers the device has installed run as extension processes.
   for (const auto& [bundle, executable] : device::Device::current().settings().tunnelExtensions) {
@@ -52,11 +54,47 @@ void SystemVpnSessions::removeProviderLauncher(const std::string& bundleIdentifi
   launchers_.erase(bundleIdentifier);
 }
 
-void SystemVpnSessions::reportStatus(const std::string& identifier, VPNStatus status) {
+void SystemVpnSessions::reportStatus(const std::string& identifier, VPNStatus status,
+                                     foundation::OptionalError reason) {
   auto it = known_.find(identifier);
   if (it == known_.end() || status == VPNStatus::invalid) return;
-  if (!isRunning(status) && status != VPNStatus::disconnecting) it->second.launcher.reset();
+  Runtime& runtime = it->second;
+  if (!isRunning(status) && status != VPNStatus::disconnecting) runtime.launcher.reset();
+  if (status == VPNStatus::disconnected) runtime.lastDisconnectError = std::move(reason);
+  if (runtime.attaching) {
+    // What the extension found running has been all along: nothing changed for the app.
+    runtime.attaching = false;
+    runtime.status = status;
+    releaseSettledWaiters();
+    return;
+  }
   setStatus(identifier, status);
+}
+
+foundation::OptionalError SystemVpnSessions::lastDisconnectError(
+    const std::string& identifier) const {
+  auto it = known_.find(identifier);
+  return it == known_.end() ? std::nullopt : it->second.lastDisconnectError;
+}
+
+bool SystemVpnSessions::settled() const {
+  for (const auto& [identifier, runtime] : known_) {
+    if (runtime.attaching) return false;
+  }
+  return true;
+}
+
+void SystemVpnSessions::whenSettled(std::function<void()> block) {
+  if (settled()) return block();
+  settledWaiters_.push_back(std::move(block));
+}
+
+void SystemVpnSessions::releaseSettledWaiters() {
+  if (!settled()) return;
+  // Out of the launcher's report: a waiter may start or stop tunnels.
+  for (auto& block : std::exchange(settledWaiters_, {})) {
+    foundation::RunLoop::main().async(std::move(block));
+  }
 }
 
 VPNStatus SystemVpnSessions::status(const std::string& identifier) const {
@@ -72,8 +110,8 @@ void SystemVpnSessions::sync(const std::vector<std::string>& savedIdentifiers) {
     // run in its extension.
     if (!added) continue;
     if (auto running = ExtensionProcessLauncher::attach(identifier)) {
-      it->second.launcher = running->launcher;
-      it->second.status = running->status;
+      it->second.launcher = std::move(running);
+      it->second.attaching = true;
     }
   }
   std::vector<std::string> gone;
@@ -99,6 +137,7 @@ void SystemVpnSessions::forget(const std::string& identifier) {
   if (it == known_.end()) return;
   Runtime runtime = std::move(it->second);
   known_.erase(it);
+  if (runtime.attaching) releaseSettledWaiters();
   if (runtime.launcher) runtime.launcher->stopProvider(identifier);
   if (runtime.session) {
     runtime.session->identifier_.reset();
@@ -144,6 +183,10 @@ OptionalError SystemVpnSessions::start(const ProviderStartRequest& request) {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
   }
   Runtime& runtime = it->second;
+  if (runtime.attaching) {
+    return makeVPNError(VPNErrorCode::connectionFailed,
+                        "the system is still asking the running tunnel for its state");
+  }
   if (isRunning(runtime.status)) return std::nullopt;  // already on its way
   if (runtime.status == VPNStatus::disconnecting) {
     return makeVPNError(VPNErrorCode::connectionFailed, "the tunnel is still stopping");
@@ -158,8 +201,9 @@ OptionalError SystemVpnSessions::start(const ProviderStartRequest& request) {
   runtime.launcher = running;
   setStatus(identifier, VPNStatus::connecting);
   if (auto error = running->startProvider(request)) {
-    if (auto again = known_.find(identifier); again != known_.end()) again->second.launcher.reset();
-    setStatus(identifier, VPNStatus::disconnected);
+    reportStatus(identifier, VPNStatus::disconnected,
+                 makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                        error->localizedDescription));
     return error;
   }
   return std::nullopt;
@@ -178,7 +222,7 @@ void SystemVpnSessions::stop(const std::string& identifier) {
   if (launcher) {
     launcher->stopProvider(identifier);
   } else {
-    reportStatus(identifier, VPNStatus::disconnected);
+    reportStatus(identifier, VPNStatus::disconnected, stoppedOnRequestError());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,15 +29,23 @@ class SystemVpnSessions {
   void removeProviderLauncher(const std::string& bundleIdentifier);
 
   // How a launcher tells the system its tunnel's state; ignored for unknown configurations.
+  // `reason` goes with `disconnected`: why the tunnel ended (a VPN connection error).
   // Main thread only, like the rest of the service: a launcher watching another process posts
   // its reports to the main run loop.
-  void reportStatus(const std::string& configurationIdentifier, VPNStatus status);
+  void reportStatus(const std::string& configurationIdentifier, VPNStatus status,
+                    foundation::OptionalError reason = std::nullopt);
   VPNStatus status(const std::string& configurationIdentifier) const;
+  // Why the configuration's tunnel last went down; kept until it goes down again.
+  foundation::OptionalError lastDisconnectError(const std::string& configurationIdentifier) const;
 
   // What the system's request handling (TunnelProviderManager, TunnelProviderSession) tells it.
   // Brings the known configurations in line with the saved ones: new ones read as disconnected,
-  // vanished ones are forgotten.
+  // vanished ones are forgotten. A new one whose extension still runs (an earlier launch of the
+  // app started it) is followed; its status is known once the extension answers.
   void sync(const std::vector<std::string>& savedIdentifiers);
+  // Runs `block` once every extension found running has said its status (at once when none is
+  // asked), so a load hands out statuses the system knows. The loop never waits.
+  void whenSettled(std::function<void()> block);
   // A configuration saved for the first time; it adopts the session handed out before the save.
   void add(const std::string& identifier, std::shared_ptr<TunnelProviderSession> earlySession);
   // A removed configuration: its provider stops, its session turns invalid.
@@ -55,16 +64,21 @@ class SystemVpnSessions {
     VPNStatus status = VPNStatus::disconnected;
     std::shared_ptr<TunnelProviderSession> session;
     std::shared_ptr<ProviderLauncher> launcher;  // while its provider runs
+    foundation::OptionalError lastDisconnectError;
+    bool attaching = false;  // an extension found running has not said its status yet
   };
 
   SystemVpnSessions() = default;
   void rebindIfNeeded();
+  bool settled() const;
+  void releaseSettledWaiters();
   void setStatus(const std::string& identifier, VPNStatus status);
   static void announceSession(std::shared_ptr<TunnelProviderSession> session);
 
   std::uint64_t bootNumber_ = 0;
   std::map<std::string, Runtime> known_;
   std::map<std::string, std::shared_ptr<ProviderLauncher>> launchers_;
+  std::vector<std::function<void()>> settledWaiters_;
 };
 
 }  // namespace ne

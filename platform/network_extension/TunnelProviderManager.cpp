@@ -27,23 +27,24 @@ foundation::Error noLongerSaved() {
 
 }  // namespace
 
-// Every request runs on a later turn of the main run loop, as the system answers later.
+// Every request runs on a later turn of the main run loop, as the system answers later. A load
+// answers once the tunnels found running have said their state.
 void TunnelProviderManager::loadAllFromPreferences(
     std::function<void(Managers, OptionalError)> completion) {
-  foundation::RunLoop::main().async([completion = std::move(completion)] {
+  foundation::RunLoop::main().async([completion = std::move(completion)]() mutable {
     auto read = readSaved();
-    if (read.error) {
-      completion({}, read.error);
-      return;
-    }
     Managers managers;
-    for (const auto& saved : *read.configurations) {
-      auto manager = create();
-      ConfigurationCoding::decode(saved.state, *manager);
-      manager->identifier_ = saved.identifier;
-      managers.push_back(std::move(manager));
+    if (!read.error) {
+      for (const auto& saved : *read.configurations) {
+        auto manager = create();
+        ConfigurationCoding::decode(saved.state, *manager);
+        manager->identifier_ = saved.identifier;
+        managers.push_back(std::move(manager));
+      }
     }
-    completion(std::move(managers), std::nullopt);
+    SystemVpnSessions::shared().whenSettled(
+        [completion = std::move(completion), managers = std::move(managers),
+         error = std::move(read.error)] { completion(error ? Managers{} : managers, error); });
   });
 }
 
@@ -62,9 +63,12 @@ void TunnelProviderManager::saveToPreferences(std::function<void(OptionalError)>
 
 void TunnelProviderManager::loadFromPreferences(std::function<void(OptionalError)> completion) {
   foundation::RunLoop::main().async(
-      [self = shared_from_this(), completion = std::move(completion)] {
+      [self = shared_from_this(), completion = std::move(completion)]() mutable {
         auto result = self->performLoad();
-        if (completion) completion(std::move(result));
+        SystemVpnSessions::shared().whenSettled(
+            [completion = std::move(completion), result = std::move(result)] {
+              if (completion) completion(result);
+            });
       });
 }
 

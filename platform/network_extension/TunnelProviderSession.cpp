@@ -1,5 +1,6 @@
 #include "network_extension/TunnelProviderSession.h"
 
+#include "foundation/RunLoop.h"
 #include "network_extension/ConfigurationCoding.h"
 #include "network_extension/SystemVpnPreferences.h"
 #include "network_extension/SystemVpnSessions.h"
@@ -37,6 +38,14 @@ foundation::OptionalError TunnelProviderSession::startTunnel(
     return makeVPNError(VPNErrorCode::configurationDisabled, "the configuration is disabled");
   }
   return sessions.start({identifier, *saved->protocolConfiguration, options});
+}
+
+void TunnelProviderSession::fetchLastDisconnectError(
+    std::function<void(foundation::OptionalError)> completion) const {
+  auto error =
+      identifier_ ? SystemVpnSessions::shared().lastDisconnectError(*identifier_) : std::nullopt;
+  foundation::RunLoop::main().async(
+      [completion = std::move(completion), error = std::move(error)] { completion(error); });
 }
 
 void TunnelProviderSession::stopVPNTunnel() {

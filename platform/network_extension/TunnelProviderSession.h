@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ class TunnelProviderSession {
   // disabled, or one whose provider the system cannot run.
   foundation::OptionalError startTunnel(const foundation::PlistValue::Dictionary& options = {});
   void stopVPNTunnel();
+  // Why the tunnel last went down (a VPN connection error; nullopt when it never ran, or for an
+  // unsaved or removed configuration), on a later turn of the main run loop.
+  void fetchLastDisconnectError(std::function<void(foundation::OptionalError)> completion) const;
 
   // The saved configuration this session belongs to; nullopt while unsaved or once removed.
   const std::optional<std::string>& configurationIdentifier() const { return identifier_; }

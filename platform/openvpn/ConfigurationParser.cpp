@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string_view>
@@ -284,6 +285,16 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
+
+ParseOutcome ConfigurationParser::parsedText(std::string_view text, const ParseOptions& options) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parsed(lines, options);
+}
 
 ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
                                          const ParseOptions& options) {

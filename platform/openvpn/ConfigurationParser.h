@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Error.h"
@@ -41,6 +42,8 @@ class ConfigurationParser {
  public:
   static ParseOutcome parsed(const std::vector<std::string>& lines,
                              const ParseOptions& options = {});
+  // The same for the whole text, cut at its line feeds (errors count lines as the text has them).
+  static ParseOutcome parsedText(std::string_view text, const ParseOptions& options = {});
 };
 
 }  // namespace openvpn

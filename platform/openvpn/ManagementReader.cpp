@@ -28,6 +28,11 @@ ManagementMessage parseManagementLine(std::string_view line) {
       const auto second = message.text.find(',', first + 1);
       message.state = message.text.substr(
           first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+      if (second != std::string::npos) {
+        const auto third = message.text.find(',', second + 1);
+        message.detail = message.text.substr(
+            second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+      }
     }
     while (!message.text.empty() && message.text.front() == ' ') message.text.erase(0, 1);
     return message;

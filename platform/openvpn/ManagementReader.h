@@ -14,8 +14,9 @@ namespace openvpn {
 struct ManagementMessage {
   enum class Kind { state, hold, password, fatal, info, log, success, error, other };
   Kind kind = Kind::other;
-  std::string state;  // for `state`: the state's name (CONNECTED, RECONNECTING, ...)
-  std::string text;   // the rest of the line after its tag
+  std::string state;   // for `state`: the state's name (CONNECTED, RECONNECTING, ...)
+  std::string text;    // the rest of the line after its tag
+  std::string detail;  // for `state`: why the engine is in it (auth-failure, tls-error, ...)
 
   bool operator==(const ManagementMessage&) const = default;
 };

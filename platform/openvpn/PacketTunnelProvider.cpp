@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "foundation/Date.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UnixSocket.h"
+#include "foundation/Weakly.h"
 #include "openvpn/ConfigurationParser.h"
 
 namespace openvpn {
@@ -29,34 +29,27 @@ namespace openvpn {
 using foundation::OptionalError;
 using foundation::RunLoop;
 using Kind = ManagementMessage::Kind;
+using Strong = std::shared_ptr<PacketTunnelProvider>;
 
 namespace {
 
-constexpr char kErrorDomain[] = "OpenVPNTunnelError";
+using Reason = ne::VPNConnectionErrorCode;
 constexpr double kManagementWaitSeconds = 10;
+// A server that answers completes its handshake in a few round trips; one that does not would
+// keep the engine retrying for good. Below the app's own bound, so the app hears this cause.
+constexpr double kConnectBoundSeconds = 20;
 constexpr double kKillAfterSeconds = 5;
 // Above this the engine logs packet and key material.
 constexpr int kMaxVerbosity = 4;
 // tunnel.log is rotated once when it would pass this: at most twice this on disk, however long
 // the extension runs or the engine's state flaps.
 constexpr off_t kMaxLogBytes = 1 << 20;
+constexpr std::size_t kMaxOutputLineBytes = 4096;
 // The descriptor the engine reads its configuration from.
 constexpr int kConfigFd = 3;
 
 foundation::Error tunnelError(const std::string& text) {
-  return foundation::Error{kErrorDomain, 1, text};
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
+  return ne::makeVPNConnectionError(Reason::providerFailed, text);
 }
 
 // The engine's own lines never carry keys at our verbosity; this keeps it so if one ever did.
@@ -103,11 +96,8 @@ std::string PacketTunnelProvider::enginePath() {
 PacketTunnelProvider::PacketTunnelProvider() = default;
 
 PacketTunnelProvider::~PacketTunnelProvider() {
-  *alive_ = false;
   if (engine_ > 0) ::kill(engine_, SIGKILL);
-  if (managementFd_ >= 0) ::close(managementFd_);
   if (listenFd_ >= 0) ::close(listenFd_);
-  if (outputFd_ >= 0) ::close(outputFd_);
   if (logFd_ >= 0) ::close(logFd_);
   removePrivateFiles();
 }
@@ -116,30 +106,44 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
                                        std::function<void(OptionalError)> completion) {
   startCompletion_ = std::move(completion);
   settings_ = providerSettings(protocolConfiguration().providerConfiguration);
-  if (!settings_) return fail("the saved tunnel configuration is missing or damaged");
+  if (!settings_) {
+    return fail(Reason::configurationRefused,
+                "the saved tunnel configuration is missing or damaged");
+  }
   const std::string container = device::Device::current().appGroupContainer(settings_->appGroup);
-  if (container.empty()) return fail("the app group's name is not valid");
+  if (container.empty())
+    return fail(Reason::configurationRefused, "the app group's name is not valid");
   logPath_ = (std::filesystem::path(container) / "Library" / "Logs" / "tunnel.log").string();
 
   // Checked again here: the saved file is the system's, but the engine must never get more.
-  auto parsed = ConfigurationParser::parsed(splitLines(settings_->configurationText));
-  if (parsed.error)
-    return fail("the configuration is refused: " + parsed.error->localizedDescription);
+  auto parsed = ConfigurationParser::parsedText(settings_->configurationText);
+  if (parsed.error) {
+    return fail(Reason::configurationRefused,
+                "the configuration is refused: " + parsed.error->localizedDescription);
+  }
   Configuration configuration = std::move(parsed.result->configuration);
 
-  // Without a tun device the engine would only find out after reaching the server.
-  const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-  if (tun < 0) {
-    return fail(std::string("cannot open the tun device /dev/net/tun: ") + std::strerror(errno) +
-                " (a tunnel needs root in the device's network)");
+  if (auto error = checkTunDevice()) {
+    return fail(Reason::tunDeviceUnavailable, error->localizedDescription);
   }
-  ::close(tun);
   // The engine starts before the log is set up: reaching its server takes it far longer than
   // anything left here, which then runs while it connects.
-  if (auto error = spawnEngine(configuration)) return fail(error->localizedDescription);
-  if (auto error = prepareLog()) return fail(error->localizedDescription);
+  if (auto error = spawnEngine(configuration)) {
+    return fail(Reason::providerFailed, error->localizedDescription);
+  }
+  if (auto error = prepareLog()) return fail(Reason::providerFailed, error->localizedDescription);
   log("openvpn started (" + enginePath() + ", process " + std::to_string(engine_) + ")");
   reportStatus(ne::VPNStatus::connecting);
+}
+
+OptionalError PacketTunnelProvider::checkTunDevice() {
+  const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+  if (tun < 0) {
+    return tunnelError(std::string("cannot open the tun device /dev/net/tun: ") +
+                       std::strerror(errno) + " (a tunnel needs root in the device's network)");
+  }
+  ::close(tun);
+  return std::nullopt;
 }
 
 // The log in the app group's container; its first line names the configuration. Tried once.
@@ -238,23 +242,36 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   ::close(output[1]);
   ::close(configFd);
   engine_ = pid;
-  outputFd_ = output[0];
-  ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+  output_ = std::make_unique<foundation::LineChannel>(
+      output[0], kMaxOutputLineBytes, [this](const std::vector<std::string>& lines) {
+        for (const auto& line : lines) {
+          log("openvpn: " + (mayHoldKeyMaterial(line) ? std::string("<line withheld>") : line));
+        }
+      });
   auto& loop = RunLoop::main();
-  std::weak_ptr<bool> alive = alive_;
-  outputWatch_ = loop.watch(outputFd_, POLLIN, [this, alive](short) {
-    if (alive.lock()) engineOutputReadable();
-  });
-  loop.watchProcessExit(pid, [this, alive](int status) {
-    if (alive.lock()) engineEnded(status);
-  });
-  listenWatch_ = loop.watch(listenFd_, POLLIN, [this, alive](short) {
-    if (alive.lock()) acceptManagement();
-  });
-  managementTimer_ = loop.scheduledTimer(kManagementWaitSeconds, false, [this, alive](auto&) {
-    if (alive.lock() && managementFd_ < 0)
-      fail("openvpn did not connect to its management interface");
-  });
+  auto self = weak_from_this();
+  loop.watchProcessExit(pid, foundation::weakly(self, &PacketTunnelProvider::engineEnded));
+  listenWatch_ =
+      loop.watch(listenFd_, POLLIN, foundation::weakly(self, [](const Strong& provider, short) {
+                   provider->acceptManagement();
+                 }));
+  managementTimer_ =
+      loop.scheduledTimer(kManagementWaitSeconds, false,
+                          foundation::weakly(self, [](const Strong& provider, foundation::Timer&) {
+                            if (!provider->management_) {
+                              provider->fail(Reason::providerFailed,
+                                             "openvpn did not connect to its management interface");
+                            }
+                          }));
+  connectTimer_ =
+      loop.scheduledTimer(kConnectBoundSeconds, false,
+                          foundation::weakly(self, [](const Strong& provider, foundation::Timer&) {
+                            if (!provider->everConnected_) {
+                              provider->fail(Reason::serverUnreachable,
+                                             "the server did not answer within " +
+                                                 std::to_string(int(kConnectBoundSeconds)) + " s");
+                            }
+                          }));
   return std::nullopt;
 }
 
@@ -266,11 +283,11 @@ void PacketTunnelProvider::acceptManagement() {
   closeListener();
   removePrivateFiles();
   if (managementTimer_) managementTimer_->invalidate();
-  managementFd_ = fd;
-  std::weak_ptr<bool> alive = alive_;
-  managementWatch_ = RunLoop::main().watch(fd, POLLIN, [this, alive](short) {
-    if (alive.lock()) managementReadable();
-  });
+  // When the engine closes it, its exit follows and says the rest.
+  management_ = std::make_unique<foundation::LineChannel>(
+      fd, ManagementReader::kMaxLineBytes, [this](const std::vector<std::string>& lines) {
+        for (const auto& line : lines) handle(parseManagementLine(line));
+      });
   send("state on\nhold release\n");
 }
 
@@ -282,26 +299,12 @@ void PacketTunnelProvider::closeListener() {
   listenWatch_ = 0;
 }
 
-void PacketTunnelProvider::managementReadable() {
-  char buffer[4096];
-  const ssize_t n = ::read(managementFd_, buffer, sizeof buffer);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    // The engine closed it; its exit follows and says the rest.
-    RunLoop::main().unwatch(managementWatch_);
-    ::close(managementFd_);
-    managementFd_ = -1;
-    managementWatch_ = 0;
-    return;
-  }
-  for (const auto& message : management_.feed({buffer, static_cast<std::size_t>(n)})) {
-    handle(message);
-  }
-}
-
 void PacketTunnelProvider::handle(const ManagementMessage& message) {
   switch (message.kind) {
     case Kind::state: {
+      if (message.detail == "auth-failure" && !stopCompletion_) {
+        return fail(Reason::authenticationFailed, "the server refused the client's credentials");
+      }
       auto status = statusForState(message.state);
       if (!status || stopCompletion_) return;
       // Once up, the engine's way back to connected is a reconnection.
@@ -313,6 +316,7 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
       log("state " + message.state);
       if (*status == ne::VPNStatus::connected && !everConnected_) {
         everConnected_ = true;
+        if (connectTimer_) connectTimer_->invalidate();
         if (auto completion = std::exchange(startCompletion_, nullptr)) completion(std::nullopt);
         return;
       }
@@ -325,10 +329,16 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
         send("password \"Private Key\" " + managementQuoted(*settings_->passphrase) + "\n");
         return;
       }
+      if (message.text.rfind("Verification Failed", 0) == 0) {
+        return fail(Reason::authenticationFailed, "the server refused the client's credentials");
+      }
       // Nobody can be asked: the tunnel runs without the user.
-      fail(privateKey ? "the private key needs a passphrase that the configuration lacks"
-                      : "the server asks for credentials that the configuration lacks");
-      return;
+      if (privateKey) {
+        return fail(Reason::configurationRefused,
+                    "the private key needs a passphrase that the configuration lacks");
+      }
+      return fail(Reason::authenticationFailed,
+                  "the server asks for credentials that the configuration lacks");
     }
     case Kind::hold:
       // The engine holds again at each restart (a server that drops the client, a lost
@@ -343,35 +353,14 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
   }
 }
 
-void PacketTunnelProvider::engineOutputReadable() {
-  char buffer[4096];
-  const ssize_t n = ::read(outputFd_, buffer, sizeof buffer);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    RunLoop::main().unwatch(outputWatch_);
-    ::close(outputFd_);
-    outputFd_ = -1;
-    outputWatch_ = 0;
-    return;
-  }
-  for (const auto& line : output_.feed({buffer, static_cast<std::size_t>(n)})) {
-    log("openvpn: " + (mayHoldKeyMaterial(line) ? std::string("<line withheld>") : line));
-  }
-}
-
 void PacketTunnelProvider::engineEnded(int status) {
   // What it still wrote comes first in the log.
-  if (outputFd_ >= 0) {
-    engineOutputReadable();
-    while (outputFd_ >= 0 &&
-           ::poll(std::array<pollfd, 1>{{{outputFd_, POLLIN, 0}}}.data(), 1, 0) > 0) {
-      engineOutputReadable();
-    }
-  }
+  if (output_) output_->drain();
   engine_ = -1;
-  if (managementTimer_) managementTimer_->invalidate();
+  for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) {
+    if (*timer) (*timer)->invalidate();
+  }
   closeListener();
-  if (killTimer_) killTimer_->invalidate();
   std::string how = "openvpn ended";
   if (status >= 0 && WIFEXITED(status)) {
     how += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
@@ -381,34 +370,35 @@ void PacketTunnelProvider::engineEnded(int status) {
   log(how);
   removePrivateFiles();
   if (auto stopped = std::exchange(stopCompletion_, nullptr)) return stopped();
-  const std::string why = failure_.empty() ? how : failure_;
-  if (auto completion = std::exchange(startCompletion_, nullptr)) {
-    log("the tunnel could not start: " + why);
-    return completion(tunnelError("The tunnel could not start: " + why));
-  }
-  log("the tunnel ended: " + why);
-  cancelTunnelWithError(tunnelError("The tunnel ended: " + why));
+  auto reason = failure_ ? *failure_ : ne::makeVPNConnectionError(Reason::engineExited, how);
+  const bool starting = static_cast<bool>(startCompletion_);
+  log((starting ? "the tunnel could not start: " : "the tunnel ended: ") + reason.localizedDescription);
+  reason.localizedDescription = (starting ? "The tunnel could not start: " : "The tunnel ended: ") +
+                                reason.localizedDescription;
+  if (auto completion = std::exchange(startCompletion_, nullptr)) return completion(reason);
+  cancelTunnelWithError(reason);
 }
 
 void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
   log("stopping the tunnel");
   if (engine_ <= 0) return completion();
   stopCompletion_ = std::move(completion);
-  if (managementFd_ >= 0) {
+  if (management_ && management_->isOpen()) {
     send("signal SIGTERM\n");
   } else {
     ::kill(engine_, SIGTERM);
   }
-  std::weak_ptr<bool> alive = alive_;
-  killTimer_ = RunLoop::main().scheduledTimer(kKillAfterSeconds, false, [this, alive](auto&) {
-    if (alive.lock() && engine_ > 0) ::kill(engine_, SIGKILL);
-  });
+  killTimer_ = RunLoop::main().scheduledTimer(
+      kKillAfterSeconds, false,
+      foundation::weakly(weak_from_this(), [](const Strong& provider, foundation::Timer&) {
+        if (provider->engine_ > 0) ::kill(provider->engine_, SIGKILL);
+      }));
 }
 
-void PacketTunnelProvider::fail(const std::string& why) {
+void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
   if (engine_ > 0) {
-    // The engine's exit finishes the story.
-    failure_ = why;
+    // The engine's exit finishes the story; the first cause is the one told.
+    if (!failure_) failure_ = ne::makeVPNConnectionError(reason, why);
     log(why);
     ::kill(engine_, SIGTERM);
     return;
@@ -416,14 +406,14 @@ void PacketTunnelProvider::fail(const std::string& why) {
   log("the tunnel could not start: " + why);
   removePrivateFiles();
   if (auto completion = std::exchange(startCompletion_, nullptr)) {
-    completion(tunnelError("The tunnel could not start: " + why));
+    completion(ne::makeVPNConnectionError(reason, "The tunnel could not start: " + why));
   } else {
-    cancelTunnelWithError(tunnelError(why));
+    cancelTunnelWithError(ne::makeVPNConnectionError(reason, why));
   }
 }
 
 void PacketTunnelProvider::send(const std::string& command) {
-  if (managementFd_ >= 0) foundation::sendAll(managementFd_, command);
+  if (management_) management_->send(command);
 }
 
 bool PacketTunnelProvider::openLog() {

@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "foundation/LineReader.h"
+#include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/PacketTunnelProvider.h"
+#include "network_extension/VPNError.h"
 #include "openvpn/ManagementReader.h"
 #include "openvpn/ProviderConfiguration.h"
 
@@ -20,7 +21,9 @@ namespace openvpn {
 // configuration sits in a 0600 file in a private directory while the engine runs. The provider's
 // log, the engine's output included, goes to the app group's container (Library/Logs/tunnel.log,
 // 0600); it never holds the configuration text or a key.
-class PacketTunnelProvider : public ne::PacketTunnelProvider {
+// The engine's callbacks hold the provider weakly, so it is made shared (as the system does).
+class PacketTunnelProvider : public ne::PacketTunnelProvider,
+                             public std::enable_shared_from_this<PacketTunnelProvider> {
  public:
   // The engine: $VELQUOR_OPENVPN when set (tests put a stand-in there), else the system's.
   static std::string enginePath();
@@ -32,17 +35,22 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
                    std::function<void(foundation::OptionalError)> completion) override;
   void stopTunnel(std::function<void()> completion) override;
 
+ protected:
+  // The engine needs the kernel's tun device; without it the engine would only find out after
+  // reaching the server. Tests that run no tunnel replace the check.
+  virtual foundation::OptionalError checkTunDevice();
+
  private:
+  using Reason = ne::VPNConnectionErrorCode;
+
   foundation::OptionalError prepareLog();
   foundation::OptionalError spawnEngine(const Configuration& configuration);
   void acceptManagement();
   void closeListener();
-  void managementReadable();
-  void engineOutputReadable();
   void handle(const ManagementMessage& message);
   void engineEnded(int status);
   // Ends the start with an error (logged), or the tunnel when it already ran.
-  void fail(const std::string& why);
+  void fail(Reason reason, const std::string& why);
   void send(const std::string& command);
   bool openLog();
   void log(const std::string& line);
@@ -57,17 +65,13 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider {
   bool logTried_ = false;
   off_t logBytes_ = 0;
   pid_t engine_ = -1;
-  int outputFd_ = -1;
-  int managementFd_ = -1;
+  std::unique_ptr<foundation::LineChannel> output_, management_;
   int listenFd_ = -1;  // where the engine connects to its management interface
-  foundation::RunLoop::WatchId outputWatch_ = 0, managementWatch_ = 0, listenWatch_ = 0;
-  std::shared_ptr<foundation::Timer> managementTimer_, killTimer_;
-  foundation::LineReader output_{4096};
-  ManagementReader management_;
+  foundation::RunLoop::WatchId listenWatch_ = 0;
+  std::shared_ptr<foundation::Timer> managementTimer_, connectTimer_, killTimer_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
   bool everConnected_ = false;
-  std::string failure_;  // why the engine is being ended, for the log at its exit
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  foundation::OptionalError failure_;  // why the engine is being ended, for its exit
 };
 
 }  // namespace openvpn

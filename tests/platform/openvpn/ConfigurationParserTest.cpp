@@ -154,6 +154,14 @@ TEST(ConfigurationParserTest, AcceptsWhatTheEngineTakesAtItsLimits) {
 
 TEST(ConfigurationParserTest, GeneratesTheProtocolTheProviderReads) {
   auto parsed = ConfigurationParser::parsed(kServerList);
+  // The provider reads the text it saved: the same configuration, and errors name the text's
+  // own line numbers.
+  std::string text;
+  for (const auto& line : kServerList) text += line + "\r\n";
+  EXPECT_EQ(ConfigurationParser::parsedText(text).result->configuration,
+            parsed.result->configuration);
+  EXPECT_EQ(ConfigurationParser::parsedText("client\n\nup /bin/sh").error->localizedDescription,
+            "Unsupported directive \"up\" at line 3");
   auto built = openvpn::ConfigurationBuilder(parsed.result->configuration).build();
   auto generated = openvpn::generatedTunnelProtocol(built, "com.example.tunnel", "group.example",
                                                     std::nullopt, std::nullopt);

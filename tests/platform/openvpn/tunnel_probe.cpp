@@ -68,9 +68,7 @@ int main(int argc, char** argv) {
     std::ifstream file(argv[4]);
     std::stringstream text;
     text << file.rdbuf();
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    auto parsed = openvpn::ConfigurationParser::parsed(lines);
+    auto parsed = openvpn::ConfigurationParser::parsedText(text.str());
     if (parsed.error) {
       std::printf("refused: %s\n", parsed.error->localizedDescription.c_str());
       return 1;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/LineReader.h"
+#include "foundation/RunLoop.h"
+
+namespace foundation {
+
+// A descriptor from another process, read as lines on the main run loop. It owns the
+// descriptor: destroying the channel stops the watch and closes it, so nothing of it outlives
+// its owner, and the owner may destroy it from its own callbacks. Lines longer than the limit
+// are dropped (LineReader), and so is an unterminated last line. At the end of the stream (or
+// an error) the descriptor closes and `onEnd` runs, once.
+class LineChannel {
+ public:
+  using Lines = std::function<void(const std::vector<std::string>&)>;
+
+  LineChannel(int fd, std::size_t maxLineBytes, Lines onLines, std::function<void()> onEnd = {});
+  ~LineChannel();
+  LineChannel(const LineChannel&) = delete;
+  LineChannel& operator=(const LineChannel&) = delete;
+
+  int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  bool send(const std::string& bytes) const;
+  // Reads everything the peer has left, without waiting (an engine that ended may still have
+  // output in the pipe). Its callbacks must leave the channel alive.
+  void drain();
+
+ private:
+  // False once the stream ended (the channel may then be gone).
+  bool readable();
+  void close();
+
+  int fd_;
+  RunLoop* loop_;
+  RunLoop::WatchId watch_ = 0;
+  LineReader reader_;
+  Lines onLines_;
+  std::function<void()> onEnd_;
+};
+
+}  // namespace foundation

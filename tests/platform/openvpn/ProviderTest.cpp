@@ -1,0 +1,140 @@
+// The tunnel package's provider over the fake engine, in the test's process: how the engine's
+// states map to the system's, and why a tunnel ends. No tun device and no root needed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "FakeEngine.h"
+#include "network_extension/VPNError.h"
+#include "testing/TestDevice.h"
+
+namespace {
+
+using foundation::OptionalError;
+using Reason = ne::VPNConnectionErrorCode;
+using ne::VPNStatus;
+
+// Where a provider reports, as the extension's host would take it.
+struct RecordingHost : ne::PacketTunnelProvider::Host {
+  std::vector<VPNStatus> statuses;
+  std::optional<OptionalError> finished;
+  void report(VPNStatus status) override { statuses.push_back(status); }
+  void finish(OptionalError reason) override { finished = std::move(reason); }
+};
+
+class ProviderTest : public ::testing::Test {
+ protected:
+  void start(const std::string& mode, bool tunMissing = false,
+             ne::TunnelProviderProtocol saved = fakeengine::protocol()) {
+    fakeengine::use(mode, tunMissing);
+    provider->bind(&host, std::move(saved), "conf-1");
+    provider->startTunnel({}, [this](OptionalError error) { started = std::move(error); });
+  }
+  bool waitFor(const std::function<bool()>& done) { return device.loop().runUntil(done, 30); }
+  static std::string logPath() {
+    return device::Device::current().appGroupContainer(fakeengine::kAppGroup) +
+           "/Library/Logs/tunnel.log";
+  }
+  std::string log() const {
+    std::ifstream file(logPath());
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // The engine has taken its release: it runs, and only the clock moves it on.
+  void waitForRelease() {
+    ASSERT_TRUE(waitFor([&] { return log().find("openvpn: released") != std::string::npos; }));
+  }
+  void stop() {
+    bool stopped = false;
+    provider->stopTunnel([&] { stopped = true; });
+    ASSERT_TRUE(waitFor([&] { return stopped; }));
+  }
+
+  vtest::TestDevice device;
+  RecordingHost host;
+  std::shared_ptr<fakeengine::Provider> provider = std::make_shared<fakeengine::Provider>();
+  std::optional<OptionalError> started;
+};
+
+TEST_F(ProviderTest, ConnectsReconnectsAndStopsOnRequest) {
+  start("reconnect");
+  ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+  EXPECT_EQ(*started, std::nullopt);
+  // Connected is the start's completion; a restart of the engine is a reassertion, and its hold
+  // is released again or the tunnel would stay down.
+  ASSERT_TRUE(waitFor([&] { return host.statuses.size() >= 3; }));
+  EXPECT_EQ(host.statuses,
+            (std::vector{VPNStatus::connecting, VPNStatus::reasserting, VPNStatus::connected}));
+  stop();
+  EXPECT_FALSE(host.finished) << "a stop asked for is no failure of the provider";
+  const auto text = log();
+  EXPECT_NE(text.find("openvpn ended (exit status 0)"), std::string::npos) << text;
+  for (const char* secret : {"-----BEGIN", "PRIVATE KEY", "c2VjcmV0"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(ProviderTest, EachWayATunnelFailsEndsItWithItsReason) {
+  struct Case {
+    const char* mode;
+    bool tunMissing;
+    double clockSeconds;  // 0: the engine ends by itself
+    bool connectsFirst;
+    Reason reason;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"exit:3", false, 0, false, Reason::engineExited, "exit status 3"},
+      {"up-exit:4", false, 0, true, Reason::engineExited, "exit status 4"},
+      {"auth-failure", false, 0, false, Reason::authenticationFailed, "refused the client's"},
+      {"connect", true, 0, false, Reason::tunDeviceUnavailable, "tun device"},
+      {"silent", false, 20, false, Reason::serverUnreachable, "did not answer within 20 s"},
+      {"no-management", false, 10, false, Reason::providerFailed, "management interface"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    host = {};
+    started.reset();
+    provider = std::make_shared<fakeengine::Provider>();
+    std::filesystem::remove(logPath());
+    start(c.mode, c.tunMissing);
+    if (c.clockSeconds > 0) {
+      if (std::string(c.mode) != "no-management") waitForRelease();
+      device.advance(c.clockSeconds - 0.5);
+      EXPECT_FALSE(started) << "ended before its bound";
+      device.advance(0.5);
+    }
+    OptionalError reason;
+    if (c.connectsFirst) {
+      ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+      EXPECT_EQ(*started, std::nullopt);
+      ASSERT_TRUE(waitFor([&] { return host.finished.has_value(); }));
+      reason = *host.finished;
+    } else {
+      ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+      reason = *started;
+      EXPECT_FALSE(host.finished);
+    }
+    EXPECT_TRUE(fakeengine::endedFor(reason, c.reason, c.says));
+  }
+}
+
+TEST_F(ProviderTest, ADamagedSavedConfigurationIsRefusedBeforeAnyEngineRuns) {
+  auto saved = fakeengine::protocol();
+  saved.providerConfiguration.clear();
+  ::setenv("FAKE_ENGINE_RECORD", (device.dataDirectory() + "/engine-ran").c_str(), 1);
+  start("connect", false, saved);
+  ::unsetenv("FAKE_ENGINE_RECORD");
+  ASSERT_TRUE(started && *started);
+  EXPECT_EQ((*started)->code, static_cast<long>(Reason::configurationRefused));
+  device.loop().runOnce(0);
+  EXPECT_FALSE(std::ifstream(device.dataDirectory() + "/engine-ran").good());
+}
+
+}  // namespace
