@@ -112,6 +112,16 @@ std::vector<std::string> SystemVpnPreferences::identifiers(const Configurations&
   return out;
 }
 
+std::vector<std::string> SystemVpnPreferences::disabledIdentifiers(
+    const Configurations& configurations) {
+  std::vector<std::string> out;
+  for (const auto& configuration : configurations) {
+    if (!ConfigurationCoding::isEnabled(configuration.state))
+      out.push_back(configuration.identifier);
+  }
+  return out;
+}
+
 // --- The file -----------------------------------------------------------------------------
 
 std::optional<SystemVpnPreferences::FileIdentity> SystemVpnPreferences::currentIdentity(

@@ -65,6 +65,7 @@ class SystemVpnPreferences {
   static const Configuration* find(const Configurations& configurations,
                                    const std::string& identifier);
   static std::vector<std::string> identifiers(const Configurations& configurations);
+  static std::vector<std::string> disabledIdentifiers(const Configurations& configurations);
 
  private:
   // Tells whether the file on disk is still the one last decoded or written.

@@ -102,16 +102,19 @@ VPNStatus SystemVpnSessions::status(const std::string& identifier) const {
   return it == known_.end() ? VPNStatus::invalid : it->second.status;
 }
 
-void SystemVpnSessions::sync(const std::vector<std::string>& savedIdentifiers) {
+void SystemVpnSessions::sync(const std::vector<std::string>& savedIdentifiers,
+                             const std::vector<std::string>& disabledIdentifiers) {
   const std::set<std::string> saved(savedIdentifiers.begin(), savedIdentifiers.end());
+  const std::set<std::string> disabled(disabledIdentifiers.begin(), disabledIdentifiers.end());
   for (const auto& identifier : saved) {
     auto [it, added] = known_.try_emplace(identifier);
     // A tunnel belongs to the system: one that an earlier launch of the app started may still
     // run in its extension.
     if (!added) continue;
     if (auto running = ExtensionProcessLauncher::attach(identifier)) {
-      it->second.launcher = std::move(running);
+      it->second.launcher = running;
       it->second.attaching = true;
+      if (disabled.count(identifier)) running->stopProvider(identifier);
     }
   }
   std::vector<std::string> gone;

@@ -42,7 +42,10 @@ class SystemVpnSessions {
   // Brings the known configurations in line with the saved ones: new ones read as disconnected,
   // vanished ones are forgotten. A new one whose extension still runs (an earlier launch of the
   // app started it) is followed; its status is known once the extension answers.
-  void sync(const std::vector<std::string>& savedIdentifiers);
+  // A running tunnel of a disabled one is stopped: a process killed between saving another
+  // configuration enabled and stopping this one's tunnel must not leave it running.
+  void sync(const std::vector<std::string>& savedIdentifiers,
+            const std::vector<std::string>& disabledIdentifiers);
   // Runs `block` once every extension found running has said its status (at once when none is
   // asked), so a load hands out statuses the system knows. The loop never waits.
   void whenSettled(std::function<void()> block);

@@ -16,7 +16,9 @@ namespace {
 SystemVpnPreferences::ReadResult readSaved() {
   auto read = SystemVpnPreferences::shared().read();
   if (!read.error) {
-    SystemVpnSessions::shared().sync(SystemVpnPreferences::identifiers(*read.configurations));
+    SystemVpnSessions::shared().sync(
+        SystemVpnPreferences::identifiers(*read.configurations),
+        SystemVpnPreferences::disabledIdentifiers(*read.configurations));
   }
   return read;
 }

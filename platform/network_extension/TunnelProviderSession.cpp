@@ -25,7 +25,8 @@ foundation::OptionalError TunnelProviderSession::startTunnel(
   auto read = SystemVpnPreferences::shared().read();
   if (read.error) return read.error;
   auto& sessions = SystemVpnSessions::shared();
-  sessions.sync(SystemVpnPreferences::identifiers(*read.configurations));
+  sessions.sync(SystemVpnPreferences::identifiers(*read.configurations),
+                SystemVpnPreferences::disabledIdentifiers(*read.configurations));
   const auto* stored = SystemVpnPreferences::find(*read.configurations, identifier);
   if (!stored) return notSaved();
   auto saved = TunnelProviderManager::create();

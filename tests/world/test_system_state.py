@@ -84,8 +84,10 @@ class UnansweredServerTest(worldtest.AppInWorldTest):
             # The clock shows only while connected.
             self.assertIsNone(label(screen, "timeLabel"), screen)
 
-        # At the bound the engine is stopped and the page takes its controls back.
-        self.assertIn("did not connect within 30 s", r["err"])
+        # The extension gives up on a server that never answers before the app's own bound, and
+        # the app logs the reason it gives; the page takes its controls back.
+        self.assertIn("why the tunnel ended: The tunnel could not start: the server did not answer",
+                      r["err"])
         self.assertEqual(label(given_up, "vpnStatusButton"), "Not Connected", given_up)
         self.assertIn("vpnActionButton ImageView image=vpnNotConnected", given_up)
         for control in ("serverListButton", "tabbarStackView"):

@@ -9,7 +9,10 @@
 
 #include "FakeEngine.h"
 #include "foundation/FileSystem.h"
+#include "foundation/PropertyListFile.h"
+#include "foundation/PropertyListSerialization.h"
 #include "foundation/UnixSocket.h"
+#include "network_extension/ConfigurationCoding.h"
 #include "network_extension/ExtensionChannel.h"
 #include "network_extension/NetworkExtension.h"
 #include "network_extension/VPNError.h"
@@ -128,6 +131,36 @@ TEST_F(ExtensionProcessTest, ALaterLaunchFindsTheRunningTunnelAndStopsIt) {
   auto session = manager->connection();
   EXPECT_EQ(session->status(), VPNStatus::connected);
   stop(session);
+  auto error = lastError(session);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, ne::stoppedOnRequestError());
+}
+
+// A process killed between saving another configuration enabled and stopping this one's tunnel
+// leaves the file saying disabled while the tunnel runs: the next launch that reads the file stops
+// it, as the phone never keeps a disabled configuration's tunnel.
+TEST_F(ExtensionProcessTest, ALaterLaunchStopsTheTunnelOfAConfigurationSavedDisabled) {
+  auto first = saved();
+  fakeengine::use("connect");
+  ASSERT_EQ(run(first), VPNStatus::connected);
+
+  using foundation::PlistValue;
+  const std::string path = device::Device::current().systemArea() + "/vpn/preferences.plist";
+  auto file = foundation::fs::readFile(path);
+  ASSERT_TRUE(file);
+  auto root = foundation::PropertyListSerialization::propertyListFromData(*file);
+  ASSERT_TRUE(root && root->get<PlistValue::Dictionary>());
+  auto& configurations =
+      *(*root->get<PlistValue::Dictionary>())["configurations"].get<PlistValue::Array>();
+  ASSERT_EQ(configurations.size(), 1u);
+  ne::ConfigurationCoding::setEnabled(*configurations[0].get<PlistValue::Dictionary>(), false);
+  ASSERT_EQ(foundation::fs::writePropertyListAtomically(path, *root, 0600), std::nullopt);
+
+  relaunch();
+  auto manager = load();
+  ASSERT_TRUE(manager);
+  auto session = manager->connection();
+  EXPECT_TRUE(waitFor([&] { return session->status() == VPNStatus::disconnected; }));
   auto error = lastError(session);
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, ne::stoppedOnRequestError());
