@@ -173,7 +173,7 @@ void Shell::registerBuiltins() {
            "cleared " + *name);
     return true;
   });
-  registerCommand("scroll", "scroll NAME down|up|top|bottom", [this](ShellArguments& args) {
+  registerCommand("scroll", "scroll NAME down|up|top|bottom|to ITEM", [this](ShellArguments& args) {
     static const std::map<std::string, ui::Driver::Scroll> directions{
         {"down", ui::Driver::Scroll::down},
         {"up", ui::Driver::Scroll::up},
@@ -181,6 +181,12 @@ void Shell::registerBuiltins() {
         {"bottom", ui::Driver::Scroll::bottom}};
     auto name = args.word();
     auto word = args.word();
+    if (name && word == "to") {
+      auto item = args.rest();
+      if (!item) return false;
+      report(ui::Driver::scrollTo(*name, *item), "scrolled " + *name + " to " + *item);
+      return true;
+    }
     auto direction = word ? directions.find(*word) : directions.end();
     if (!name || direction == directions.end() || !args.empty()) return false;
     report(ui::Driver::scroll(*name, direction->second), "scrolled " + *name + " " + *word);

@@ -256,6 +256,33 @@ DriverResult Driver::scroll(const std::string& identifier, Scroll direction) {
   return DriverResult::done();
 }
 
+DriverResult Driver::scrollTo(const std::string& identifier, const std::string& item) {
+  if (auto result = scroll(identifier, Scroll::top); !result) return result;
+  auto list = std::dynamic_pointer_cast<ScrollView>(find(identifier));
+  for (;;) {
+    auto found = resolve(item);
+    if (found && found->isDescendantOf(*list) && shown(*found)) {
+      // Its place in the list's content, then the least move that shows all of it.
+      const Point at = originInWindow(*found), listAt = originInWindow(*list);
+      const double top = at.y - listAt.y + list->contentOffset().y;
+      const double height = list->bounds().height();
+      Point offset = list->contentOffset();
+      if (top < offset.y) offset.y = top;
+      if (top + found->frame().height() > offset.y + height)
+        offset.y = top + found->frame().height() - height;
+      offset.y = std::clamp(offset.y, -list->contentInset.top,
+                            std::max(-list->contentInset.top, list->maximumContentOffset().y));
+      list->setContentOffset(offset, false);
+      list->layoutIfNeeded();
+      return DriverResult::done();
+    }
+    const double before = list->contentOffset().y;
+    scroll(identifier, Scroll::down);
+    if (list->contentOffset().y == before)
+      return DriverResult::refused("no row named " + item + " in " + label(*list));
+  }
+}
+
 std::shared_ptr<View> Driver::resolve(const std::string& name) {
   if (auto view = find(name)) return view;
   if (auto button = findButton(name)) return button;

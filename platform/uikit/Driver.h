@@ -79,6 +79,9 @@ class Driver {
   // by its height, `top` and `bottom` go to an end; the list then shows the rows now in view.
   enum class Scroll { down, up, top, bottom };
   static DriverResult scroll(const std::string& identifier, Scroll direction);
+  // Swipes through the list from its top until `item` (a name `resolve` knows) is wholly in
+  // view, as a person looking for a row would; refused when the list holds no such row.
+  static DriverResult scrollTo(const std::string& identifier, const std::string& item);
   // A swipe down on the front-most presented screen: a sheet closes, as on the phone; a
   // full-screen one, or a sheet that is modal in presentation, stays (refused, with why).
   static DriverResult swipeDown();

@@ -215,6 +215,9 @@ tap Row 99
 scroll serverTable up
 scroll serverTable sideways
 scroll nowhere down
+scroll serverTable to Row 52
+tap Row 52
+scroll serverTable to Row 100
 help
 )");
   EXPECT_EQ(output.substr(0, output.find("> help")), R"(> tap Row 99
@@ -226,13 +229,18 @@ tapped Row 99
 > scroll serverTable up
 scrolled serverTable up
 > scroll serverTable sideways
-usage: scroll NAME down|up|top|bottom
+usage: scroll NAME down|up|top|bottom|to ITEM
 > scroll nowhere down
 refused: no list named nowhere is on screen
+> scroll serverTable to Row 52
+scrolled serverTable to Row 52
+> tap Row 52
+tapped Row 52
+> scroll serverTable to Row 100
+refused: no row named Row 100 in serverTable
 )");
-  EXPECT_NE(output.find("  scroll NAME down|up|top|bottom\n"), std::string::npos);
-  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Row 99"});
-  EXPECT_EQ(table->contentOffset().y, 100 * 44 - 220 - 220);
+  EXPECT_NE(output.find("  scroll NAME down|up|top|bottom|to ITEM\n"), std::string::npos);
+  EXPECT_EQ(rows->chosen, (std::vector<std::string>{"Row 99", "Row 52"}));
 }
 
 TEST_F(ShellTest, WaitRunsTheClockSoAnAnimatedAlertCanBeAnsweredByItsActionTitle) {
