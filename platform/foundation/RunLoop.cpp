@@ -189,7 +189,7 @@ std::optional<RunLoop::WatchId> RunLoop::addProcessWatch(pid_t pid,
   FileDescriptor fd;
 #endif
   if (!fd) return std::nullopt;
-  const WatchId id = nextWatch_;
+  const WatchId id = nextWatch_;  // the one add() gives it below
   auto onReadable = [this, id, pid, handler = std::move(handler)](short) {
     int status = 0;
     pid_t reaped;
