@@ -9,7 +9,6 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/TextForm.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/Weakly.h"
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
@@ -98,17 +97,14 @@ std::shared_ptr<VpnConnection> VpnConnection::create() {
 
 VpnConnection::~VpnConnection() {
   foundation::NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
-  for (auto* timer : {&AdTimer, &AdDisTimer, &connectBound_})
-    if (*timer) (*timer)->invalidate();
 }
 
 void VpnConnection::observeStatus() {
-  std::weak_ptr<VpnConnection> weak = weak_from_this();
   foundation::NotificationCenter::defaultCenter().addObserver(
       ne::kVPNStatusDidChangeNotification, nullptr,
-      [weak](const foundation::Notification& notification) {
-        if (auto connection = weak.lock()) connection->statusDidChange(notification.object);
-      },
+      weak_.bind([](VpnConnection& connection, const foundation::Notification& notification) {
+        connection.statusDidChange(notification.object);
+      }),
       this);
 }
 
@@ -158,7 +154,7 @@ void VpnConnection::pickBestLocationServer() {
 void VpnConnection::assumeStatus(ne::VPNStatus assumed) {
   status = assumed;
   if (!isDown(assumed) || phase_ == VpnPhase::idle || phase_ == VpnPhase::stopping) return;
-  if (AdTimer) AdTimer->invalidate();
+  AdTimer.invalidate();
   AdSeconds = 0;
   endConnectBound();
   setPhase(VpnPhase::idle);
@@ -169,11 +165,9 @@ void VpnConnection::startOrStopVpn() {
     toggleVpnConnection();
     return;
   }
-  loadCurrentManager(foundation::weakly(
-      weak_from_this(),
-      [](const std::shared_ptr<VpnConnection>& connection, const foundation::OptionalError&) {
-        connection->toggleVpnConnection();
-      }));
+  loadCurrentManager(weak_.bind([](VpnConnection& connection, const foundation::OptionalError&) {
+    connection.toggleVpnConnection();
+  }));
 }
 
 void VpnConnection::toggleVpnConnection() {
@@ -193,12 +187,11 @@ void VpnConnection::toggleVpnConnection() {
 }
 
 void VpnConnection::loadCurrentManager(Completion completion) {
-  ne::TunnelProviderManager::loadAllFromPreferences(foundation::weakly(
-      weak_from_this(),
-      [completion = std::move(completion)](const std::shared_ptr<VpnConnection>& connection,
-                                           ne::TunnelProviderManager::Managers managers,
-                                           foundation::OptionalError error) {
-        connection->reloadCurrentManager(managers, error, completion);
+  ne::TunnelProviderManager::loadAllFromPreferences(
+      weak_.bind([completion = std::move(completion)](VpnConnection& connection,
+                                                      ne::TunnelProviderManager::Managers managers,
+                                                      foundation::OptionalError error) {
+        connection.reloadCurrentManager(managers, error, completion);
       }));
 }
 
@@ -234,16 +227,13 @@ void VpnConnection::connectVpn() {
 
 void VpnConnection::configureStartVpn() {
   foundation::print("configureStartVpn func worked");
-  std::weak_ptr<VpnConnection> weak = weak_from_this();
-  loadCurrentManager([weak](const foundation::OptionalError& error) {
-    auto connection = weak.lock();
-    if (!connection) return;
-    // The maker runs inside the call, while the connection is held.
-    auto* held = connection.get();
-    connection->applyTunnelProtocolAndSave(
-        error, [held] { return held->buildTunnelProtocol(); },
-        foundation::weakly(weak, &VpnConnection::startVpnAfterSave));
-  });
+  loadCurrentManager(
+      weak_.bind([](VpnConnection& connection, const foundation::OptionalError& error) {
+        // The maker runs inside the call, while the connection is held.
+        connection.applyTunnelProtocolAndSave(
+            error, [&connection] { return connection.buildTunnelProtocol(); },
+            connection.weak_.bind(&VpnConnection::startVpnAfterSave));
+      }));
 }
 
 void VpnConnection::applyTunnelProtocolAndSave(const foundation::OptionalError& error,
@@ -257,10 +247,9 @@ void VpnConnection::applyTunnelProtocolAndSave(const foundation::OptionalError& 
   }
   if (maker) currentManager->protocolConfiguration = maker();
   currentManager->isEnabled = true;
-  currentManager->saveToPreferences(foundation::weakly(
-      weak_from_this(),
-      [completion](const std::shared_ptr<VpnConnection>& self, foundation::OptionalError saved) {
-        self->reloadAfterSave(saved, completion);
+  currentManager->saveToPreferences(
+      weak_.bind([completion](VpnConnection& self, foundation::OptionalError saved) {
+        self.reloadAfterSave(saved, completion);
       }));
 }
 
@@ -287,7 +276,6 @@ void VpnConnection::startVpnAfterSave(const foundation::OptionalError& error) {
   defaults().set(Constants::time, 0);
   setPhase(VpnPhase::starting);
   startVpnTunnel();
-  if (AdTimer) AdTimer->invalidate();
   AdSeconds = 0;
   AdTimer = everySecond(&VpnConnection::adRequestTimerAction);
   beginConnectBound();
@@ -312,7 +300,7 @@ void VpnConnection::adRequestTimerAction() {
   const bool last = AdSeconds >= kFinishingTicks;
   tell([last](VpnConnectionDelegate& receiver) { receiver.vpnFinishingTick(last); });
   if (!last) return;
-  if (AdTimer) AdTimer->invalidate();
+  AdTimer.invalidate();
   AdSeconds = 0;
   // A start the system refused, or an engine that gave up, must not read as connected; asking
   // again would raise a tunnel behind a page that says it is down.
@@ -336,30 +324,24 @@ void VpnConnection::adRequestTimerAction() {
 void VpnConnection::beginConnectBound() {
   endConnectBound();
   connectBound_ = foundation::RunLoop::main().scheduledTimer(
-      kConnectBound, false,
-      foundation::weakly(weak_from_this(),
-                         [](const std::shared_ptr<VpnConnection>& connection, foundation::Timer&) {
-                           connection->connectBoundReached();
-                         }));
+      kConnectBound, false, weak_.bind(&VpnConnection::connectBoundReached));
 }
 
 void VpnConnection::connectBoundReached() {
-  connectBound_.reset();
   const auto now = currentManager ? currentManager->connection()->status() : ne::VPNStatus::invalid;
   if (now == ne::VPNStatus::connected) return;
   foundation::NSLog("VPN: the tunnel did not connect within " +
                     std::to_string(static_cast<int>(kConnectBound)) + " s (status " +
                     description(now) + "); stopping it");
   if (currentManager) currentManager->connection()->stopVPNTunnel();
-  if (AdTimer) AdTimer->invalidate();
+  AdTimer.invalidate();
   AdSeconds = 0;
   status = ne::VPNStatus::disconnected;
   setPhase(VpnPhase::idle);
 }
 
 void VpnConnection::endConnectBound() {
-  if (connectBound_) connectBound_->invalidate();
-  connectBound_.reset();
+  connectBound_.invalidate();
 }
 
 void VpnConnection::disconnectVpn() {
@@ -367,7 +349,6 @@ void VpnConnection::disconnectVpn() {
                                       foundation::PlistValue::Dictionary{});
   endConnectBound();
   setPhase(VpnPhase::stopping);
-  if (AdDisTimer) AdDisTimer->invalidate();
   AdDisSeconds = 0;
   AdDisTimer = everySecond(&VpnConnection::adRequestDisTimerAction);
   VPNTime::saveStartTime();
@@ -381,7 +362,7 @@ void VpnConnection::adRequestDisTimerAction() {
   if (!last) return;
   stopVpnTunnel();
   foundation::print("Brix AdDisTimer.invalidate");
-  if (AdDisTimer) AdDisTimer->invalidate();
+  AdDisTimer.invalidate();
   AdDisSeconds = 0;
 }
 
@@ -389,13 +370,11 @@ void VpnConnection::stopVpnTunnel() {
   AnalyticsManager::shared().logEvent(
       "vpn_disconnect",
       foundation::PlistValue::Dictionary{{"vpn_disconnect", locationText(selectedServer_)}});
-  std::weak_ptr<VpnConnection> weak = weak_from_this();
-  loadCurrentManager([weak](const foundation::OptionalError& error) {
-    if (auto connection = weak.lock()) {
-      connection->applyTunnelProtocolAndSave(
-          error, nullptr, foundation::weakly(weak, &VpnConnection::stopTunnelAfterReload));
-    }
-  });
+  loadCurrentManager(
+      weak_.bind([](VpnConnection& connection, const foundation::OptionalError& error) {
+        connection.applyTunnelProtocolAndSave(
+            error, nullptr, connection.weak_.bind(&VpnConnection::stopTunnelAfterReload));
+      }));
 }
 
 void VpnConnection::stopTunnelAfterReload(const foundation::OptionalError&) {
@@ -517,13 +496,9 @@ void VpnConnection::onSessionEnded(VpnPhase was) {
   });
 }
 
-// The finishing timers tick only while the connection exists (its end invalidates them).
-std::shared_ptr<foundation::Timer> VpnConnection::everySecond(void (VpnConnection::*method)()) {
-  return foundation::RunLoop::main().scheduledTimer(
-      1.0, true,
-      foundation::weakly(weak_from_this(),
-                         [method](const std::shared_ptr<VpnConnection>& connection,
-                                  foundation::Timer&) { ((*connection).*method)(); }));
+// The finishing timers tick only while the connection exists: it owns them.
+foundation::Timer VpnConnection::everySecond(void (VpnConnection::*method)()) {
+  return foundation::RunLoop::main().scheduledTimer(1.0, true, weak_.bind(method));
 }
 
 }  // namespace velquor

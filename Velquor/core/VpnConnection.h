@@ -11,6 +11,7 @@
 #include "foundation/Error.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Sensitive.h"
+#include "foundation/WeakFactory.h"
 #include "network_extension/TunnelProviderManager.h"
 #include "network_extension/VPNStatus.h"
 
@@ -119,18 +120,19 @@ class VpnConnection : public std::enable_shared_from_this<VpnConnection> {
   // The tunnel ended without a stop of ours: a refused start, an engine that gave up, a
   // configuration the system disabled because another was enabled.
   void onSessionEnded(VpnPhase was);
-  std::shared_ptr<foundation::Timer> everySecond(void (VpnConnection::*method)());
+  foundation::Timer everySecond(void (VpnConnection::*method)());
   template <typename F>
   void tell(F&& f);
 
   VpnPhase phase_ = VpnPhase::idle;
   std::shared_ptr<ServerListModel> selectedServer_;
   foundation::Sensitive<std::string> configuration_;
-  std::shared_ptr<foundation::Timer> AdTimer;
-  std::shared_ptr<foundation::Timer> AdDisTimer;
+  foundation::Timer AdTimer;
+  foundation::Timer AdDisTimer;
   std::int64_t AdSeconds = 0;
   std::int64_t AdDisSeconds = 0;
-  std::shared_ptr<foundation::Timer> connectBound_;
+  foundation::Timer connectBound_;
+  foundation::WeakFactory<VpnConnection> weak_{this};
 };
 
 }  // namespace velquor

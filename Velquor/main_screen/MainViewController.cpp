@@ -19,7 +19,7 @@ namespace {
 
 struct MainScreenShared {
   std::shared_ptr<ne::TunnelProviderManager> dnsManager;
-  std::shared_ptr<foundation::Timer> vpnTimer;
+  foundation::Timer vpnTimer;
 };
 
 MainScreenShared& shared() {
@@ -44,7 +44,7 @@ void preparePopup(ui::View& content, const std::shared_ptr<ui::View>& panel) {
 std::shared_ptr<ne::TunnelProviderManager>& dnsManager() {
   return shared().dnsManager;
 }
-std::shared_ptr<foundation::Timer>& vpnTimer() {
+foundation::Timer& vpnTimer() {
   return shared().vpnTimer;
 }
 MainViewController::MainViewController() : device(deviceCategory()) {

@@ -50,7 +50,7 @@ namespace velquor {
 // The DNS configuration's manager: the saved configuration described "Velquor", or a fresh one.
 std::shared_ptr<ne::TunnelProviderManager>& dnsManager();
 // The VPN page's connection clock.
-std::shared_ptr<foundation::Timer>& vpnTimer();
+foundation::Timer& vpnTimer();
 
 // The app's main screen: its own view is the DNS tab, and it owns the other tabs, the popups,
 // the resolver list and the DNS apply and removal. Made from the storyboard "Main" ("MainVC",

@@ -40,7 +40,7 @@ void MainViewController::vpnFinishingTick(bool last) {
 // follows the system's status in between.
 void MainViewController::vpnPhaseDidChange(VpnPhase from, VpnPhase to) {
   auto stopClock = [this] {
-    if (auto& timer = vpnTimer()) timer->invalidate();
+    vpnTimer().invalidate();
     if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
   };
   switch (to) {

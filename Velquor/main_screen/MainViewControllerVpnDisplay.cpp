@@ -8,7 +8,6 @@
 #include "core/VPNTime.h"
 #include "foundation/Console.h"
 #include "foundation/Keychain.h"
-#include "foundation/Weakly.h"
 #include "screens/PromotedApps.h"
 #include "sdk/RemoteImageLoader.h"
 
@@ -32,7 +31,7 @@ void MainViewController::updateVpnStatusUI() {
     case ne::VPNStatus::disconnected:
       numberConnect = 0;
       VPNTime::saveStartTime();
-      if (auto& timer = vpnTimer()) timer->invalidate();
+      vpnTimer().invalidate();
       userDefaults->set(Constants::time, 0);
       if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
       if (currentStatus) {
@@ -75,9 +74,7 @@ void MainViewController::updateVpnStatusUI() {
       setVpnStatusText("Not Connected", colors::blue());
       ui::View::animate(
           0.5, [] {},
-          foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen, bool) {
-            screen->playVpnButtonAnimation();
-          }));
+          weak_.bind([](MainViewController& screen, bool) { screen.playVpnButtonAnimation(); }));
       break;
   }
 }
@@ -91,10 +88,9 @@ void MainViewController::showVpnConnectedButtons() {
 void MainViewController::showVpnConnected() {
   showTabBarAfterVpnAction();
   setVpnControlsInteraction(true);
-  if (auto& timer = vpnTimer()) timer->invalidate();
-  // Ticks into the screen while it exists.
-  vpnTimer() = foundation::RunLoop::main().scheduledTimer(
-      1.0, true, [tick = action(&MainViewController::timerAction)](foundation::Timer&) { tick(); });
+  // Ticks into the screen while it exists; the ticker it replaces stops.
+  vpnTimer() = foundation::RunLoop::main().scheduledTimer(1.0, true,
+                                                          action(&MainViewController::timerAction));
   if (auto label = vpnView->timeLabel.lock()) label->setAlpha(1);
   setVpnActionImage("vpnConnected");
   setVpnStatusText("Connected", colors::vpnGreen());

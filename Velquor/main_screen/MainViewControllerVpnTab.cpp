@@ -9,7 +9,6 @@
 #include "core/VelquorSingleton.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
-#include "foundation/Weakly.h"
 #include "screens/ServerListVC.h"
 #include "uikit/Storyboard.h"
 
@@ -119,16 +118,15 @@ void MainViewController::reconnectVpn() {
   vpnConnection->reconnect();
   fadeVpnPageControls();
   setVpnStatusText("Connecting...", colors::orange());
-  foundation::MainQueue::asyncAfter(
-      1.0, foundation::weakly(self(), [](const std::shared_ptr<MainViewController>& screen) {
-        if (auto receiver = screen->vpnView->delegate.lock()) receiver->vpnActionRequested();
-      }));
+  foundation::MainQueue::asyncAfter(1.0, weak_.bind([](MainViewController& screen) {
+    if (auto receiver = screen.vpnView->delegate.lock()) receiver->vpnActionRequested();
+  }));
 }
 
 void MainViewController::resetVpnTab() {
   vpnConnection->assumeStatus(ne::VPNStatus::disconnected);
   VPNTime::saveStartTime();
-  if (auto& timer = vpnTimer()) timer->invalidate();
+  vpnTimer().invalidate();
   userDefaults->set(Constants::time, 0);
   setVpnStatusText("Not Connected", std::nullopt);
   if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);

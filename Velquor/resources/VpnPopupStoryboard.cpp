@@ -1,6 +1,5 @@
 // The storyboard "VpnPopup": the one scene "NewVpnFeatureViewController", a card that announces
 // the VPN tab with a close button and the action that opens the tab.
-#include "foundation/Weakly.h"
 #include "resources/MenuScreensLayout.h"
 #include "resources/PopupLayout.h"
 #include "screens/NewVpnFeatureViewController.h"
@@ -22,10 +21,9 @@ std::shared_ptr<ui::View> buildNewVpnFeatureScene(NewVpnFeatureViewController& o
                         "Connect to a fast, private VPN server from the new VPN tab.", 15);
   text->textAlignment = ui::TextAlignment::center;
   popup.card->addSubview(text);
-  auto self = std::static_pointer_cast<NewVpnFeatureViewController>(owner.shared_from_this());
   auto close = ui::makeOutlet<ui::Button>("closeButton", ui::Rect{cardWidth - 48, 8, 40, 40});
   close->setImage(ui::Image::named("close"));
-  close->addTarget(foundation::weakly(self, &NewVpnFeatureViewController::closeButtonPressed),
+  close->addTarget(owner.action(&NewVpnFeatureViewController::closeButtonPressed),
                    ui::ControlEvents::touchUpInside);
   popup.card->addSubview(close);
   auto action =
@@ -34,7 +32,7 @@ std::shared_ptr<ui::View> buildNewVpnFeatureScene(NewVpnFeatureViewController& o
   action->setTitleColor(ui::Color::white());
   action->setBackgroundColor(kMenuBlue);
   action->setCornerRadius(25);
-  action->addTarget(foundation::weakly(self, &NewVpnFeatureViewController::actionButtonPressed),
+  action->addTarget(owner.action(&NewVpnFeatureViewController::actionButtonPressed),
                     ui::ControlEvents::touchUpInside);
   popup.card->addSubview(action);
   popup.background->setAlpha(1);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include "foundation/WeakFactory.h"
 #include "uikit/ViewController.h"
 
 namespace velquor {
@@ -12,6 +15,13 @@ class NewVpnFeatureViewController : public ui::ViewController {
   void viewDidAppear(bool animated) override;
   void closeButtonPressed();
   void actionButtonPressed();
+  // A button's target that reaches the popup only while it exists.
+  std::function<void()> action(void (NewVpnFeatureViewController::*method)()) {
+    return weak_.bind(method);
+  }
+
+ private:
+  foundation::WeakFactory<NewVpnFeatureViewController> weak_{this};
 };
 
 }  // namespace velquor

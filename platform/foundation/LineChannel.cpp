@@ -13,38 +13,32 @@ namespace foundation {
 LineChannel::LineChannel(int fd, std::size_t maxLineBytes, Lines onLines,
                          std::function<void()> onEnd)
     : fd_(fd),
-      loop_(&RunLoop::main()),
+      watch_(RunLoop::main().watch(fd, POLLIN, [this](short) { readable(); })),
       reader_(maxLineBytes),
       onLines_(std::move(onLines)),
       onEnd_(std::move(onEnd)) {
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  watch_ = loop_->watch(fd_, POLLIN, [this](short) { readable(); });
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-LineChannel::~LineChannel() {
-  close();
-}
+LineChannel::~LineChannel() = default;
 
 void LineChannel::close() {
-  // A watch belongs to its loop; after a new boot the old loop and its watches are gone.
-  if (watch_ && loop_ == &RunLoop::main()) loop_->unwatch(watch_);
-  watch_ = 0;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  watch_.cancel();
+  fd_.reset();
 }
 
 bool LineChannel::send(const std::string& bytes) const {
-  return fd_ >= 0 && sendAll(fd_, bytes);
+  return fd_ && sendAll(fd_.get(), bytes);
 }
 
 void LineChannel::drain() {
-  while (fd_ >= 0 && readable()) {
+  while (fd_ && readable()) {
   }
 }
 
 bool LineChannel::readable() {
   char buffer[4096];
-  const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  const ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
   if (n > 0) {
     auto lines = reader_.feed({buffer, static_cast<std::size_t>(n)});

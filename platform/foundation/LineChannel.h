@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileDescriptor.h"
 #include "foundation/LineReader.h"
 #include "foundation/RunLoop.h"
 
@@ -24,8 +25,8 @@ class LineChannel {
   LineChannel(const LineChannel&) = delete;
   LineChannel& operator=(const LineChannel&) = delete;
 
-  int fd() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_.get(); }
+  bool isOpen() const { return static_cast<bool>(fd_); }
   bool send(const std::string& bytes) const;
   // Reads everything the peer has left, without waiting (an engine that ended may still have
   // output in the pipe). Its callbacks must leave the channel alive.
@@ -36,9 +37,8 @@ class LineChannel {
   bool readable();
   void close();
 
-  int fd_;
-  RunLoop* loop_;
-  RunLoop::WatchId watch_ = 0;
+  FileDescriptor fd_;
+  RunLoop::Watch watch_;  // after the descriptor, so it goes first
   LineReader reader_;
   Lines onLines_;
   std::function<void()> onEnd_;

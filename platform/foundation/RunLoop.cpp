@@ -24,20 +24,82 @@ constexpr double kMinimumInterval = 0.0001;
 constexpr double kDueTolerance = 1e-9;
 }  // namespace
 
-void Timer::invalidate() {
-  if (!valid_) return;
-  valid_ = false;
-  loop_->remove(*this);
+// What the loop keeps of a timer; its owner's handle and the loop share it.
+struct ScheduledTimer {
+  RunLoop* loop;
+  double fireDate;
+  double interval;
+  bool repeats;
+  RunLoop::Block block;
+  bool valid = true;
+  std::uint64_t sequence = 0;
+};
+
+Timer& Timer::operator=(Timer&& other) noexcept {
+  if (this != &other) {
+    invalidate();
+    scheduled_ = std::move(other.scheduled_);
+  }
+  return *this;
 }
 
-RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+void Timer::invalidate() {
+  if (!scheduled_ || !scheduled_->valid) return;
+  scheduled_->valid = false;
+  scheduled_->loop->remove(*scheduled_);
+  // What the block holds goes now (it may hold this timer's owner); a running block is the
+  // loop's to drop.
+  scheduled_->block = nullptr;
 }
+
+bool Timer::isValid() const {
+  return scheduled_ && scheduled_->valid;
+}
+
+double Timer::fireDate() const {
+  return scheduled_ ? scheduled_->fireDate : 0;
+}
+
+double Timer::timeInterval() const {
+  return scheduled_ ? scheduled_->interval : 0;
+}
+
+bool Timer::repeats() const {
+  return scheduled_ && scheduled_->repeats;
+}
+
+RunLoop* RunLoop::Watch::loop() const {
+  const auto loop = loop_.lock();
+  return loop ? *loop : nullptr;
+}
+
+RunLoop::Watch& RunLoop::Watch::operator=(Watch&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    loop_ = std::move(other.loop_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void RunLoop::Watch::update(short events) {
+  if (auto* loop = this->loop()) loop->updateWatch(id_, events);
+}
+
+void RunLoop::Watch::cancel() {
+  if (auto* loop = this->loop()) loop->unwatch(id_);
+  loop_.reset();
+  id_ = 0;
+}
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 RunLoop::~RunLoop() {
-  for (auto& [key, timer] : timers_) timer->valid_ = false;
-  for (const auto& [id, w] : watches_) closeOwned(w);
-  if (wakeFd_ >= 0) close(wakeFd_);
+  // A block may hold the owner of its own timer; none runs any more, so each lets go.
+  const auto timers = std::exchange(timers_, {});
+  for (const auto& [key, timer] : timers) timer->valid = false;
+  for (const auto& [key, timer] : timers) timer->block = nullptr;
 }
 
 RunLoop& RunLoop::main() {
@@ -50,15 +112,8 @@ void RunLoop::setMain(std::shared_ptr<RunLoop> loop) {
   mainSlot() = std::move(loop);
 }
 
-std::shared_ptr<Timer> RunLoop::scheduledTimer(double interval, bool repeats,
-                                               std::function<void(Timer&)> block) {
-  if (std::isnan(interval)) interval = 0;  // a NaN key would break the timer map's order
-  if (repeats) interval = std::max(interval, kMinimumInterval);
-  interval = std::max(interval, 0.0);
-  std::shared_ptr<Timer> timer(
-      new Timer(this, now() + interval, interval, repeats, std::move(block)));
-  schedule(timer);
-  return timer;
+Timer RunLoop::scheduledTimer(double interval, bool repeats, Block block) {
+  return Timer(schedule(interval, repeats, std::move(block)));
 }
 
 void RunLoop::async(Block block) {
@@ -66,7 +121,7 @@ void RunLoop::async(Block block) {
 }
 
 void RunLoop::asyncAfter(double seconds, Block block) {
-  scheduledTimer(seconds, false, [block = std::move(block)](Timer&) { block(); });
+  schedule(seconds, false, std::move(block));
 }
 
 void RunLoop::post(Block block) {
@@ -75,7 +130,7 @@ void RunLoop::post(Block block) {
     posted_.push_back(std::move(block));
   }
   std::uint64_t one = 1;
-  [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
 }
 
 void RunLoop::whenIdle(Block block) {
@@ -95,9 +150,13 @@ bool RunLoop::runIdleBlocks() {
   return true;
 }
 
-RunLoop::WatchId RunLoop::watch(int fd, short events, std::function<void(short)> handler) {
-  WatchId id = nextWatch_++;
-  watches_[id] = Watch{fd, events, std::move(handler)};
+RunLoop::Watch RunLoop::watch(int fd, short events, std::function<void(short)> handler) {
+  return Watch(weak_.weak(), add(Watcher{fd, events, std::move(handler), {}}));
+}
+
+RunLoop::WatchId RunLoop::add(Watcher watcher) {
+  const WatchId id = nextWatch_++;
+  watches_.emplace(id, std::move(watcher));
   return id;
 }
 
@@ -106,26 +165,31 @@ void RunLoop::updateWatch(WatchId id, short events) {
 }
 
 void RunLoop::unwatch(WatchId id) {
-  auto it = watches_.find(id);
-  if (it == watches_.end()) return;
-  closeOwned(it->second);
-  watches_.erase(it);
+  watches_.erase(id);
 }
 
-void RunLoop::closeOwned(const Watch& watch) {
-  if (watch.ownsFd) ::close(watch.fd);
+std::optional<RunLoop::Watch> RunLoop::watchProcessExit(pid_t pid,
+                                                        std::function<void(int)> handler) {
+  const auto id = addProcessWatch(pid, std::move(handler));
+  if (!id) return std::nullopt;
+  return Watch(weak_.weak(), *id);
 }
 
-std::optional<RunLoop::WatchId> RunLoop::watchProcessExit(pid_t pid,
-                                                          std::function<void(int)> handler) {
+bool RunLoop::reapWhenEnded(pid_t pid) {
+  return addProcessWatch(pid, [](int) {}).has_value();
+}
+
+std::optional<RunLoop::WatchId> RunLoop::addProcessWatch(pid_t pid,
+                                                         std::function<void(int)> handler) {
 #ifdef SYS_pidfd_open
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  // A process descriptor is close-on-exec from the start.
+  FileDescriptor fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #else
   errno = ENOSYS;
-  const int fd = -1;
+  FileDescriptor fd;
 #endif
-  if (fd < 0) return std::nullopt;  // a process descriptor is close-on-exec from the start
-  const WatchId id = nextWatch_++;
+  if (!fd) return std::nullopt;
+  const WatchId id = nextWatch_;  // the one add() gives it below
   auto onReadable = [this, id, pid, handler = std::move(handler)](short) {
     int status = 0;
     pid_t reaped;
@@ -138,17 +202,23 @@ std::optional<RunLoop::WatchId> RunLoop::watchProcessExit(pid_t pid,
     unwatch(id);  // the loop runs a copy of this closure, so it outlives the erase
     handler(status);
   };
-  watches_[id] = Watch{fd, POLLIN, std::move(onReadable), true};
-  return id;
+  const int raw = fd.get();
+  return add(Watcher{raw, POLLIN, std::move(onReadable), std::move(fd)});
 }
 
-void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
-  timer->sequence_ = nextSequence_++;
-  timers_[{timer->fireDate_, timer->sequence_}] = timer;
+std::shared_ptr<ScheduledTimer> RunLoop::schedule(double interval, bool repeats, Block block) {
+  if (std::isnan(interval)) interval = 0;  // a NaN key would break the timer map's order
+  if (repeats) interval = std::max(interval, kMinimumInterval);
+  interval = std::max(interval, 0.0);
+  auto timer = std::make_shared<ScheduledTimer>(
+      ScheduledTimer{this, now() + interval, interval, repeats, std::move(block)});
+  timer->sequence = nextSequence_++;
+  timers_[{timer->fireDate, timer->sequence}] = timer;
+  return timer;
 }
 
-void RunLoop::remove(Timer& timer) {
-  timers_.erase({timer.fireDate_, timer.sequence_});
+void RunLoop::remove(ScheduledTimer& timer) {
+  timers_.erase({timer.fireDate, timer.sequence});
 }
 
 bool RunLoop::drainPosted() {
@@ -171,23 +241,27 @@ bool RunLoop::fireDueTimers() {
     auto it = std::find_if(timers_.begin(), timers_.end(),
                            [&](const auto& entry) { return entry.first.second < turnStart; });
     if (it == timers_.end() || it->first.first > t + kDueTolerance) break;
-    std::shared_ptr<Timer> timer = it->second;
+    std::shared_ptr<ScheduledTimer> timer = it->second;
     timers_.erase(it);
-    if (timer->repeats_) {
-      double next = timer->fireDate_ + timer->interval_;
+    if (timer->repeats) {
+      double next = timer->fireDate + timer->interval;
       if (next <= t + kDueTolerance) {
         // Late by whole intervals: skip the missed fires but keep the phase. It must land after
         // this turn, or the timer (scheduled before the turn) would fire again in it.
-        next += std::floor((t - next) / timer->interval_ + 1) * timer->interval_;
-        while (next <= t + kDueTolerance) next += timer->interval_;
+        next += std::floor((t - next) / timer->interval + 1) * timer->interval;
+        while (next <= t + kDueTolerance) next += timer->interval;
       }
-      timer->fireDate_ = next;
-      timers_[{timer->fireDate_, timer->sequence_}] = timer;
+      timer->fireDate = next;
+      timers_[{timer->fireDate, timer->sequence}] = timer;
     } else {
-      timer->valid_ = false;
+      timer->valid = false;
     }
     ran = true;
-    timer->block_(*timer);
+    // The block runs from here, so its timer may be invalidated or dropped inside it; a one-shot
+    // block and what it holds go when it returns.
+    Block block = std::move(timer->block);
+    block();
+    if (timer->valid) timer->block = std::move(block);
   }
   return ran;
 }
@@ -195,7 +269,7 @@ bool RunLoop::fireDueTimers() {
 bool RunLoop::pollDescriptors(double waitSeconds) {
   std::vector<pollfd> fds;
   std::vector<WatchId> ids;
-  fds.push_back({wakeFd_, POLLIN, 0});
+  fds.push_back({wakeFd_.get(), POLLIN, 0});
   ids.push_back(0);
   for (const auto& [id, w] : watches_) {
     fds.push_back({w.fd, w.events, 0});
@@ -212,7 +286,7 @@ bool RunLoop::pollDescriptors(double waitSeconds) {
   bool ran = false;
   if (fds[0].revents & POLLIN) {
     std::uint64_t count;
-    while (::read(wakeFd_, &count, sizeof count) > 0) {
+    while (::read(wakeFd_.get(), &count, sizeof count) > 0) {
     }
   }
   for (std::size_t i = 1; i < fds.size(); ++i) {

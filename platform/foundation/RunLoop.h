@@ -12,45 +12,45 @@
 #include <vector>
 
 #include "Clock.h"
+#include "FileDescriptor.h"
+#include "WeakFactory.h"
 
 namespace foundation {
 
 class RunLoop;
+struct ScheduledTimer;
 
-// A scheduled block on a run loop. Repeating timers keep their phase: each fire date is the
-// previous one plus the interval, however late the previous block ran.
+// A scheduled block on a run loop, as its owner holds it: the block runs while the owner keeps
+// the timer, and never after the timer is invalidated, replaced or destroyed. Repeating timers
+// keep their phase: each fire date is the previous one plus the interval, however late the
+// previous block ran. A block may invalidate or destroy its own timer.
 class Timer {
  public:
+  Timer() = default;
+  ~Timer() { invalidate(); }
+  Timer(Timer&& other) noexcept = default;
+  // The timer held before stops.
+  Timer& operator=(Timer&& other) noexcept;
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
   void invalidate();
-  bool isValid() const { return valid_; }
-  double fireDate() const { return fireDate_; }
-  double timeInterval() const { return interval_; }
-  bool repeats() const { return repeats_; }
+  bool isValid() const;
+  double fireDate() const;
+  double timeInterval() const;
+  bool repeats() const;
 
  private:
   friend class RunLoop;
-  Timer(RunLoop* loop, double fireDate, double interval, bool repeats,
-        std::function<void(Timer&)> block)
-      : loop_(loop),
-        fireDate_(fireDate),
-        interval_(interval),
-        repeats_(repeats),
-        block_(std::move(block)) {}
-
-  RunLoop* loop_;
-  double fireDate_;
-  double interval_;
-  bool repeats_;
-  bool valid_ = true;
-  std::uint64_t sequence_ = 0;
-  std::function<void(Timer&)> block_;
+  explicit Timer(std::shared_ptr<ScheduledTimer> scheduled) : scheduled_(std::move(scheduled)) {}
+  std::shared_ptr<ScheduledTimer> scheduled_;
 };
 
 // The poll(2)-based event loop of a thread. All members but `post` belong to the loop's thread.
 class RunLoop {
  public:
   using Block = std::function<void()>;
-  using WatchId = std::uint64_t;
+  class Watch;
 
   explicit RunLoop(std::shared_ptr<Clock> clock);
   ~RunLoop();
@@ -65,9 +65,11 @@ class RunLoop {
   const Clock& clock() const { return *clock_; }
   double now() const { return clock_->uptime(); }
 
-  std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats,
-                                        std::function<void(Timer&)> block);
+  // Runs `block` after `interval` seconds (every `interval` when it repeats) for as long as the
+  // returned timer is kept.
+  [[nodiscard]] Timer scheduledTimer(double interval, bool repeats, Block block);
   // Runs on a later turn of the loop, never inside the call; blocks run in the order given.
+  // Nothing cancels it: what it touches must hold itself (a weak reference).
   void async(Block block);
   void asyncAfter(double seconds, Block block);
   // Thread-safe: hands a block from any thread to the loop and wakes it.
@@ -77,17 +79,17 @@ class RunLoop {
   // turns it takes. Blocks run in the order given.
   void whenIdle(Block block);
 
-  WatchId watch(int fd, short events, std::function<void(short revents)> handler);
-  // Changes what a watch waits for (a transfer switching between reading and writing) without
-  // losing its place; an unknown id is ignored.
-  void updateWatch(WatchId id, short events);
-  // Stops a watch; a process watch also closes its descriptor and reports nothing.
-  void unwatch(WatchId id);
+  // Calls `handler` with what happened on `fd` while the returned watch is kept. The descriptor
+  // stays its owner's, and must stay open while the watch lasts.
+  [[nodiscard]] Watch watch(int fd, short events, std::function<void(short revents)> handler);
   // Reports once, on the loop, when the child process `pid` ends: the handler gets its wait
   // status (as waitpid gives it; -1 when it was not ours to reap), and the child is reaped.
-  // Nothing blocks meanwhile. Fails (nullopt, errno set) when the kernel has no process
-  // descriptors or `pid` does not exist.
-  std::optional<WatchId> watchProcessExit(pid_t pid, std::function<void(int status)> handler);
+  // Nothing blocks meanwhile. Dropping the watch first leaves the child to its parent. Fails
+  // (nullopt, errno set) when the kernel has no process descriptors or `pid` does not exist.
+  [[nodiscard]] std::optional<Watch> watchProcessExit(pid_t pid,
+                                                      std::function<void(int status)> handler);
+  // Reaps the child `pid` whenever it ends, whoever is left to care; false (errno set) as above.
+  bool reapWhenEnded(pid_t pid);
 
   // One turn: posted blocks, due timers, ready descriptors. Waits at most `maxWaitSeconds` of
   // real time for something to do. Returns whether anything ran.
@@ -104,9 +106,10 @@ class RunLoop {
  private:
   friend class Timer;
   using Key = std::pair<double, std::uint64_t>;
+  using WatchId = std::uint64_t;
 
-  void schedule(const std::shared_ptr<Timer>& timer);
-  void remove(Timer& timer);
+  std::shared_ptr<ScheduledTimer> schedule(double interval, bool repeats, Block block);
+  void remove(ScheduledTimer& timer);
   bool fireDueTimers();
   bool drainPosted();
   bool runIdleBlocks();
@@ -114,24 +117,53 @@ class RunLoop {
   void drainAtCurrentTime();
 
   std::shared_ptr<Clock> clock_;
-  std::map<Key, std::shared_ptr<Timer>> timers_;
+  std::map<Key, std::shared_ptr<ScheduledTimer>> timers_;
   std::uint64_t nextSequence_ = 1;
   bool stopped_ = false;
 
-  struct Watch {
+  struct Watcher {
     int fd;
     short events;
     std::function<void(short)> handler;
-    bool ownsFd = false;
+    FileDescriptor owned;  // a process watch's own descriptor
   };
-  void closeOwned(const Watch& watch);
-  std::map<WatchId, Watch> watches_;
+  WatchId add(Watcher watcher);
+  void unwatch(WatchId id);
+  void updateWatch(WatchId id, short events);
+  std::optional<WatchId> addProcessWatch(pid_t pid, std::function<void(int)> handler);
+  std::map<WatchId, Watcher> watches_;
   WatchId nextWatch_ = 1;
 
-  int wakeFd_ = -1;
+  FileDescriptor wakeFd_;
   std::mutex postedMutex_;
   std::vector<Block> posted_;
   std::vector<Block> idle_;
+  WeakFactory<RunLoop> weak_{this};  // last: watches that outlive the loop see it gone
+};
+
+// A descriptor or process watch, as its owner holds it: destroying, replacing or cancelling it
+// stops the watch (a process watch also closes its descriptor and reports nothing). It may be
+// destroyed inside its own handler, and may outlive its loop.
+class RunLoop::Watch {
+ public:
+  Watch() = default;
+  ~Watch() { cancel(); }
+  Watch(Watch&& other) noexcept : loop_(std::move(other.loop_)), id_(std::exchange(other.id_, 0)) {}
+  Watch& operator=(Watch&& other) noexcept;
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+  // Changes what the watch waits for (a transfer switching between reading and writing)
+  // without losing its place.
+  void update(short events);
+  void cancel();
+
+ private:
+  friend class RunLoop;
+  Watch(std::weak_ptr<RunLoop*> loop, WatchId id) : loop_(std::move(loop)), id_(id) {}
+  RunLoop* loop() const;
+  std::weak_ptr<RunLoop*> loop_;
+  WatchId id_ = 0;
 };
 
 }  // namespace foundation

@@ -24,8 +24,6 @@ std::shared_ptr<AresChannel> AresChannel::make(foundation::RunLoop& loop, ares_o
 AresChannel::~AresChannel() {
   destroying_ = true;
   if (channel_) ares_destroy(channel_);  // closes its sockets through socketState
-  for (auto& [fd, id] : watches_) loop_.unwatch(id);
-  if (timer_) timer_->invalidate();
 }
 
 void AresChannel::socketState(void* data, ares_socket_t fd, int readable, int writable) {
@@ -33,12 +31,9 @@ void AresChannel::socketState(void* data, ares_socket_t fd, int readable, int wr
   const short events = (readable ? POLLIN : 0) | (writable ? POLLOUT : 0);
   auto it = self->watches_.find(fd);
   if (events == 0) {
-    if (it != self->watches_.end()) {
-      self->loop_.unwatch(it->second);
-      self->watches_.erase(it);
-    }
+    if (it != self->watches_.end()) self->watches_.erase(it);
   } else if (it != self->watches_.end()) {
-    self->loop_.updateWatch(it->second, events);
+    it->second.update(events);
   } else if (!self->destroying_) {
     self->watches_[fd] =
         self->loop_.watch(fd, events, self->weak_.bind([fd](AresChannel& channel, short revents) {
@@ -56,15 +51,13 @@ void AresChannel::process(ares_socket_t readFd, ares_socket_t writeFd) {
 
 // The library's next deadline (a try that timed out, a retry) becomes one timer on the loop.
 void AresChannel::armTimer() {
-  if (timer_) timer_->invalidate();
-  timer_.reset();
+  timer_.invalidate();
   timeval tv{};
   if (!ares_timeout(channel_, nullptr, &tv)) return;
   const double seconds = tv.tv_sec + tv.tv_usec / 1e6;
-  timer_ =
-      loop_.scheduledTimer(seconds, false, weak_.bind([](AresChannel& channel, foundation::Timer&) {
-        channel.process(ARES_SOCKET_BAD, ARES_SOCKET_BAD);
-      }));
+  timer_ = loop_.scheduledTimer(seconds, false, weak_.bind([](AresChannel& channel) {
+    channel.process(ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+  }));
 }
 
 }  // namespace net

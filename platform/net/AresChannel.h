@@ -35,8 +35,8 @@ class AresChannel : public std::enable_shared_from_this<AresChannel> {
 
   foundation::RunLoop& loop_;
   ares_channel channel_ = nullptr;
-  std::map<ares_socket_t, foundation::RunLoop::WatchId> watches_;
-  std::shared_ptr<foundation::Timer> timer_;
+  std::map<ares_socket_t, foundation::RunLoop::Watch> watches_;
+  foundation::Timer timer_;
   bool destroying_ = false;
   foundation::WeakFactory<AresChannel> weak_{this};
 };

@@ -15,7 +15,6 @@ DnsQuery::DnsQuery(foundation::RunLoop& loop, Completion completion, double time
 
 DnsQuery::~DnsQuery() {
   finished_ = true;
-  if (deadline_) deadline_->invalidate();
   channel_.reset();  // its pending request ends with ARES_EDESTRUCTION, which `answered` ignores
 }
 
@@ -59,9 +58,8 @@ void DnsQuery::send(const HostAddress& server, std::uint16_t port, const std::st
   status = ares_create_query(name.c_str(), ns_c_in, ns_t_a, 0, 1, &packet, &length, 0);
   if (status != ARES_SUCCESS) return fail(status);
 
-  deadline_ = loop_.scheduledTimer(
-      timeout_, false,
-      weak_.bind([](DnsQuery& self, foundation::Timer&) { self.fail(ARES_ETIMEOUT); }));
+  deadline_ = loop_.scheduledTimer(timeout_, false,
+                                   weak_.bind([](DnsQuery& self) { self.fail(ARES_ETIMEOUT); }));
   sentAt_ = loop_.now();
   ares_send(channel_->get(), packet, length, &DnsQuery::answered, this);
   ares_free_string(packet);
@@ -93,7 +91,7 @@ void DnsQuery::fail(int status) {
 void DnsQuery::finish(Result result) {
   if (finished_) return;
   finished_ = true;
-  if (deadline_) deadline_->invalidate();
+  deadline_.invalidate();
   loop_.async(weak_.bind([result = std::move(result)](DnsQuery& self) mutable {
     self.channel_.reset();
     auto completion = std::move(self.completion_);

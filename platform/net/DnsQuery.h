@@ -59,7 +59,7 @@ class DnsQuery : public std::enable_shared_from_this<DnsQuery> {
   double sentAt_ = 0;
   bool finished_ = false;
   std::shared_ptr<AresChannel> channel_;
-  std::shared_ptr<foundation::Timer> deadline_;
+  foundation::Timer deadline_;
   foundation::WeakFactory<DnsQuery> weak_{this};
 };
 

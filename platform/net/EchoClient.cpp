@@ -78,13 +78,10 @@ void EchoClient::start() {
 
 void EchoClient::stop() {
   resolver_.cancel();
-  if (timer_) timer_->invalidate();
-  timer_.reset();
+  timer_.invalidate();
   outstanding_.reset();
-  if (watch_) loop_.unwatch(*watch_);
-  watch_.reset();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  watch_.cancel();
+  fd_.reset();
 }
 
 void EchoClient::fail(const foundation::Error& error) {
@@ -135,13 +132,13 @@ std::optional<foundation::Error> EchoClient::openSocket() {
     }
     return posixError(lastError);
   }
-  fd_ = fd;
-  watch_ = loop_.watch(fd_, POLLIN, [this](short) { readable(); });
+  fd_.reset(fd);
+  watch_ = loop_.watch(fd, POLLIN, [this](short) { readable(); });
   return std::nullopt;
 }
 
 void EchoClient::sendPing(std::optional<std::vector<std::uint8_t>> payload) {
-  if (fd_ < 0 || !address_) return;
+  if (!fd_ || !address_) return;
   const bool v4 = address_->family == AF_INET;
   if (!payload) {
     // A per-client random prefix: a reply must carry it back to count as ours.
@@ -166,15 +163,14 @@ void EchoClient::sendPing(std::optional<std::vector<std::uint8_t>> payload) {
   }
 
   // A new echo replaces the one still waiting for its reply.
-  if (timer_) timer_->invalidate();
-  timer_.reset();
+  timer_.invalidate();
   outstanding_.reset();
 
   sockaddr_storage to{};
   const socklen_t toLength = address_->toSockaddr(to);
   const double sentAt = monotonicNow();
-  const ssize_t sent =
-      ::sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), toLength);
+  const ssize_t sent = ::sendto(fd_.get(), packet.data(), packet.size(), 0,
+                                reinterpret_cast<sockaddr*>(&to), toLength);
   if (sent != static_cast<ssize_t>(packet.size())) {
     const foundation::Error error = sent < 0 ? posixError(errno) : posixError(EMSGSIZE);
     if (auto d = delegate()) d->echoClientDidFailToSendPacket(*this, packet, sequence, error);
@@ -182,14 +178,12 @@ void EchoClient::sendPing(std::optional<std::vector<std::uint8_t>> payload) {
   }
   outstanding_ = Outstanding{sequence, packet, sentAt};
   if (options_.timeout > 0) {
-    timer_ =
-        loop_.scheduledTimer(options_.timeout, false, [this](foundation::Timer&) { timedOut(); });
+    timer_ = loop_.scheduledTimer(options_.timeout, false, [this] { timedOut(); });
   }
   if (auto d = delegate()) d->echoClientDidSendPacket(*this, packet, sequence);
 }
 
 void EchoClient::timedOut() {
-  timer_.reset();
   if (!outstanding_) return;
   Outstanding lost = std::move(*outstanding_);
   outstanding_.reset();
@@ -202,11 +196,11 @@ void EchoClient::readable() {
   const auto alive = weak_.weak();
   std::uint8_t buffer[4096];
   // Drain what is queued; each packet may end the request, or the client.
-  while (!alive.expired() && fd_ >= 0) {
+  while (!alive.expired() && fd_) {
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n =
-        ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n = ::recvfrom(fd_.get(), buffer, sizeof buffer, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -215,8 +209,7 @@ void EchoClient::readable() {
       if (outstanding_) {
         Outstanding lost = std::move(*outstanding_);
         outstanding_.reset();
-        if (timer_) timer_->invalidate();
-        timer_.reset();
+        timer_.invalidate();
         if (auto d = delegate())
           d->echoClientDidFailToSendPacket(*this, lost.packet, lost.sequence, posixError(code));
       }
@@ -254,8 +247,7 @@ void EchoClient::handlePacket(const std::uint8_t* data, std::size_t length,
     const double roundTrip = monotonicNow() - echo.sentAt;
     const std::uint16_t sequence = echo.sequence;
     outstanding_.reset();
-    if (timer_) timer_->invalidate();
-    timer_.reset();
+    timer_.invalidate();
     std::vector<std::uint8_t> packet(data, data + length);
     if (auto d = delegate()) d->echoClientDidReceiveReply(*this, packet, sequence, roundTrip);
     return;
@@ -283,8 +275,7 @@ void EchoClient::handlePacket(const std::uint8_t* data, std::size_t length,
     return;
   }
   outstanding_.reset();
-  if (timer_) timer_->invalidate();
-  timer_.reset();
+  timer_.invalidate();
   std::vector<std::uint8_t> packet(data, data + length);
   if (auto d = delegate()) d->echoClientDidReceiveUnexpectedPacket(*this, packet);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/RunLoop.h"
 #include "foundation/WeakFactory.h"
 #include "net/HostAddress.h"
@@ -109,14 +110,14 @@ class EchoClient {
   HostResolver resolver_;
   std::weak_ptr<EchoClientDelegate> delegate_;
   std::optional<HostAddress> address_;
-  int fd_ = -1;
-  std::optional<foundation::RunLoop::WatchId> watch_;
+  foundation::FileDescriptor fd_;
+  foundation::RunLoop::Watch watch_;
   EchoSocketKind openedKind_ = EchoSocketKind::automatic;
   std::uint16_t identifier_;
   std::array<std::uint8_t, 8> nonce_;
   std::uint16_t nextSequence_ = 0;
   std::optional<Outstanding> outstanding_;
-  std::shared_ptr<foundation::Timer> timer_;
+  foundation::Timer timer_;
   // Tells a handler whether the delegate released the client while it was being told something.
   foundation::WeakFactory<EchoClient> weak_{this};
 };

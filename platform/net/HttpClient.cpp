@@ -132,9 +132,6 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
   ~Session() {
     while (!transfers_.empty())
       finish(transfers_.begin()->second.get(), httpError(HttpError::kCancelled, "cancelled"));
-    for (auto& [socket, id] : watches_) loop_.unwatch(id);
-    watches_.clear();
-    if (timer_) timer_->invalidate();
     curl_multi_cleanup(multi_);
   }
 
@@ -236,15 +233,12 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
     auto* session = static_cast<Session*>(self);
     auto it = session->watches_.find(socket);
     if (what == CURL_POLL_REMOVE) {
-      if (it != session->watches_.end()) {
-        session->loop_.unwatch(it->second);
-        session->watches_.erase(it);
-      }
+      if (it != session->watches_.end()) session->watches_.erase(it);
       return 0;
     }
     const short events = (what & CURL_POLL_IN ? POLLIN : 0) | (what & CURL_POLL_OUT ? POLLOUT : 0);
     if (it != session->watches_.end()) {
-      session->loop_.updateWatch(it->second, events);
+      it->second.update(events);
       return 0;
     }
     session->watches_[socket] = session->loop_.watch(
@@ -260,13 +254,11 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
 
   static int onTimer(CURLM*, long milliseconds, void* self) {
     auto* session = static_cast<Session*>(self);
-    if (session->timer_) session->timer_->invalidate();
-    session->timer_.reset();
+    session->timer_.invalidate();
     if (milliseconds < 0) return 0;
     session->timer_ = session->loop_.scheduledTimer(
-        milliseconds / 1000.0, false, session->weak_.bind([](Session& owner, foundation::Timer&) {
-          owner.action(CURL_SOCKET_TIMEOUT, 0);
-        }));
+        milliseconds / 1000.0, false,
+        session->weak_.bind([](Session& owner) { owner.action(CURL_SOCKET_TIMEOUT, 0); }));
     return 0;
   }
 
@@ -308,8 +300,8 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
   RunLoop& loop_;
   CURLM* multi_ = nullptr;
   std::map<CURL*, std::shared_ptr<Transfer>> transfers_;
-  std::map<curl_socket_t, RunLoop::WatchId> watches_;
-  std::shared_ptr<foundation::Timer> timer_;
+  std::map<curl_socket_t, RunLoop::Watch> watches_;
+  foundation::Timer timer_;
   foundation::WeakFactory<Session> weak_{this};
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "device/Device.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LineChannel.h"
 #include "foundation/LineReader.h"
@@ -44,9 +45,9 @@ class ExtensionHost : public PacketTunnelProvider::Host {
       ::close(other);
       return fail("the configuration's tunnel already runs");
     }
-    listenFd_ = foundation::listenUnixSocket(socketPath_);
-    if (listenFd_ < 0) return fail("cannot listen for the system");
-    listenWatch_ = loop.watch(listenFd_, POLLIN, [this](short) { accept(); });
+    listenFd_.reset(foundation::listenUnixSocket(socketPath_));
+    if (!listenFd_) return fail("cannot listen for the system");
+    listenWatch_ = loop.watch(listenFd_.get(), POLLIN, [this](short) { accept(); });
     addClient(launchFd);
 
     provider_->bind(this, message_.request.protocolConfiguration,
@@ -108,15 +109,14 @@ class ExtensionHost : public PacketTunnelProvider::Host {
   }
 
   void stopListening() {
-    if (listenFd_ < 0) return;
-    RunLoop::main().unwatch(listenWatch_);
-    ::close(listenFd_);
-    listenFd_ = -1;
+    if (!listenFd_) return;
+    listenWatch_.cancel();
+    listenFd_.reset();
     ::unlink(socketPath_.c_str());
   }
 
   void accept() {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = ::accept4(listenFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) addClient(fd);
   }
 
@@ -142,8 +142,8 @@ class ExtensionHost : public PacketTunnelProvider::Host {
   std::shared_ptr<PacketTunnelProvider> provider_;
   channel::StartMessage message_;
   std::string socketPath_;
-  int listenFd_ = -1;
-  RunLoop::WatchId listenWatch_ = 0;
+  foundation::FileDescriptor listenFd_;
+  RunLoop::Watch listenWatch_;
   int firstFd_ = channel::kLaunchDescriptor;
   std::map<int, std::unique_ptr<foundation::LineChannel>> clients_;
   VPNStatus status_ = VPNStatus::invalid;

@@ -13,7 +13,6 @@
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/UnixSocket.h"
-#include "foundation/Weakly.h"
 #include "network_extension/ExtensionChannel.h"
 #include "network_extension/SystemVpnSessions.h"
 #include "network_extension/VPNError.h"
@@ -31,10 +30,6 @@ namespace {
 constexpr double kFirstStatusSeconds = 1.0;
 
 }  // namespace
-
-ExtensionProcessLauncher::Link::~Link() {
-  if (firstStatus) firstStatus->invalidate();
-}
 
 ExtensionProcessLauncher::ExtensionProcessLauncher(std::string executable)
     : executable_(std::move(executable)) {}
@@ -93,7 +88,7 @@ OptionalError ExtensionProcessLauncher::startProvider(const ProviderStartRequest
                         std::string("cannot start the tunnel provider: ") + std::strerror(spawned));
   }
   // Reaped when it ends; its status comes over the socket, not from its exit.
-  foundation::RunLoop::main().watchProcessExit(pid, [](int) {});
+  foundation::RunLoop::main().reapWhenEnded(pid);
 
   channel::StartMessage message{request, device::Device::current().settings().dataDirectory};
   if (!foundation::sendAll(pair[0], channel::startLine(message) + "\n", 5.0)) {
@@ -129,29 +124,26 @@ std::shared_ptr<ExtensionProcessLauncher> ExtensionProcessLauncher::attach(
   // A running extension answers at once with its status.
   launcher->links_[identifier]->firstStatus = foundation::RunLoop::main().scheduledTimer(
       kFirstStatusSeconds, false,
-      foundation::weakly(
-          launcher,
-          [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self, foundation::Timer&) {
-            self->drop(identifier, true,
-                       makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
-                                              "the running tunnel provider did not answer"));
-          }));
+      launcher->weak_.bind([identifier](ExtensionProcessLauncher& self) {
+        self.drop(identifier, true,
+                  makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                         "the running tunnel provider did not answer"));
+      }));
   return launcher;
 }
 
 void ExtensionProcessLauncher::follow(const std::string& identifier, int fd) {
   auto link = std::make_unique<Link>();
-  std::weak_ptr<ExtensionProcessLauncher> weak = weak_from_this();
   link->channel = std::make_unique<foundation::LineChannel>(
       fd, channel::kMaxControlLineBytes,
-      foundation::weakly(
-          weak,
-          [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self,
-                       const std::vector<std::string>& lines) { self->handle(identifier, lines); }),
-      foundation::weakly(weak, [identifier](const std::shared_ptr<ExtensionProcessLauncher>& self) {
-        self->drop(identifier, true,
-                   makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
-                                          "the tunnel provider ended without saying why"));
+      weak_.bind(
+          [identifier](ExtensionProcessLauncher& self, const std::vector<std::string>& lines) {
+            self.handle(identifier, lines);
+          }),
+      weak_.bind([identifier](ExtensionProcessLauncher& self) {
+        self.drop(identifier, true,
+                  makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
+                                         "the tunnel provider ended without saying why"));
       }));
   links_[identifier] = std::move(link);
 }
@@ -167,7 +159,7 @@ void ExtensionProcessLauncher::handle(const std::string& identifier,
     }
     auto status = channel::parseStatusLine(line);
     if (!status || *status == VPNStatus::invalid) continue;
-    if (it->second->firstStatus) it->second->firstStatus->invalidate();
+    it->second->firstStatus.invalidate();
     if (*status == VPNStatus::disconnected) {
       drop(identifier, true);
       return;

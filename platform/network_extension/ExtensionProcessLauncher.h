@@ -6,6 +6,7 @@
 
 #include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 #include "network_extension/ExtensionChannel.h"
 #include "network_extension/ProviderLauncher.h"
 #include "network_extension/VPNStatus.h"
@@ -36,9 +37,8 @@ class ExtensionProcessLauncher : public ProviderLauncher,
  private:
   struct Link {
     std::unique_ptr<foundation::LineChannel> channel;
-    std::shared_ptr<foundation::Timer> firstStatus;  // while an attached extension is silent
-    foundation::OptionalError reason;                // what the extension said before it ended
-    ~Link();
+    foundation::Timer firstStatus;     // while an attached extension is silent
+    foundation::OptionalError reason;  // what the extension said before it ended
   };
 
   void follow(const std::string& identifier, int fd);
@@ -50,6 +50,7 @@ class ExtensionProcessLauncher : public ProviderLauncher,
 
   std::string executable_;
   std::map<std::string, std::unique_ptr<Link>> links_;
+  foundation::WeakFactory<ExtensionProcessLauncher> weak_{this};
 };
 
 }  // namespace ne

@@ -21,7 +21,6 @@
 #include "foundation/Date.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UnixSocket.h"
-#include "foundation/Weakly.h"
 #include "openvpn/ConfigurationParser.h"
 
 namespace openvpn {
@@ -29,7 +28,6 @@ namespace openvpn {
 using foundation::OptionalError;
 using foundation::RunLoop;
 using Kind = ManagementMessage::Kind;
-using Strong = std::shared_ptr<PacketTunnelProvider>;
 
 namespace {
 
@@ -95,11 +93,17 @@ std::string PacketTunnelProvider::enginePath() {
 
 PacketTunnelProvider::PacketTunnelProvider() = default;
 
-PacketTunnelProvider::~PacketTunnelProvider() {
-  if (engine_ > 0) ::kill(engine_, SIGKILL);
-  if (listenFd_ >= 0) ::close(listenFd_);
-  if (logFd_ >= 0) ::close(logFd_);
-  removePrivateFiles();
+void PacketTunnelProvider::PrivateDirectory::remove() {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  path.clear();
+}
+
+PacketTunnelProvider::Engine::~Engine() {
+  if (!isRunning()) return;
+  ::kill(pid, SIGKILL);
+  RunLoop::main().reapWhenEnded(pid);
 }
 
 void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&,
@@ -132,7 +136,7 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
     return fail(Reason::providerFailed, error->localizedDescription);
   }
   if (auto error = prepareLog()) return fail(Reason::providerFailed, error->localizedDescription);
-  log("openvpn started (" + enginePath() + ", process " + std::to_string(engine_) + ")");
+  log("openvpn started (" + enginePath() + ", process " + std::to_string(engine_.pid) + ")");
   reportStatus(ne::VPNStatus::connecting);
 }
 
@@ -163,11 +167,10 @@ OptionalError PacketTunnelProvider::prepareLog() {
 OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configuration) {
   // The configuration holds the client key: it lives only in memory and reaches the engine as
   // an open descriptor, so no file of it can outlive the tunnel, however the extension ends.
-  const int configFd = ::memfd_create("velquor-config", MFD_CLOEXEC);
-  if (configFd < 0)
+  const foundation::FileDescriptor config(::memfd_create("velquor-config", MFD_CLOEXEC));
+  if (!config)
     return tunnelError(std::string("cannot hold the configuration: ") + std::strerror(errno));
-  if (!writeWhole(configFd, configuration.rendered())) {
-    ::close(configFd);
+  if (!writeWhole(config.get(), configuration.rendered())) {
     return tunnelError("cannot hold the configuration");
   }
   const std::string configPath = "/proc/self/fd/" + std::to_string(kConfigFd);
@@ -180,16 +183,14 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
   // Short, so the management socket's path fits the kernel's limit.
   auto directory = foundation::fs::makeTemporaryDirectory("velquor-tunnel-");
   if (!directory) {
-    ::close(configFd);
     return tunnelError(std::string("cannot make a private directory: ") + std::strerror(errno));
   }
-  directory_ = *directory;
+  directory_.path = *directory;
   const std::string engine = enginePath();
   // The engine connects to us as soon as it runs, so nothing polls for its socket.
-  const std::string managementPath = directory_ + "/management.sock";
-  listenFd_ = foundation::listenUnixSocket(managementPath);
-  if (listenFd_ < 0) {
-    ::close(configFd);
+  const std::string managementPath = directory_.path + "/management.sock";
+  listener_.reset(foundation::listenUnixSocket(managementPath));
+  if (!listener_) {
     return tunnelError(std::string("cannot listen for openvpn: ") + std::strerror(errno));
   }
   const std::vector<std::string> arguments = {"openvpn",
@@ -210,15 +211,13 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
 
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) {
-    ::close(configFd);
     return tunnelError(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
+  foundation::FileDescriptor outputRead(output[0]), outputWrite(output[1]);
+  const int configFd = config.get();
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
-    ::close(configFd);
-    ::close(output[0]);
-    ::close(output[1]);
     return tunnelError(std::string("cannot start openvpn: ") + std::strerror(errno));
   }
   if (pid == 0) {
@@ -239,50 +238,53 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
     [[maybe_unused]] auto ignored = ::write(2, message, sizeof message - 1);
     ::_exit(127);
   }
-  ::close(output[1]);
-  ::close(configFd);
-  engine_ = pid;
+  outputWrite.reset();
+  auto& loop = RunLoop::main();
+  auto ended = loop.watchProcessExit(pid, weak_.bind(&PacketTunnelProvider::engineEnded));
+  if (!ended) {
+    // An engine whose end nobody would hear of must not run at all.
+    const int code = errno;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return tunnelError(std::string("cannot follow openvpn: ") + std::strerror(code));
+  }
+  engine_.pid = pid;
+  engine_.exit = std::move(*ended);
   output_ = std::make_unique<foundation::LineChannel>(
-      output[0], kMaxOutputLineBytes, [this](const std::vector<std::string>& lines) {
+      outputRead.release(), kMaxOutputLineBytes, [this](const std::vector<std::string>& lines) {
         for (const auto& line : lines) {
           log("openvpn: " + (mayHoldKeyMaterial(line) ? std::string("<line withheld>") : line));
         }
       });
-  auto& loop = RunLoop::main();
-  auto self = weak_from_this();
-  loop.watchProcessExit(pid, foundation::weakly(self, &PacketTunnelProvider::engineEnded));
-  listenWatch_ =
-      loop.watch(listenFd_, POLLIN, foundation::weakly(self, [](const Strong& provider, short) {
-                   provider->acceptManagement();
-                 }));
-  managementTimer_ =
-      loop.scheduledTimer(kManagementWaitSeconds, false,
-                          foundation::weakly(self, [](const Strong& provider, foundation::Timer&) {
-                            if (!provider->management_) {
-                              provider->fail(Reason::providerFailed,
-                                             "openvpn did not connect to its management interface");
-                            }
-                          }));
-  connectTimer_ =
-      loop.scheduledTimer(kConnectBoundSeconds, false,
-                          foundation::weakly(self, [](const Strong& provider, foundation::Timer&) {
-                            if (!provider->everConnected_) {
-                              provider->fail(Reason::serverUnreachable,
-                                             "the server did not answer within " +
-                                                 std::to_string(int(kConnectBoundSeconds)) + " s");
-                            }
-                          }));
+  listenWatch_ = loop.watch(
+      listener_.get(), POLLIN,
+      weak_.bind([](PacketTunnelProvider& provider, short) { provider.acceptManagement(); }));
+  managementTimer_ = loop.scheduledTimer(
+      kManagementWaitSeconds, false, weak_.bind([](PacketTunnelProvider& provider) {
+        if (!provider.management_) {
+          provider.fail(Reason::providerFailed,
+                        "openvpn did not connect to its management interface");
+        }
+      }));
+  connectTimer_ = loop.scheduledTimer(
+      kConnectBoundSeconds, false, weak_.bind([](PacketTunnelProvider& provider) {
+        if (!provider.everConnected_) {
+          provider.fail(Reason::serverUnreachable, "the server did not answer within " +
+                                                       std::to_string(int(kConnectBoundSeconds)) +
+                                                       " s");
+        }
+      }));
   return std::nullopt;
 }
 
 // The engine holds until it is released, so no state is missed between its start and this.
 void PacketTunnelProvider::acceptManagement() {
-  const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  const int fd = ::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   // Only the engine, once: nobody else gets in after it, and the socket's directory goes now.
-  closeListener();
-  removePrivateFiles();
-  if (managementTimer_) managementTimer_->invalidate();
+  stopListening();
+  directory_.remove();
+  managementTimer_.invalidate();
   // When the engine closes it, its exit follows and says the rest.
   management_ = std::make_unique<foundation::LineChannel>(
       fd, ManagementReader::kMaxLineBytes, [this](const std::vector<std::string>& lines) {
@@ -291,12 +293,9 @@ void PacketTunnelProvider::acceptManagement() {
   send("state on\nhold release\n");
 }
 
-void PacketTunnelProvider::closeListener() {
-  if (listenFd_ < 0) return;
-  RunLoop::main().unwatch(listenWatch_);
-  ::close(listenFd_);
-  listenFd_ = -1;
-  listenWatch_ = 0;
+void PacketTunnelProvider::stopListening() {
+  listenWatch_.cancel();
+  listener_.reset();
 }
 
 void PacketTunnelProvider::handle(const ManagementMessage& message) {
@@ -316,7 +315,7 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
       log("state " + message.state);
       if (*status == ne::VPNStatus::connected && !everConnected_) {
         everConnected_ = true;
-        if (connectTimer_) connectTimer_->invalidate();
+        connectTimer_.invalidate();
         if (auto completion = std::exchange(startCompletion_, nullptr)) completion(std::nullopt);
         return;
       }
@@ -356,11 +355,9 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
 void PacketTunnelProvider::engineEnded(int status) {
   // What it still wrote comes first in the log.
   if (output_) output_->drain();
-  engine_ = -1;
-  for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) {
-    if (*timer) (*timer)->invalidate();
-  }
-  closeListener();
+  engine_.pid = -1;
+  for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) timer->invalidate();
+  stopListening();
   std::string how = "openvpn ended";
   if (status >= 0 && WIFEXITED(status)) {
     how += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
@@ -368,11 +365,12 @@ void PacketTunnelProvider::engineEnded(int status) {
     how += " (signal " + std::to_string(WTERMSIG(status)) + ")";
   }
   log(how);
-  removePrivateFiles();
+  directory_.remove();
   if (auto stopped = std::exchange(stopCompletion_, nullptr)) return stopped();
   auto reason = failure_ ? *failure_ : ne::makeVPNConnectionError(Reason::engineExited, how);
   const bool starting = static_cast<bool>(startCompletion_);
-  log((starting ? "the tunnel could not start: " : "the tunnel ended: ") + reason.localizedDescription);
+  log((starting ? "the tunnel could not start: " : "the tunnel ended: ") +
+      reason.localizedDescription);
   reason.localizedDescription = (starting ? "The tunnel could not start: " : "The tunnel ended: ") +
                                 reason.localizedDescription;
   if (auto completion = std::exchange(startCompletion_, nullptr)) return completion(reason);
@@ -381,30 +379,30 @@ void PacketTunnelProvider::engineEnded(int status) {
 
 void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
   log("stopping the tunnel");
-  if (engine_ <= 0) return completion();
+  if (!engine_.isRunning()) return completion();
   stopCompletion_ = std::move(completion);
   if (management_ && management_->isOpen()) {
     send("signal SIGTERM\n");
   } else {
-    ::kill(engine_, SIGTERM);
+    ::kill(engine_.pid, SIGTERM);
   }
-  killTimer_ = RunLoop::main().scheduledTimer(
-      kKillAfterSeconds, false,
-      foundation::weakly(weak_from_this(), [](const Strong& provider, foundation::Timer&) {
-        if (provider->engine_ > 0) ::kill(provider->engine_, SIGKILL);
-      }));
+  killTimer_ = RunLoop::main().scheduledTimer(kKillAfterSeconds, false,
+                                              weak_.bind([](PacketTunnelProvider& provider) {
+                                                if (provider.engine_.isRunning())
+                                                  ::kill(provider.engine_.pid, SIGKILL);
+                                              }));
 }
 
 void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
-  if (engine_ > 0) {
+  if (engine_.isRunning()) {
     // The engine's exit finishes the story; the first cause is the one told.
     if (!failure_) failure_ = ne::makeVPNConnectionError(reason, why);
     log(why);
-    ::kill(engine_, SIGTERM);
+    ::kill(engine_.pid, SIGTERM);
     return;
   }
   log("the tunnel could not start: " + why);
-  removePrivateFiles();
+  directory_.remove();
   if (auto completion = std::exchange(startCompletion_, nullptr)) {
     completion(ne::makeVPNConnectionError(reason, "The tunnel could not start: " + why));
   } else {
@@ -417,35 +415,28 @@ void PacketTunnelProvider::send(const std::string& command) {
 }
 
 bool PacketTunnelProvider::openLog() {
-  logFd_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (logFd_ < 0) return false;
-  ::fchmod(logFd_, 0600);
+  log_.reset(
+      ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!log_) return false;
+  ::fchmod(log_.get(), 0600);
   struct stat status {};
-  logBytes_ = ::fstat(logFd_, &status) == 0 ? status.st_size : 0;
+  logBytes_ = ::fstat(log_.get(), &status) == 0 ? status.st_size : 0;
   return true;
 }
 
 void PacketTunnelProvider::log(const std::string& line) {
   // Before the engine runs, only a failure is logged.
   if (!logTried_) prepareLog();
-  if (logFd_ < 0) return;
+  if (!log_) return;
   static const foundation::DateFormatter stamp("yyyy-MM-dd HH:mm:ss");
   const std::string entry = stamp.stringFromDate(foundation::Date::now()) + " " + line + "\n";
   if (logBytes_ + off_t(entry.size()) > kMaxLogBytes) {
     // The older half goes to tunnel.log.1, replacing the one before.
-    ::close(logFd_);
-    logFd_ = -1;
+    log_.reset();
     ::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
     if (!openLog()) return;
   }
-  if (::write(logFd_, entry.data(), entry.size()) > 0) logBytes_ += off_t(entry.size());
-}
-
-void PacketTunnelProvider::removePrivateFiles() {
-  if (directory_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(directory_, ec);
-  directory_.clear();
+  if (::write(log_.get(), entry.data(), entry.size()) > 0) logBytes_ += off_t(entry.size());
 }
 
 }  // namespace openvpn

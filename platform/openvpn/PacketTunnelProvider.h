@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "foundation/FileDescriptor.h"
 #include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
+#include "foundation/WeakFactory.h"
 #include "network_extension/PacketTunnelProvider.h"
 #include "network_extension/VPNError.h"
 #include "openvpn/ManagementReader.h"
@@ -21,7 +23,9 @@ namespace openvpn {
 // configuration sits in a 0600 file in a private directory while the engine runs. The provider's
 // log, the engine's output included, goes to the app group's container (Library/Logs/tunnel.log,
 // 0600); it never holds the configuration text or a key.
-// The engine's callbacks hold the provider weakly, so it is made shared (as the system does).
+// The engine's callbacks reach the provider only while it exists; it is made shared (as the
+// system does), which keeps it for the length of each callback. Whatever it runs or holds (the
+// engine, its descriptors, watches and timers, the private directory) ends when it goes.
 class PacketTunnelProvider : public ne::PacketTunnelProvider,
                              public std::enable_shared_from_this<PacketTunnelProvider> {
  public:
@@ -29,7 +33,6 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   static std::string enginePath();
 
   PacketTunnelProvider();
-  ~PacketTunnelProvider() override;
 
   void startTunnel(const foundation::PlistValue::Dictionary& options,
                    std::function<void(foundation::OptionalError)> completion) override;
@@ -46,7 +49,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   foundation::OptionalError prepareLog();
   foundation::OptionalError spawnEngine(const Configuration& configuration);
   void acceptManagement();
-  void closeListener();
+  void stopListening();
   void handle(const ManagementMessage& message);
   void engineEnded(int status);
   // Ends the start with an error (logged), or the tunnel when it already ran.
@@ -54,24 +57,39 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   void send(const std::string& command);
   bool openLog();
   void log(const std::string& line);
-  void removePrivateFiles();
 
+  // A directory of our own, removed with everything in it when it is done with or dropped.
+  struct PrivateDirectory {
+    std::string path;
+    void remove();
+    ~PrivateDirectory() { remove(); }
+  };
+  // The engine's process: killed when the provider goes first, and reaped whenever it ends.
+  struct Engine {
+    pid_t pid = -1;
+    foundation::RunLoop::Watch exit;
+    bool isRunning() const { return pid > 0; }
+    ~Engine();
+  };
+
+  // Destroyed from the bottom up: callbacks stop first, the log closes last.
   std::function<void(foundation::OptionalError)> startCompletion_;
   std::function<void()> stopCompletion_;
   std::optional<ProviderSettings> settings_;
-  std::string directory_;  // private, for the management socket until the engine connects
   std::string logPath_;
-  int logFd_ = -1;
+  foundation::FileDescriptor log_;
   bool logTried_ = false;
   off_t logBytes_ = 0;
-  pid_t engine_ = -1;
+  PrivateDirectory directory_;  // for the management socket, until the engine connects
+  Engine engine_;
+  foundation::FileDescriptor listener_;  // where the engine connects to its management interface
   std::unique_ptr<foundation::LineChannel> output_, management_;
-  int listenFd_ = -1;  // where the engine connects to its management interface
-  foundation::RunLoop::WatchId listenWatch_ = 0;
-  std::shared_ptr<foundation::Timer> managementTimer_, connectTimer_, killTimer_;
+  foundation::RunLoop::Watch listenWatch_;
+  foundation::Timer managementTimer_, connectTimer_, killTimer_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
   bool everConnected_ = false;
   foundation::OptionalError failure_;  // why the engine is being ended, for its exit
+  foundation::WeakFactory<PacketTunnelProvider> weak_{this};
 };
 
 }  // namespace openvpn

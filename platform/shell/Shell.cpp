@@ -495,12 +495,12 @@ int Shell::runTerminal(int fd) {
       }
     });
   }
-  foundation::RunLoop::WatchId watch = 0;
+  foundation::RunLoop::Watch watch;
   // The watch only collects input; commands run here between turns, never inside a turn.
   watch = loop.watch(fd, POLLIN, [&](short) {
     if (editor) {
       editor->readInput();
-      if (ended) loop.unwatch(watch);
+      if (ended) watch.cancel();
       return;
     }
     char chunk[4096];
@@ -510,7 +510,7 @@ int Shell::runTerminal(int fd) {
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       ended = true;
       // A closed input stays readable; unwatched, it cannot keep a `wait` spinning.
-      loop.unwatch(watch);
+      watch.cancel();
     }
   });
   while (!quit_ && exitCode_ == 0) {
@@ -527,7 +527,7 @@ int Shell::runTerminal(int fd) {
     if (editor) editor->show();
     loop.runOnce(std::numeric_limits<double>::infinity());
   }
-  loop.unwatch(watch);
+  watch.cancel();
   if (terminal) {
     out_.setBeforeWrite(nullptr);
     foundation::Console::setSink(nullptr);

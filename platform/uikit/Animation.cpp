@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "foundation/RunLoop.h"
-#include "foundation/Weakly.h"
+#include "foundation/WeakFactory.h"
 
 namespace ui {
 
 namespace {
 
-struct Running {
+struct Running : std::enable_shared_from_this<Running> {
   bool done = false;
   std::function<void(bool)> completion;
-  std::weak_ptr<foundation::Timer> timer;  // weak: the timer's block holds this
+  foundation::Timer timer;  // its block holds this until it fires or is invalidated
   std::vector<std::pair<std::weak_ptr<Layer>, std::string>> records;
   std::vector<std::shared_ptr<BasicAnimation>> animations;
+  foundation::WeakFactory<Running> weak{this};
 };
 
 struct Context {
@@ -35,7 +36,7 @@ std::vector<Context>& contexts() {
 void finish(const std::shared_ptr<Running>& running, bool finished) {
   if (running->done) return;
   running->done = true;
-  if (auto timer = running->timer.lock()) timer->invalidate();
+  running->timer.invalidate();
   for (auto& animation : running->animations) animation->didStop = nullptr;
   for (std::size_t i = 0; i < running->records.size(); ++i) {
     if (auto layer = running->records[i].first.lock())
@@ -62,8 +63,8 @@ void Animation::run(double duration, double delay, AnimationOptions,
   if (animations) animations();
   contexts().pop_back();
   // The timer holds the animation alive until it ends.
-  running->timer = foundation::RunLoop::main().scheduledTimer(
-      delay + duration, false, [running](foundation::Timer&) { finish(running, true); });
+  running->timer = foundation::RunLoop::main().scheduledTimer(delay + duration, false,
+                                                              [running] { finish(running, true); });
 }
 
 void Animation::performWithoutAnimation(const std::function<void()>& changes) {
@@ -84,10 +85,9 @@ void Animation::recordChange(View& view, const char* keyPath) {
   animation->duration = context.duration;
   animation->beginTime = context.delay;
   animation->isRemovedOnCompletion = false;  // the animation removes its own records
-  animation->didStop = foundation::weakly(
-      context.running, [](const std::shared_ptr<Running>& running, bool finished) {
-        if (!finished) finish(running, false);
-      });
+  animation->didStop = context.running->weak.bind([](Running& running, bool finished) {
+    if (!finished) finish(running.shared_from_this(), false);
+  });
   const auto& layer = view.layer();
   std::string key = keyPath;
   for (int n = 2; layer->animationForKey(key); ++n)

@@ -25,7 +25,7 @@ struct AnimationView::Play {
   double framesPerSecond = 0;  // frame rate times speed, fixed for the play
   double startTime = 0;
   Completion completion;
-  std::shared_ptr<foundation::Timer> timer;
+  foundation::Timer timer;
 };
 
 AnimationView::AnimationView(Rect frame) : View(frame) {
@@ -36,9 +36,7 @@ AnimationView::AnimationView(const std::string& animationName) : AnimationView(R
   setAnimation(animationName);
 }
 
-AnimationView::~AnimationView() {
-  if (play_ && play_->timer) play_->timer->invalidate();
-}
+AnimationView::~AnimationView() = default;
 
 void AnimationView::registerAnimation(const std::string& name, std::string json) {
   registry()[name] = std::move(json);
@@ -100,9 +98,8 @@ void AnimationView::play(double fromFrame, double toFrame, LottieLoopMode loopMo
   const double span = std::abs(play->toFrame - play->fromFrame);
   // A looping play of no length would spin; it rests on its frame instead.
   if (loopMode == LottieLoopMode::loop && span > 0) return;
-  // The timer never outlives this view: the destructor and `endPlay` invalidate it.
-  play->timer = loop.scheduledTimer(span / play->framesPerSecond, false,
-                                    [this](foundation::Timer&) { endPlay(true); });
+  // The timer never outlives this view: it goes with the play.
+  play->timer = loop.scheduledTimer(span / play->framesPerSecond, false, [this] { endPlay(true); });
 }
 
 void AnimationView::stop() {
@@ -132,7 +129,6 @@ void AnimationView::endPlay(bool finished) {
   restingFrame_ = finished ? play_->toFrame : currentFrame();
   auto play = std::move(play_);
   play_.reset();
-  if (play->timer) play->timer->invalidate();
   if (!play->completion) return;
   if (finished) {
     play->completion(true);

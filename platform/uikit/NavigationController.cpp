@@ -1,7 +1,6 @@
 #include "uikit/NavigationController.h"
 
 #include "foundation/RunLoop.h"
-#include "foundation/Weakly.h"
 #include "uikit/Screen.h"
 
 namespace ui {
@@ -111,11 +110,12 @@ void NavigationController::refreshBar() {
     if (item->image) button->setImage(item->image);
     if (look.tintColor) button->setTintColor(look.tintColor);
     button->setEnabled(item->isEnabled);
-    button->addTarget(foundation::weakly(item,
-                                         [](const std::shared_ptr<BarButtonItem>& i) {
-                                           if (i->action) i->action();
-                                         }),
-                      ControlEvents::touchUpInside);
+    // The item is a record the screen may replace from its own action: held for the call.
+    button->addTarget(
+        [weak = std::weak_ptr<BarButtonItem>(item)] {
+          if (auto held = weak.lock(); held && held->action) held->action();
+        },
+        ControlEvents::touchUpInside);
     bar_->addSubview(button);
   }
 }

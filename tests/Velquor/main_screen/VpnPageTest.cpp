@@ -106,10 +106,12 @@ TEST_F(VpnPageTest, TheLatchesRunEachFullDisplayOncePerChangeAndNeverAResultAtLa
   auto country = screen->vpnView->selectedCountryNameLabel.lock();
   screen->vpnConnection->status = ne::VPNStatus::connected;  // as a launch finds a tunnel up
   screen->updateVpnStatusUI();
-  const auto clock = velquor::vpnTimer();
-  ASSERT_TRUE(clock && clock->isValid());
+  ASSERT_TRUE(velquor::vpnTimer().isValid());
+  // A second run would start the clock over, a tick from then.
+  const double firstTick = velquor::vpnTimer().fireDate();
+  device.advance(0.25);
   screen->updateVpnStatusUI();
-  EXPECT_EQ(velquor::vpnTimer(), clock) << "the connected display ran once";
+  EXPECT_EQ(velquor::vpnTimer().fireDate(), firstTick) << "the connected display ran once";
   EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 1);
   EXPECT_EQ(screen->numberConnect, 1);
   EXPECT_FALSE(presented()) << "afterLaunching is false";
@@ -117,7 +119,7 @@ TEST_F(VpnPageTest, TheLatchesRunEachFullDisplayOncePerChangeAndNeverAResultAtLa
   screen->vpnConnection->status = ne::VPNStatus::disconnected;
   country->setText("Somewhere");
   screen->updateVpnStatusUI();
-  EXPECT_FALSE(clock->isValid());
+  EXPECT_FALSE(velquor::vpnTimer().isValid());
   EXPECT_EQ(country->text(), "Best Location") << "the disconnected display";
   country->setText("Somewhere");
   screen->updateVpnStatusUI();

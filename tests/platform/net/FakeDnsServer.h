@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileDescriptor.h"
 #include "foundation/RunLoop.h"
 
 namespace net::test {
@@ -20,7 +21,7 @@ namespace net::test {
 class FakeDnsServer {
  public:
   explicit FakeDnsServer(foundation::RunLoop& loop, int family = AF_INET) : loop_(loop) {
-    fd_ = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd_.reset(::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     sockaddr_storage address{};
     socklen_t length = sizeof(sockaddr_in);
     if (family == AF_INET6) {
@@ -33,15 +34,11 @@ class FakeDnsServer {
       v4.sin_family = AF_INET;
       v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     }
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);  // same place in both
     address_ = family == AF_INET6 ? "::1" : "127.0.0.1";
-    watch_ = loop_.watch(fd_, POLLIN, [this](short) { answer(); });
-  }
-  ~FakeDnsServer() {
-    loop_.unwatch(watch_);
-    ::close(fd_);
+    watch_ = loop_.watch(fd_.get(), POLLIN, [this](short) { answer(); });
   }
 
   std::string servers() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -59,8 +56,8 @@ class FakeDnsServer {
     std::uint8_t query[512];
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n =
-        ::recvfrom(fd_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n = ::recvfrom(fd_.get(), query, sizeof query, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 12) return;
     ++queries;
     recursionDesired = query[2] & 0x01;
@@ -91,7 +88,7 @@ class FakeDnsServer {
       reply.resize(end + 5);
     }
     auto send = [this, reply, from, fromLength] {
-      ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+      ::sendto(fd_.get(), reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
                fromLength);
     };
     if (delay > 0) {
@@ -102,10 +99,10 @@ class FakeDnsServer {
   }
 
   foundation::RunLoop& loop_;
-  int fd_ = -1;
+  foundation::FileDescriptor fd_;
   std::uint16_t port_ = 0;
   std::string address_;
-  foundation::RunLoop::WatchId watch_ = 0;
+  foundation::RunLoop::Watch watch_;
 };
 
 }  // namespace net::test

@@ -197,14 +197,14 @@ TEST_F(HttpClientTest, LoopKeepsTurningWhileAReplyIsPendingAndCancelEndsIt) {
     cancelled = std::move(r);
   });
   int ticks = 0;
-  auto timer = loop_->scheduledTimer(0.1, true, [&](foundation::Timer&) { ++ticks; });
+  auto timer = loop_->scheduledTimer(0.1, true, [&] { ++ticks; });
   ASSERT_TRUE(loop_->runUntil([&] { return ticks >= 3; }, 10));
   EXPECT_FALSE(slow);  // the timer ran while the reply was still on its way
   task->cancel();
   EXPECT_FALSE(cancelled);  // its completion too comes on a later turn
   EXPECT_FALSE(fetch(client, url("/release")).error);
   ASSERT_TRUE(loop_->runUntil([&] { return slow && cancelled; }, 30));
-  timer->invalidate();
+  timer.invalidate();
   EXPECT_EQ(text(slow->body), "late");
   ASSERT_TRUE(cancelled->error);
   EXPECT_EQ(cancelled->error->code, HttpError::kCancelled);

@@ -1,7 +1,9 @@
 // The tunnel package's provider over the fake engine, in the test's process: how the engine's
 // states map to the system's, and why a tunnel ends. No tun device and no root needed.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,6 +137,35 @@ TEST_F(ProviderTest, ADamagedSavedConfigurationIsRefusedBeforeAnyEngineRuns) {
   EXPECT_EQ((*started)->code, static_cast<long>(Reason::configurationRefused));
   device.loop().runOnce(0);
   EXPECT_FALSE(std::ifstream(device.dataDirectory() + "/engine-ran").good());
+}
+
+TEST_F(ProviderTest, ADroppedProviderTakesItsEngineAndPrivateFilesWithIt) {
+  start("no-management");
+  const std::string startLog = log();
+  const auto at = startLog.find("process ");
+  ASSERT_NE(at, std::string::npos) << startLog;
+  const pid_t pid = std::stoi(startLog.substr(at + 8));
+  // The management socket's directory, from the engine's command line once it runs.
+  std::string socket;
+  ASSERT_TRUE(waitFor([&] {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');) arguments.push_back(argument);
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+      if (arguments[i] == "--management") socket = arguments[i + 1];
+    }
+    return !socket.empty();
+  }));
+  const auto directory = std::filesystem::path(socket).parent_path();
+  ASSERT_TRUE(std::filesystem::exists(directory));
+
+  provider.reset();
+  EXPECT_FALSE(std::filesystem::exists(directory));
+  // Killed, and reaped by the loop: no process of that id is left, not even a zombie.
+  EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
+  device.advance(30);  // past every bound the provider had set
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(host.finished);
 }
 
 }  // namespace
