@@ -25,14 +25,12 @@ inline std::vector<std::string> lines(std::string_view text) {
 // how the bytes are cut into reads changes no message.
 inline std::optional<std::string> configurationFault(std::string_view bytes) {
   auto first = openvpn::ConfigurationParser::parsed(lines(bytes));
-  if (first.result.has_value() == first.error.has_value())
-    return "neither or both of result and error";
-  if (first.result) {
-    const std::string text = first.result->configuration.rendered();
+  if (first) {
+    const std::string text = first->configuration.rendered();
     auto again =
         openvpn::ConfigurationParser::parsed(lines(text.substr(0, text.size() - !text.empty())));
-    if (!again.result) return "the rendered text is refused: " + again.error->localizedDescription;
-    if (!(again.result->configuration.directives == first.result->configuration.directives)) {
+    if (!again) return "the rendered text is refused: " + again.error().localizedDescription;
+    if (!(again->configuration.directives == first->configuration.directives)) {
       return "the rendered text reads as another configuration";
     }
   }

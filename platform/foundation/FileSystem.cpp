@@ -61,8 +61,8 @@ std::string uniqueSuffix() {
 }
 }  // namespace
 
-OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode,
-                              Durability durability) {
+Expected<void> writeAtomically(const std::string& path, const Data& bytes, unsigned mode,
+                               Durability durability) {
   const bool durable = durability == Durability::durable;
   const std::string tmp = path + ".tmp." + uniqueSuffix();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -80,14 +80,14 @@ OptionalError writeAtomically(const std::string& path, const Data& bytes, unsign
     ::unlink(tmp.c_str());
     return posixError("rename " + path, err);
   }
-  if (!durable) return std::nullopt;
+  if (!durable) return {};
   const std::string dir = std::filesystem::path(path).parent_path().string();
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
-  return std::nullopt;
+  return {};
 }
 
 ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
@@ -153,7 +153,7 @@ std::optional<std::string> makeTemporaryDirectory(const std::string& prefix) {
   return pattern;
 }
 
-OptionalError createDirectories(const std::string& path, unsigned mode) {
+Expected<void> createDirectories(const std::string& path, unsigned mode) {
   // Level by level: a parent made on the way is as private as the last one.
   std::filesystem::path walked;
   for (const auto& part : std::filesystem::path(path).lexically_normal()) {
@@ -169,10 +169,10 @@ OptionalError createDirectories(const std::string& path, unsigned mode) {
   if (!std::filesystem::is_directory(path, ec))
     return posixError("create " + path, ec ? ec.value() : ENOTDIR);
   if (::chmod(path.c_str(), mode) != 0) return posixError("chmod " + path, errno);
-  return std::nullopt;
+  return {};
 }
 
-OptionalError appendToFile(const std::string& path, std::string_view text, unsigned mode) {
+Expected<void> appendToFile(const std::string& path, std::string_view text, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return posixError("open " + path, errno);
   ::fchmod(fd, mode);  // not subject to the umask, and a file made earlier is brought in line
@@ -187,7 +187,7 @@ OptionalError appendToFile(const std::string& path, std::string_view text, unsig
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return std::nullopt;
+  return {};
 }
 
 std::optional<std::string> moveAside(const std::string& path) {

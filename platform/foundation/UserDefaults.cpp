@@ -161,12 +161,10 @@ bool UserDefaults::flush() {
   if (!dirty_) return true;
   if (writeRefused_) return false;
   const auto dir = std::filesystem::path(path_).parent_path().string();
-  if (auto err = fs::createDirectories(dir, 0700)) {
-    NSLog("UserDefaults: " + err->localizedDescription);
-    return false;
-  }
-  if (auto err = fs::writePropertyListAtomically(path_, PlistValue(values_), 0600)) {
-    NSLog("UserDefaults: " + err->localizedDescription);
+  auto written = fs::createDirectories(dir, 0700);
+  if (written) written = fs::writePropertyListAtomically(path_, PlistValue(values_), 0600);
+  if (!written) {
+    NSLog("UserDefaults: " + written.error().localizedDescription);
     return false;
   }
   dirty_ = false;
