@@ -20,8 +20,10 @@
 namespace foundation::fs {
 
 namespace {
+constexpr const char* kPosixDomain = "NSPOSIXErrorDomain";
+
 Error posixError(const std::string& what, int err) {
-  return Error{"NSPOSIXErrorDomain", err, what + ": " + std::strerror(err)};
+  return Error{kPosixDomain, err, what + ": " + std::strerror(err)};
 }
 
 bool writeAll(int fd, const Data& bytes) {
@@ -90,22 +92,17 @@ Expected<void> writeAtomically(const std::string& path, const Data& bytes, unsig
   return {};
 }
 
-ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
-  ReadResult result;
+Expected<Data> readFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
   auto fail = [&](int err, const char* reason = nullptr) {
-    result.status = ReadResult::Status::unreadable;
-    result.error = reason ? Error{"NSPOSIXErrorDomain", err, "read " + path + ": " + reason}
-                          : posixError("read " + path, err);
-    result.bytes.clear();
-    return result;
+    return reason ? Error{kPosixDomain, err, "read " + path + ": " + reason}
+                  : posixError("read " + path, err);
   };
   // Non-blocking, so a FIFO planted in the file's place cannot hold the open.
   int fd = ::open(path.c_str(),
                   O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
-    if (errno == ENOENT) return result;
     if (errno == ELOOP && !followLinks) return fail(errno, "a symbolic link");
-    return fail(errno);
+    return fail(errno);  // ENOENT: absent
   }
   struct stat st {};
   int err = 0;
@@ -121,7 +118,8 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLi
     ::close(fd);
     return fail(err, err == EINVAL ? "not a regular file" : nullptr);
   }
-  result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  Data bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -133,15 +131,18 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLi
     }
     if (n == 0) break;
     // The file may grow while it is read; the bound holds all the same.
-    if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
       ::close(fd);
       return fail(EFBIG);
     }
-    result.bytes.insert(result.bytes.end(), buf, buf + n);
+    bytes.insert(bytes.end(), buf, buf + n);
   }
   ::close(fd);
-  result.status = ReadResult::Status::read;
-  return result;
+  return bytes;
+}
+
+bool absent(const Expected<Data>& read) {
+  return !read && read.error().domain == kPosixDomain && read.error().code == ENOENT;
 }
 
 std::optional<std::string> makeTemporaryDirectory(const std::string& prefix) {

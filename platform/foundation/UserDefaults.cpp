@@ -50,10 +50,10 @@ UserDefaults::~UserDefaults() {
 void UserDefaults::load() {
   fs::removeOrphanedTemporaries(path_);
   auto bytes = fs::readFile(path_);
-  if (bytes.absent()) return;  // no file yet: an empty store
-  if (bytes.unreadable()) {
+  if (fs::absent(bytes)) return;  // no file yet: an empty store
+  if (!bytes) {
     writeRefused_ = true;
-    NSLog("UserDefaults: " + bytes.error->localizedDescription +
+    NSLog("UserDefaults: " + bytes.error().localizedDescription +
           "; starting empty and leaving the file as it is");
     return;
   }

@@ -133,8 +133,8 @@ foundation::Error unusable(const std::string& why) {
 foundation::Expected<std::string> readText(const std::string& path, std::size_t maximumSize,
                                            bool followLink) {
   auto file = foundation::fs::readFile(path, maximumSize, followLink);
-  if (file.absent()) return unusable(path + ": missing");
-  if (!file) return *file.error;
+  if (foundation::fs::absent(file)) return unusable(path + ": missing");
+  if (!file) return file.error();
   return std::string(file->begin(), file->end());
 }
 

@@ -152,8 +152,8 @@ foundation::Expected<void> SystemVpnPreferences::decodeFile(Configurations& into
   // Only a regular file is read: a FIFO or device in its place never blocks the system.
   auto file = foundation::fs::readFile(path, kMaximumFileSize);
   // Unreadable is not empty: reading it as none would let the next save wipe it.
-  if (file.unreadable()) return readError(file.error ? file.error->localizedDescription : "");
-  if (file.absent()) return {};  // gone since it was looked at
+  if (foundation::fs::absent(file)) return {};  // gone since it was looked at
+  if (!file) return readError(file.error().localizedDescription);
   ++counters_.fileDecodes;
   auto root = foundation::PropertyListSerialization::propertyListFromData(*file);
   bool readable = false;

@@ -22,7 +22,13 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-using Status = fs::ReadResult::Status;
+enum class Status { read, absent, unreadable };
+
+// What a read found, the bytes empty unless it read them.
+std::pair<Status, Data> readBack(const foundation::Expected<Data>& read) {
+  if (read) return {Status::read, *read};
+  return {fs::absent(read) ? Status::absent : Status::unreadable, {}};
+}
 
 TEST(FileSystemTest, ReadingTellsAnAbsentFileFromOneThatCannotBeRead) {
   vtest::TemporaryDirectory root;
@@ -65,12 +71,12 @@ TEST(FileSystemTest, ReadingTellsAnAbsentFileFromOneThatCannotBeRead) {
     stdfs::remove(dir + "/target", ec);
     c.plant(path);
     const auto result = fs::readFile(path, 4);
-    EXPECT_EQ(result.status, c.expected);
-    EXPECT_EQ(result.bytes, c.bytes);
+    const auto [status, bytes] = readBack(result);
+    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(static_cast<bool>(result), c.expected == Status::read);
-    EXPECT_EQ(result.error.has_value(), c.expected == Status::unreadable);
-    if (result.error) {
-      EXPECT_NE(result.error->localizedDescription.find(path), std::string::npos);
+    if (!result) {
+      EXPECT_NE(result.error().localizedDescription.find(path), std::string::npos);
     }
   }
 }
@@ -119,7 +125,7 @@ TEST(FileSystemTest, APropertyListReplacesTheFileOnlyWhenItReadsBackAsWritten) {
       fs::writePropertyListAtomically(path, PlistValue::Dictionary{{"name", "\xff\xfe"}});
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().localizedDescription.find(path), std::string::npos);
-  EXPECT_EQ(fs::readFile(path).bytes, before.bytes);
+  EXPECT_EQ(readBack(fs::readFile(path)), readBack(before));
   EXPECT_EQ(std::distance(stdfs::directory_iterator(root.path()), {}), 1);
 }
 
@@ -155,7 +161,7 @@ TEST(FileSystemTest, ACacheWriteReplacesTheFileWhole) {
   const std::string path = root.path() + "/image";
   for (const Data& bytes : {Data{1, 2, 3}, Data{4}}) {
     ASSERT_TRUE(fs::writeAtomically(path, bytes, 0600, fs::Durability::cache));
-    EXPECT_EQ(fs::readFile(path).bytes, bytes);
+    EXPECT_EQ(readBack(fs::readFile(path)).second, bytes);
   }
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
