@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/LineReader.h"
 #include "openvpn/ConfigurationParser.h"
-#include "openvpn/ManagementReader.h"
+#include "openvpn/ManagementMessage.h"
 
 namespace vfuzz {
 
@@ -21,7 +22,7 @@ inline std::vector<std::string> lines(std::string_view text) {
 }
 
 // The parser's promise: what it accepts renders to a text that it accepts again as the same
-// configuration, so nothing can hide in the text the engine reads. The management reader's:
+// configuration, so nothing can hide in the text the engine reads. The management lines':
 // how the bytes are cut into reads changes no message.
 inline std::optional<std::string> configurationFault(std::string_view bytes) {
   auto first = openvpn::ConfigurationParser::parsed(lines(bytes));
@@ -34,13 +35,16 @@ inline std::optional<std::string> configurationFault(std::string_view bytes) {
       return "the rendered text reads as another configuration";
     }
   }
-  openvpn::ManagementReader whole, pieces;
-  auto expected = whole.feed(bytes);
-  std::vector<openvpn::ManagementMessage> got;
+  // The provider reads the engine's socket as lines (LineChannel), each line one message.
+  foundation::LineReader whole(openvpn::kMaxManagementLineBytes),
+      pieces(openvpn::kMaxManagementLineBytes);
+  std::vector<openvpn::ManagementMessage> expected, got;
+  for (const auto& line : whole.feed(bytes)) expected.push_back(openvpn::parseManagementLine(line));
   for (std::size_t i = 0; i < bytes.size(); i += 7) {
-    for (auto& message : pieces.feed(bytes.substr(i, 7))) got.push_back(std::move(message));
+    for (const auto& line : pieces.feed(bytes.substr(i, 7)))
+      got.push_back(openvpn::parseManagementLine(line));
   }
-  if (got != expected) return "the management reader depends on how reads are cut";
+  if (got != expected) return "the management messages depend on how reads are cut";
   return std::nullopt;
 }
 

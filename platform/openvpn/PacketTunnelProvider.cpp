@@ -286,7 +286,7 @@ void PacketTunnelProvider::acceptManagement() {
   if (managementTimer_) managementTimer_->invalidate();
   // When the engine closes it, its exit follows and says the rest.
   management_ = std::make_unique<foundation::LineChannel>(
-      fd, ManagementReader::kMaxLineBytes, [this](const std::vector<std::string>& lines) {
+      fd, kMaxManagementLineBytes, [this](const std::vector<std::string>& lines) {
         for (const auto& line : lines) handle(parseManagementLine(line));
       });
   send("state on\nhold release\n");

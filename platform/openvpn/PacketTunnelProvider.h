@@ -11,7 +11,7 @@
 #include "foundation/RunLoop.h"
 #include "network_extension/PacketTunnelProvider.h"
 #include "network_extension/VPNError.h"
-#include "openvpn/ManagementReader.h"
+#include "openvpn/ManagementMessage.h"
 #include "openvpn/ProviderConfiguration.h"
 
 namespace openvpn {
