@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
       std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "VelquorNetworkExtension";
   options.device.tunnelExtensions.emplace(velquor::build::kExtensionBundleIdentifier,
                                           extension.string());
-  if (auto refusal = shell::bootDevice(options, std::make_shared<foundation::RealClock>())) {
-    std::fprintf(stderr, "velquor: %s\n", refusal->c_str());
+  if (auto booted = shell::bootDevice(options, std::make_shared<foundation::RealClock>());
+      !booted) {
+    std::fprintf(stderr, "velquor: %s\n", booted.error().localizedDescription.c_str());
     return 1;
   }
   const auto& s = device::Device::current().settings();

@@ -119,8 +119,8 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
       break;
     }
     const auto floorStart = std::chrono::steady_clock::now();
-    foundation::fs::writeAtomically(preferences, *preferencesBytes, 0600);
-    foundation::fs::writeAtomically(defaults, *defaultsBytes, 0600);
+    (void)foundation::fs::writeAtomically(preferences, *preferencesBytes, 0600);
+    (void)foundation::fs::writeAtomically(defaults, *defaultsBytes, 0600);
     const double floor = secondsSince(floorStart);
     state.SetIterationTime(apply);
     applies.push_back(apply);

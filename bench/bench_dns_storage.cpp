@@ -71,10 +71,10 @@ void BM_ReplaceInFolderOf(benchmark::State& state) {
   const std::string path = folder.path() + "/settings.plist";
   const foundation::Data bytes(4096, 0x5a);
   for (auto _ : state) {
-    if (foundation::fs::writeAtomically(path, bytes, 0600))
+    if (!foundation::fs::writeAtomically(path, bytes, 0600))
       return state.SkipWithError("the replace failed");
   }
-  if (foundation::fs::readFile(path).bytes != bytes)
+  if (const auto back = foundation::fs::readFile(path); !back || *back != bytes)
     state.SkipWithError("the file does not hold what was written");
 }
 BENCHMARK(BM_ReplaceInFolderOf)->Arg(1)->Arg(5000)->Unit(benchmark::kMicrosecond);

@@ -47,9 +47,9 @@ foundation::Data flagPng() {
 // Servers whose flags are already in the caches folder, as after an earlier opening.
 void fillServerList(int servers) {
   const auto png = flagPng();
-  foundation::fs::createDirectories(sdk::RemoteImageLoader::diskCacheDirectory(), 0700);
+  (void)foundation::fs::createDirectories(sdk::RemoteImageLoader::diskCacheDirectory(), 0700);
   for (int i = 0; i < kFlags; ++i)
-    foundation::fs::writeAtomically(sdk::RemoteImageLoader::diskPath(flagURL(i)), png, 0600);
+    (void)foundation::fs::writeAtomically(sdk::RemoteImageLoader::diskPath(flagURL(i)), png, 0600);
   auto& list = velquor::serverList();
   list.clear();
   for (int i = 0; i < servers; ++i) {

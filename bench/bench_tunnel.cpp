@@ -56,14 +56,13 @@ std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   auto parsed = openvpn::ConfigurationParser::parsed(lines);
-  if (!parsed.result) return nullptr;
-  auto built = openvpn::ConfigurationBuilder(parsed.result->configuration).build();
+  if (!parsed) return nullptr;
+  auto built = openvpn::ConfigurationBuilder(parsed->configuration).build();
   auto generated = openvpn::generatedTunnelProtocol(built, kBundle, "group.com.pelmora.velquor",
                                                     std::nullopt, std::nullopt);
-  if (!generated.protocol) return nullptr;
+  if (!generated) return nullptr;
   auto created = ne::TunnelProviderManager::create();
-  created->protocolConfiguration =
-      std::make_shared<ne::TunnelProviderProtocol>(*generated.protocol);
+  created->protocolConfiguration = std::make_shared<ne::TunnelProviderProtocol>(*generated);
   created->isEnabled = true;
   bool saved = false;
   created->saveToPreferences([&](auto) { saved = true; });
@@ -126,7 +125,8 @@ Start throughExtension(ne::TunnelProviderManager& manager) {
   auto session = manager.connection();
   Start start;
   const auto begin = Clock::now();
-  if (auto error = session->startTunnel()) return {0, 0, error->localizedDescription};
+  if (auto started = session->startTunnel(); !started)
+    return {0, 0, started.error().localizedDescription};
   loop.runUntil(
       [&] {
         return session->status() == ne::VPNStatus::connected ||

@@ -80,8 +80,7 @@ class VisitRecord : public foundation::JSONVisitor {
 // both accept (handing over the same values) or both refuse with the same error.
 inline std::optional<std::string> streamFault(std::string_view bytes) {
   using foundation::JSONDocument;
-  foundation::Error parseError;
-  const auto document = JSONDocument::parse(bytes, &parseError);
+  const auto document = JSONDocument::parse(bytes);
   VisitRecord parsed;
   if (document) document->root().visit(parsed);
   for (const bool roomy : {false, true}) {
@@ -90,12 +89,11 @@ inline std::optional<std::string> streamFault(std::string_view bytes) {
       data.reserve(data.size() + JSONDocument::kReadAhead);
     else
       data.shrink_to_fit();
-    foundation::Error error;
     VisitRecord streamed;
-    const auto reading = JSONDocument::read(data, streamed, &error);
-    if (reading.has_value() != document.has_value())
+    const auto reading = JSONDocument::read(data, streamed);
+    if (bool(reading) != bool(document))
       return "the streamed reading and the parse disagree on accepting";
-    if (!reading && error.localizedDescription != parseError.localizedDescription)
+    if (!reading && reading.error().localizedDescription != document.error().localizedDescription)
       return "the streamed reading refuses with another error";
     if (reading && streamed.text != parsed.text)
       return "the streamed reading hands over other values";
@@ -105,9 +103,9 @@ inline std::optional<std::string> streamFault(std::string_view bytes) {
 
 inline std::optional<std::string> decodeFault(std::string_view bytes) {
   if (auto fault = streamFault(bytes)) return fault;
-  foundation::Error error;
-  auto value = foundation::JSONSerialization::jsonObject(bytes, &error);
+  auto value = foundation::JSONSerialization::jsonObject(bytes);
   if (!value) {
+    const foundation::Error& error = value.error();
     if (error.domain != foundation::JSONSerialization::kErrorDomain ||
         error.localizedDescription.empty())
       return "a failure without its error";

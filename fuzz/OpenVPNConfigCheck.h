@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/LineReader.h"
 #include "openvpn/ConfigurationParser.h"
-#include "openvpn/ManagementReader.h"
+#include "openvpn/ManagementMessage.h"
 
 namespace vfuzz {
 
@@ -21,28 +22,29 @@ inline std::vector<std::string> lines(std::string_view text) {
 }
 
 // The parser's promise: what it accepts renders to a text that it accepts again as the same
-// configuration, so nothing can hide in the text the engine reads. The management reader's:
+// configuration, so nothing can hide in the text the engine reads. The management lines':
 // how the bytes are cut into reads changes no message.
 inline std::optional<std::string> configurationFault(std::string_view bytes) {
   auto first = openvpn::ConfigurationParser::parsed(lines(bytes));
-  if (first.result.has_value() == first.error.has_value())
-    return "neither or both of result and error";
-  if (first.result) {
-    const std::string text = first.result->configuration.rendered();
+  if (first) {
+    const std::string text = first->configuration.rendered();
     auto again =
         openvpn::ConfigurationParser::parsed(lines(text.substr(0, text.size() - !text.empty())));
-    if (!again.result) return "the rendered text is refused: " + again.error->localizedDescription;
-    if (!(again.result->configuration.directives == first.result->configuration.directives)) {
+    if (!again) return "the rendered text is refused: " + again.error().localizedDescription;
+    if (!(again->configuration.directives == first->configuration.directives)) {
       return "the rendered text reads as another configuration";
     }
   }
-  openvpn::ManagementReader whole, pieces;
-  auto expected = whole.feed(bytes);
-  std::vector<openvpn::ManagementMessage> got;
+  // The provider reads the engine's socket as lines (LineChannel), each line one message.
+  foundation::LineReader whole(openvpn::kMaxManagementLineBytes),
+      pieces(openvpn::kMaxManagementLineBytes);
+  std::vector<openvpn::ManagementMessage> expected, got;
+  for (const auto& line : whole.feed(bytes)) expected.push_back(openvpn::parseManagementLine(line));
   for (std::size_t i = 0; i < bytes.size(); i += 7) {
-    for (auto& message : pieces.feed(bytes.substr(i, 7))) got.push_back(std::move(message));
+    for (const auto& line : pieces.feed(bytes.substr(i, 7)))
+      got.push_back(openvpn::parseManagementLine(line));
   }
-  if (got != expected) return "the management reader depends on how reads are cut";
+  if (got != expected) return "the management messages depend on how reads are cut";
   return std::nullopt;
 }
 

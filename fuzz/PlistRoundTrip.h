@@ -44,9 +44,8 @@ inline std::optional<std::string> roundTripFault(const foundation::Data& bytes) 
   if (!value) return std::nullopt;
   auto encoded = PropertyListSerialization::dataFromPropertyList(*value);
   if (!encoded) return "a decoded value does not encode";
-  std::string error;
-  auto back = PropertyListSerialization::propertyListFromData(*encoded, &error);
-  if (!back) return "what the encoder wrote does not decode: " + error;
+  auto back = PropertyListSerialization::propertyListFromData(*encoded);
+  if (!back) return "what the encoder wrote does not decode: " + back.error().localizedDescription;
   if (!sameValue(*value, *back)) return "the value changed across encode and decode";
   return std::nullopt;
 }

@@ -20,7 +20,9 @@ namespace {
 std::optional<PlistValue> readStored(const char* key) {
   auto data = UserDefaults::standard().dataForKey(key);
   if (!data) return std::nullopt;
-  return PropertyListSerialization::propertyListFromData(*data);
+  auto value = PropertyListSerialization::propertyListFromData(*data);
+  if (!value) return std::nullopt;
+  return std::move(value).value();
 }
 
 void writeStored(const char* key, const std::optional<PlistValue>& value) {

@@ -119,13 +119,12 @@ void VPNServerListViewModel::handleServerListResponse(const net::HttpResponse& r
     foundation::print(response.error->localizedDescription);
     return;
   }
-  foundation::Error error;
   // Read once, in place, without a tree: the reply can be tens of megabytes, and only a few texts
   // of each entry are kept.
   ServerListReader reader;
-  const auto reading = foundation::JSONDocument::read(response.body, reader, &error);
+  const auto reading = foundation::JSONDocument::read(response.body, reader);
   if (!reading) {
-    foundation::print(error.localizedDescription);
+    foundation::print(reading.error().localizedDescription);
     return;
   }
   foundation::print("Request Success : \n " + reader.description.text());

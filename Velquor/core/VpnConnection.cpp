@@ -291,8 +291,8 @@ void VpnConnection::startVpnTunnel() {
   AnalyticsManager::shared().logEvent(
       "vpn_connect",
       foundation::PlistValue::Dictionary{{"location", locationText(selectedServer_)}});
-  if (auto error = session->startTunnel())
-    foundation::print("error starting tunnel: " + error->localizedDescription);
+  if (auto started = session->startTunnel(); !started)
+    foundation::print("error starting tunnel: " + started.error().localizedDescription);
 }
 
 void VpnConnection::adRequestTimerAction() {
@@ -395,22 +395,22 @@ void VpnConnection::reconnect() {
 std::shared_ptr<ne::TunnelProviderProtocol> VpnConnection::buildTunnelProtocol() {
   foundation::print("File");
   // A refused configuration still saves: an empty protocol, whose start then fails.
-  auto refused = [](const foundation::OptionalError& error) {
-    foundation::print(error ? error->localizedDescription : "no tunnel protocol was generated");
+  auto refused = [](const foundation::Error& error) {
+    foundation::print(error.localizedDescription);
     foundation::print("File2");
     return std::make_shared<ne::TunnelProviderProtocol>();
   };
   // Only here does the configuration leave its sensitive wrapper: for the engine.
   auto parsed = openvpn::ConfigurationParser::parsed(configurationLines(configuration_.reveal()),
                                                      openvpn::ParseOptions{});
-  if (parsed.error || !parsed.result) return refused(parsed.error);
-  const openvpn::ConfigurationBuilder builder(parsed.result->configuration);
+  if (!parsed) return refused(parsed.error());
+  const openvpn::ConfigurationBuilder builder(parsed->configuration);
 
   const auto& server = selectedServer_;
   auto& keychain = foundation::Keychain::standard();
   if (server && server->config) {
-    if (auto error = keychain.set("lastConfig", server->config->reveal()))
-      foundation::NSLog("lastConfig not kept: " + error->localizedDescription);
+    if (auto kept = keychain.set("lastConfig", server->config->reveal()); !kept)
+      foundation::NSLog("lastConfig not kept: " + kept.error().localizedDescription);
   } else {
     keychain.remove("lastConfig");
   }
@@ -430,8 +430,8 @@ std::shared_ptr<ne::TunnelProviderProtocol> VpnConnection::buildTunnelProtocol()
 
   auto generated = openvpn::generatedTunnelProtocol(builder.build(), kProviderBundleIdentifier,
                                                     kAppGroup, std::nullopt, std::nullopt);
-  if (generated.error || !generated.protocol) return refused(generated.error);
-  return std::make_shared<ne::TunnelProviderProtocol>(std::move(*generated.protocol));
+  if (!generated) return refused(generated.error());
+  return std::make_shared<ne::TunnelProviderProtocol>(std::move(generated).value());
 }
 
 void VpnConnection::statusDidChange(const void* session) {

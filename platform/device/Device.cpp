@@ -28,6 +28,10 @@ std::string errorText(int error) {
   return std::strerror(error);
 }
 
+foundation::Error refused(const std::string& why) {
+  return foundation::Error{Device::kErrorDomain, 0, why};
+}
+
 // A directory that only this user may use: a real directory (not a link to one) that the user
 // owns.
 std::optional<std::string> refusalOf(const struct stat& st, const std::string& path) {
@@ -42,40 +46,43 @@ std::optional<std::string> refusalOf(const struct stat& st, const std::string& p
 
 // Opens the directory `name` in `parent` (AT_FDCWD: a path) without following a link, and
 // checks what was opened, so a link swapped in after a check is refused too. Returns the
-// descriptor, or -1 with the refusal set.
-int openPrivate(int parent, const std::string& name, const std::string& path,
-                std::string& refusal) {
+// descriptor.
+foundation::Expected<int> openPrivate(int parent, const std::string& name,
+                                      const std::string& path) {
   const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (fd < 0) {
     const int error = errno;
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (auto why = refusalOf(st, path)) {
-        refusal = *why;
-        return -1;
-      }
+      if (auto why = refusalOf(st, path)) return refused(*why);
     }
-    refusal = "cannot open " + path + ": " + errorText(error);
-    return -1;
+    return refused("cannot open " + path + ": " + errorText(error));
   }
   if (::fstat(fd, &st) != 0 || refusalOf(st, path)) {
-    refusal = refusalOf(st, path).value_or("cannot read " + path);
     ::close(fd);
-    return -1;
+    return refused(refusalOf(st, path).value_or("cannot read " + path));
   }
   return fd;
 }
 
 // `name` inside the open directory `parent`, made 0700 when missing.
-int privateSubdirectory(int parent, const std::string& name, const std::string& path,
-                        std::string& refusal) {
+foundation::Expected<int> privateSubdirectory(int parent, const std::string& name,
+                                              const std::string& path) {
   if (::mkdirat(parent, name.c_str(), 0700) == 0) {
     ::fchmodat(parent, name.c_str(), 0700, 0);  // the umask may have taken bits away
   } else if (errno != EEXIST) {
-    refusal = "cannot make " + path + ": " + errorText(errno);
-    return -1;
+    return refused("cannot make " + path + ": " + errorText(errno));
   }
-  return openPrivate(parent, name, path, refusal);
+  return openPrivate(parent, name, path);
+}
+
+// Makes a private subdirectory of `parent` and closes it again.
+foundation::Expected<void> makePrivateSubdirectory(int parent, const std::string& name,
+                                                   const std::string& path) {
+  auto fd = privateSubdirectory(parent, name, path);
+  if (!fd) return fd.error();
+  ::close(*fd);
+  return {};
 }
 
 }  // namespace
@@ -94,12 +101,12 @@ std::string Device::defaultDataDirectory() {
   return (base / "velquor" / "device").string();
 }
 
-std::optional<std::string> Device::prepareDataDirectory(const std::string& path) {
+foundation::Expected<void> Device::prepareDataDirectory(const std::string& path) {
   namespace fs = std::filesystem;
-  if (path.empty()) return "the data directory is empty; give a directory";
+  if (path.empty()) return refused("the data directory is empty; give a directory");
   std::error_code ec;
   const fs::path full = fs::absolute(path, ec).lexically_normal();
-  if (ec) return "cannot resolve the data directory " + path + ": " + ec.message();
+  if (ec) return refused("cannot resolve the data directory " + path + ": " + ec.message());
   // Missing directories on the way are made private to this user.
   fs::path walked;
   for (const auto& part : full) {
@@ -107,26 +114,20 @@ std::optional<std::string> Device::prepareDataDirectory(const std::string& path)
     if (::mkdir(walked.c_str(), 0700) == 0)
       ::chmod(walked.c_str(), 0700);
     else if (errno != EEXIST)
-      return "cannot make " + walked.string() + ": " + errorText(errno);
+      return refused("cannot make " + walked.string() + ": " + errorText(errno));
   }
-  std::string refusal;
-  const int root =
-      openPrivate(AT_FDCWD, full.string(), "the data directory " + full.string(), refusal);
-  if (root < 0) return refusal;
-  const int app = privateSubdirectory(root, "app", (full / "app").string(), refusal);
-  if (app >= 0) {
-    const int library =
-        privateSubdirectory(app, "Library", (full / "app" / "Library").string(), refusal);
-    if (library >= 0) ::close(library);
-    ::close(app);
+  const auto root = openPrivate(AT_FDCWD, full.string(), "the data directory " + full.string());
+  if (!root) return root.error();
+  foundation::Expected<void> made;
+  if (const auto app = privateSubdirectory(*root, "app", (full / "app").string())) {
+    made = makePrivateSubdirectory(*app, "Library", (full / "app" / "Library").string());
+    ::close(*app);
+  } else {
+    made = app.error();
   }
-  if (refusal.empty()) {
-    const int system = privateSubdirectory(root, "system", (full / "system").string(), refusal);
-    if (system >= 0) ::close(system);
-  }
-  ::close(root);
-  if (!refusal.empty()) return refusal;
-  return std::nullopt;
+  if (made) made = makePrivateSubdirectory(*root, "system", (full / "system").string());
+  ::close(*root);
+  return made;
 }
 
 Device& Device::current() {
@@ -136,13 +137,14 @@ Device& Device::current() {
 
 Device& Device::boot(DeviceSettings settings, std::shared_ptr<foundation::Clock> clock) {
   if (settings.dataDirectory.empty()) settings.dataDirectory = defaultDataDirectory();
-  if (auto refusal = prepareDataDirectory(settings.dataDirectory)) {
+  if (auto prepared = prepareDataDirectory(settings.dataDirectory); !prepared) {
     // Never into a directory that is not safely ours: a fresh private one instead.
     if (auto made = foundation::fs::makeTemporaryDirectory("velquor-device-"))
       settings.dataDirectory = *made;
-    foundation::NSLog("The device refused its data directory (" + *refusal + "); it uses " +
+    foundation::NSLog("The device refused its data directory (" +
+                      prepared.error().localizedDescription + "); it uses " +
                       settings.dataDirectory + " instead");
-    prepareDataDirectory(settings.dataDirectory);
+    (void)prepareDataDirectory(settings.dataDirectory);
   }
   if (slot()) slot()->terminateApp();
   static std::uint64_t boots = 0;

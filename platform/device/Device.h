@@ -9,6 +9,7 @@
 #include <typeindex>
 
 #include "foundation/Clock.h"
+#include "foundation/Error.h"
 
 namespace device {
 
@@ -73,8 +74,9 @@ class Device {
   static std::string defaultDataDirectory();
   // Makes the data directory ready for `boot`: missing directories are made 0700 whatever the
   // umask, and a directory reached through a symbolic link, owned by another user or not a
-  // directory is refused. Returns the refusal, said for a person; nullopt when ready.
-  static std::optional<std::string> prepareDataDirectory(const std::string& path);
+  // directory is refused, with an error in kErrorDomain that says why for a person.
+  static constexpr const char* kErrorDomain = "DeviceDataDirectoryErrorDomain";
+  static foundation::Expected<void> prepareDataDirectory(const std::string& path);
 
   // One instance per boot of the device, made on first use: what the phone keeps for as long
   // as it runs, across launches of the app (the SDK stand-ins' answers, a remembered prompt).

@@ -20,8 +20,10 @@
 namespace foundation::fs {
 
 namespace {
+constexpr const char* kPosixDomain = "NSPOSIXErrorDomain";
+
 Error posixError(const std::string& what, int err) {
-  return Error{"NSPOSIXErrorDomain", err, what + ": " + std::strerror(err)};
+  return Error{kPosixDomain, err, what + ": " + std::strerror(err)};
 }
 
 bool writeAll(int fd, const Data& bytes) {
@@ -61,8 +63,8 @@ std::string uniqueSuffix() {
 }
 }  // namespace
 
-OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode,
-                              Durability durability) {
+Expected<void> writeAtomically(const std::string& path, const Data& bytes, unsigned mode,
+                               Durability durability) {
   const bool durable = durability == Durability::durable;
   const std::string tmp = path + ".tmp." + uniqueSuffix();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -80,32 +82,27 @@ OptionalError writeAtomically(const std::string& path, const Data& bytes, unsign
     ::unlink(tmp.c_str());
     return posixError("rename " + path, err);
   }
-  if (!durable) return std::nullopt;
+  if (!durable) return {};
   const std::string dir = std::filesystem::path(path).parent_path().string();
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
-  return std::nullopt;
+  return {};
 }
 
-ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
-  ReadResult result;
+Expected<Data> readFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
   auto fail = [&](int err, const char* reason = nullptr) {
-    result.status = ReadResult::Status::unreadable;
-    result.error = reason ? Error{"NSPOSIXErrorDomain", err, "read " + path + ": " + reason}
-                          : posixError("read " + path, err);
-    result.bytes.clear();
-    return result;
+    return reason ? Error{kPosixDomain, err, "read " + path + ": " + reason}
+                  : posixError("read " + path, err);
   };
   // Non-blocking, so a FIFO planted in the file's place cannot hold the open.
   int fd = ::open(path.c_str(),
                   O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
-    if (errno == ENOENT) return result;
     if (errno == ELOOP && !followLinks) return fail(errno, "a symbolic link");
-    return fail(errno);
+    return fail(errno);  // ENOENT: absent
   }
   struct stat st {};
   int err = 0;
@@ -121,7 +118,8 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLi
     ::close(fd);
     return fail(err, err == EINVAL ? "not a regular file" : nullptr);
   }
-  result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  Data bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -133,15 +131,18 @@ ReadResult readFile(const std::string& path, std::size_t maxBytes, bool followLi
     }
     if (n == 0) break;
     // The file may grow while it is read; the bound holds all the same.
-    if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
       ::close(fd);
       return fail(EFBIG);
     }
-    result.bytes.insert(result.bytes.end(), buf, buf + n);
+    bytes.insert(bytes.end(), buf, buf + n);
   }
   ::close(fd);
-  result.status = ReadResult::Status::read;
-  return result;
+  return bytes;
+}
+
+bool absent(const Expected<Data>& read) {
+  return !read && read.error().domain == kPosixDomain && read.error().code == ENOENT;
 }
 
 std::optional<std::string> makeTemporaryDirectory(const std::string& prefix) {
@@ -153,7 +154,7 @@ std::optional<std::string> makeTemporaryDirectory(const std::string& prefix) {
   return pattern;
 }
 
-OptionalError createDirectories(const std::string& path, unsigned mode) {
+Expected<void> createDirectories(const std::string& path, unsigned mode) {
   // Level by level: a parent made on the way is as private as the last one.
   std::filesystem::path walked;
   for (const auto& part : std::filesystem::path(path).lexically_normal()) {
@@ -169,10 +170,10 @@ OptionalError createDirectories(const std::string& path, unsigned mode) {
   if (!std::filesystem::is_directory(path, ec))
     return posixError("create " + path, ec ? ec.value() : ENOTDIR);
   if (::chmod(path.c_str(), mode) != 0) return posixError("chmod " + path, errno);
-  return std::nullopt;
+  return {};
 }
 
-OptionalError appendToFile(const std::string& path, std::string_view text, unsigned mode) {
+Expected<void> appendToFile(const std::string& path, std::string_view text, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return posixError("open " + path, errno);
   ::fchmod(fd, mode);  // not subject to the umask, and a file made earlier is brought in line
@@ -187,7 +188,7 @@ OptionalError appendToFile(const std::string& path, std::string_view text, unsig
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return std::nullopt;
+  return {};
 }
 
 std::optional<std::string> moveAside(const std::string& path) {

@@ -10,22 +10,6 @@
 
 namespace foundation::fs {
 
-// What reading a file found. "Cannot read" is never "no file": a caller that took an unreadable
-// file for an absent one would write its empty state over the original.
-struct ReadResult {
-  enum class Status { read, absent, unreadable };
-  Status status = Status::absent;
-  Data bytes;           // when read
-  OptionalError error;  // when unreadable
-
-  bool absent() const { return status == Status::absent; }
-  bool unreadable() const { return status == Status::unreadable; }
-  // Reads like an optional of the bytes.
-  explicit operator bool() const { return status == Status::read; }
-  const Data& operator*() const { return bytes; }
-  const Data* operator->() const { return &bytes; }
-};
-
 // Files larger than this are refused rather than read into memory.
 inline constexpr std::size_t kMaxReadBytes = 64u << 20;
 
@@ -37,18 +21,22 @@ enum class Durability { durable, cache };
 // fsyncs the file before the rename and the directory after it. The file gets `mode`. It does
 // not look for temporaries that killed writers left: listing the folder on every write costs
 // more as the folder grows, so each store sweeps once when it opens (removeOrphanedTemporaries).
-OptionalError writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0600,
-                              Durability durability = Durability::durable);
+Expected<void> writeAtomically(const std::string& path, const Data& bytes, unsigned mode = 0600,
+                               Durability durability = Durability::durable);
 // Appends `text` to the file, making it with `mode` when missing; an existing file gets `mode` too.
-OptionalError appendToFile(const std::string& path, std::string_view text, unsigned mode = 0600);
+Expected<void> appendToFile(const std::string& path, std::string_view text, unsigned mode = 0600);
 // Opens regular files only (a FIFO or device in its place never blocks the caller). Follows a
-// symbolic link unless `followLinks` is false, when a link is `unreadable` (ELOOP). A missing
-// file is `absent`, anything else that fails is `unreadable`.
-ReadResult readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes,
-                    bool followLinks = true);
+// symbolic link unless `followLinks` is false, when a link cannot be read (ELOOP). A missing
+// file fails as `absent`; anything else that fails is a file that cannot be read.
+Expected<Data> readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes,
+                        bool followLinks = true);
+// Whether a read failed only because there is no file. "Cannot read" is never "no file": a
+// caller that took an unreadable file for an absent one would write its empty state over the
+// original.
+bool absent(const Expected<Data>& read);
 // Creates the directory and its missing parents, each of them with `mode` whatever the umask; the
 // last one gets `mode` even when it was there.
-OptionalError createDirectories(const std::string& path, unsigned mode = 0700);
+Expected<void> createDirectories(const std::string& path, unsigned mode = 0700);
 // A fresh directory of its own (mode 0700) in the system's temporary directory, named `prefix`
 // and six random characters. nullopt, with errno set, when none can be made.
 std::optional<std::string> makeTemporaryDirectory(const std::string& prefix);

@@ -199,17 +199,16 @@ JSONDocument::JSONDocument(JSONDocument&&) noexcept = default;
 JSONDocument& JSONDocument::operator=(JSONDocument&&) noexcept = default;
 JSONDocument::~JSONDocument() = default;
 
-std::optional<JSONDocument> JSONDocument::parse(std::string_view bytes, Error* error) {
-  return read(bytes, false, error);
+Expected<JSONDocument> JSONDocument::parse(std::string_view bytes) {
+  return read(bytes, false);
 }
 
-std::optional<JSONDocument> JSONDocument::parse(const Data& data, Error* error) {
+Expected<JSONDocument> JSONDocument::parse(const Data& data) {
   return read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-              data.capacity() - data.size() >= kReadAhead, error);
+              data.capacity() - data.size() >= kReadAhead);
 }
 
-std::optional<JSONDocument> JSONDocument::read(std::string_view bytes, bool roomPastEnd,
-                                               Error* error) {
+Expected<JSONDocument> JSONDocument::read(std::string_view bytes, bool roomPastEnd) {
   static_assert(kReadAhead == simdjson::SIMDJSON_PADDING);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);  // a UTF-8 byte-order mark
   auto parsed = std::make_unique<Parsed>();
@@ -226,13 +225,10 @@ std::optional<JSONDocument> JSONDocument::read(std::string_view bytes, bool room
       code = parsed->parser.parse(padded).get(parsed->root);
     }
   }
-  if (code) {
-    if (error)
-      *error = Error{kErrorDomain, kErrorCode,
-                     "The data couldn't be read because it isn't in the correct format: " +
-                         reason(code) + "."};
-    return std::nullopt;
-  }
+  if (code)
+    return Error{
+        kErrorDomain, kErrorCode,
+        "The data couldn't be read because it isn't in the correct format: " + reason(code) + "."};
   return JSONDocument(std::move(parsed));
 }
 
@@ -351,8 +347,7 @@ JSONDocument::Reading::Reading(Reading&&) noexcept = default;
 JSONDocument::Reading& JSONDocument::Reading::operator=(Reading&&) noexcept = default;
 JSONDocument::Reading::~Reading() = default;
 
-std::optional<JSONDocument::Reading> JSONDocument::read(const Data& data, JSONVisitor& visitor,
-                                                        Error* error) {
+Expected<JSONDocument::Reading> JSONDocument::read(const Data& data, JSONVisitor& visitor) {
   std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   std::size_t room = data.capacity();
   if (bytes.starts_with("\xEF\xBB\xBF")) {  // a UTF-8 byte-order mark
@@ -380,12 +375,12 @@ std::optional<JSONDocument::Reading> JSONDocument::read(const Data& data, JSONVi
     code = simdjson::TAPE_ERROR;
   if (!code) return Reading(std::move(state));
 
-  auto parsed = parse(data, error);
-  if (!parsed) return std::nullopt;
+  auto parsed = parse(data);
+  if (!parsed) return parsed.error();
   state = std::make_unique<Reading::State>();
   visitor.restart();
   parsed->root().visit(visitor);
-  state->document = std::move(parsed);
+  state->document = std::move(parsed).value();
   return Reading(std::move(state));
 }
 

@@ -77,8 +77,8 @@ class JSONDocument {
   // past its end (capacity) is read where it is; anything else is first copied.
   static constexpr std::size_t kReadAhead = 64;
 
-  static std::optional<JSONDocument> parse(std::string_view bytes, Error* error = nullptr);
-  static std::optional<JSONDocument> parse(const Data& data, Error* error = nullptr);
+  static Expected<JSONDocument> parse(std::string_view bytes);
+  static Expected<JSONDocument> parse(const Data& data);
 
   JSONDocument(JSONDocument&&) noexcept;
   JSONDocument& operator=(JSONDocument&&) noexcept;
@@ -91,13 +91,12 @@ class JSONDocument {
   // The way through a large reply that is read once. Accepts and refuses exactly what `parse`
   // does, with the same error; `visitor` may have seen part of a refused document. The strings
   // handed over stay valid while the returned reading (and `data`) lives.
-  static std::optional<Reading> read(const Data& data, JSONVisitor& visitor,
-                                     Error* error = nullptr);
+  static Expected<Reading> read(const Data& data, JSONVisitor& visitor);
 
  private:
   struct Parsed;
   explicit JSONDocument(std::unique_ptr<Parsed> parsed);
-  static std::optional<JSONDocument> read(std::string_view bytes, bool roomPastEnd, Error* error);
+  static Expected<JSONDocument> read(std::string_view bytes, bool roomPastEnd);
   std::unique_ptr<Parsed> parsed_;
 };
 

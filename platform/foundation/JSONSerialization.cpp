@@ -2,9 +2,9 @@
 
 namespace foundation {
 
-std::optional<JSONValue> JSONSerialization::jsonObject(std::string_view bytes, Error* error) {
-  auto document = JSONDocument::parse(bytes, error);
-  if (!document) return std::nullopt;
+Expected<JSONValue> JSONSerialization::jsonObject(std::string_view bytes) {
+  auto document = JSONDocument::parse(bytes);
+  if (!document) return document.error();
   return document->root().value();
 }
 

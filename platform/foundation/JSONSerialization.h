@@ -18,10 +18,9 @@ class JSONSerialization {
   static constexpr const char* kErrorDomain = JSONDocument::kErrorDomain;
   static constexpr long kErrorCode = JSONDocument::kErrorCode;
 
-  static std::optional<JSONValue> jsonObject(std::string_view bytes, Error* error = nullptr);
-  static std::optional<JSONValue> jsonObject(const Data& data, Error* error = nullptr) {
-    return jsonObject(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                      error);
+  static Expected<JSONValue> jsonObject(std::string_view bytes);
+  static Expected<JSONValue> jsonObject(const Data& data) {
+    return jsonObject(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   }
 };
 

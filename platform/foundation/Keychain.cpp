@@ -34,8 +34,8 @@ Keychain::Keychain(std::string directory) : directory_(std::move(directory)) {
   fs::removeOrphanedTemporaries(directory_);
 }
 
-OptionalError Keychain::set(const std::string& account, const std::string& secret) {
-  if (auto err = fs::createDirectories(directory_, 0700)) return err;
+Expected<void> Keychain::set(const std::string& account, const std::string& secret) {
+  if (auto made = fs::createDirectories(directory_, 0700); !made) return made;
   return fs::writeAtomically(itemPath(account), Data(secret.begin(), secret.end()), 0600);
 }
 

@@ -15,7 +15,7 @@ class Keychain {
   // Opening the keychain clears what writes that never finished left in its directory.
   explicit Keychain(std::string directory);
 
-  OptionalError set(const std::string& account, const std::string& secret);
+  Expected<void> set(const std::string& account, const std::string& secret);
   std::optional<std::string> read(const std::string& account) const;
   bool remove(const std::string& account);
 

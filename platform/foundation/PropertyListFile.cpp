@@ -37,8 +37,8 @@ Error notWritten(const std::string& path, const std::string& why) {
 }
 }  // namespace
 
-OptionalError writePropertyListAtomically(const std::string& path, const PlistValue& value,
-                                          unsigned mode) {
+Expected<void> writePropertyListAtomically(const std::string& path, const PlistValue& value,
+                                           unsigned mode) {
   auto bytes = PropertyListSerialization::dataFromPropertyList(value);
   if (!bytes) return notWritten(path, "the value cannot be encoded as a property list");
   auto decoded = PropertyListSerialization::propertyListFromData(*bytes);

@@ -534,12 +534,11 @@ std::optional<Data> PropertyListSerialization::dataFromPropertyList(const PlistV
   return Writer().write(value);
 }
 
-std::optional<PlistValue> PropertyListSerialization::propertyListFromData(const Data& data,
-                                                                          std::string* error) {
+Expected<PlistValue> PropertyListSerialization::propertyListFromData(const Data& data) {
   Reader reader(data);
   auto value = reader.read();
-  if (!value && error) *error = reader.error();
-  return value;
+  if (!value) return Error{kErrorDomain, kErrorCode, reader.error()};
+  return std::move(*value);
 }
 
 }  // namespace foundation

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "Error.h"
 #include "PlistValue.h"
 
 namespace foundation {
@@ -19,11 +20,12 @@ namespace foundation {
 class PropertyListSerialization {
  public:
   static constexpr int kMaxDepth = 512;
+  // Data that does not decode fails in this domain and code, saying why.
+  static constexpr const char* kErrorDomain = "NSCocoaErrorDomain";
+  static constexpr long kErrorCode = 3840;
 
   static std::optional<Data> dataFromPropertyList(const PlistValue& value);
-  // `error`, when given, receives why the data does not decode.
-  static std::optional<PlistValue> propertyListFromData(const Data& data,
-                                                        std::string* error = nullptr);
+  static Expected<PlistValue> propertyListFromData(const Data& data);
 };
 
 }  // namespace foundation

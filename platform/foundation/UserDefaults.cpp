@@ -50,10 +50,10 @@ UserDefaults::~UserDefaults() {
 void UserDefaults::load() {
   fs::removeOrphanedTemporaries(path_);
   auto bytes = fs::readFile(path_);
-  if (bytes.absent()) return;  // no file yet: an empty store
-  if (bytes.unreadable()) {
+  if (fs::absent(bytes)) return;  // no file yet: an empty store
+  if (!bytes) {
     writeRefused_ = true;
-    NSLog("UserDefaults: " + bytes.error->localizedDescription +
+    NSLog("UserDefaults: " + bytes.error().localizedDescription +
           "; starting empty and leaving the file as it is");
     return;
   }
@@ -161,12 +161,10 @@ bool UserDefaults::flush() {
   if (!dirty_) return true;
   if (writeRefused_) return false;
   const auto dir = std::filesystem::path(path_).parent_path().string();
-  if (auto err = fs::createDirectories(dir, 0700)) {
-    NSLog("UserDefaults: " + err->localizedDescription);
-    return false;
-  }
-  if (auto err = fs::writePropertyListAtomically(path_, PlistValue(values_), 0600)) {
-    NSLog("UserDefaults: " + err->localizedDescription);
+  auto written = fs::createDirectories(dir, 0700);
+  if (written) written = fs::writePropertyListAtomically(path_, PlistValue(values_), 0600);
+  if (!written) {
+    NSLog("UserDefaults: " + written.error().localizedDescription);
     return false;
   }
   dirty_ = false;

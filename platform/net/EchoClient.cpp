@@ -92,11 +92,11 @@ void EchoClient::fail(const foundation::Error& error) {
 void EchoClient::resolved(std::vector<HostAddress> addresses, foundation::OptionalError error) {
   if (error) return fail(*error);
   address_ = addresses.front();
-  if (auto failure = openSocket()) return fail(*failure);
+  if (auto opened = openSocket(); !opened) return fail(opened.error());
   if (auto d = delegate()) d->echoClientDidStart(*this, *address_);
 }
 
-std::optional<foundation::Error> EchoClient::openSocket() {
+foundation::Expected<void> EchoClient::openSocket() {
   const int family = address_->family;
   const int protocol = family == AF_INET ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
   const int flags = SOCK_NONBLOCK | SOCK_CLOEXEC;
@@ -134,7 +134,7 @@ std::optional<foundation::Error> EchoClient::openSocket() {
   }
   fd_.reset(fd);
   watch_ = loop_.watch(fd, POLLIN, [this](short) { readable(); });
-  return std::nullopt;
+  return {};
 }
 
 void EchoClient::sendPing(std::optional<std::vector<std::uint8_t>> payload) {

@@ -97,7 +97,7 @@ class EchoClient {
   };
 
   void resolved(std::vector<HostAddress> addresses, foundation::OptionalError error);
-  std::optional<foundation::Error> openSocket();
+  foundation::Expected<void> openSocket();
   void readable();
   void handlePacket(const std::uint8_t* data, std::size_t length, const HostAddress& from);
   void timedOut();

@@ -36,9 +36,9 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     auto& loop = RunLoop::main();
     const std::string systemArea = device::Device::current().systemArea();
     socketPath_ = channel::controlSocketPath(systemArea, message_.request.configurationIdentifier);
-    if (auto error =
-            foundation::fs::createDirectories(channel::controlDirectory(systemArea), 0700)) {
-      return fail("cannot make the control directory: " + error->localizedDescription);
+    if (auto made = foundation::fs::createDirectories(channel::controlDirectory(systemArea), 0700);
+        !made) {
+      return fail("cannot make the control directory: " + made.error().localizedDescription);
     }
     // Another extension of this configuration still answering keeps its tunnel.
     if (const int other = foundation::connectUnixSocket(socketPath_); other >= 0) {

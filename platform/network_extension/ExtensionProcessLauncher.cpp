@@ -36,7 +36,8 @@ ExtensionProcessLauncher::ExtensionProcessLauncher(std::string executable)
 
 ExtensionProcessLauncher::~ExtensionProcessLauncher() = default;
 
-OptionalError ExtensionProcessLauncher::startProvider(const ProviderStartRequest& request) {
+foundation::Expected<void> ExtensionProcessLauncher::startProvider(
+    const ProviderStartRequest& request) {
   const std::string& identifier = request.configurationIdentifier;
   if (!channel::isSafeIdentifier(identifier)) {
     return makeVPNError(VPNErrorCode::configurationInvalid,
@@ -98,7 +99,7 @@ OptionalError ExtensionProcessLauncher::startProvider(const ProviderStartRequest
                         "configuration");
   }
   follow(identifier, pair[0]);
-  return std::nullopt;
+  return {};
 }
 
 void ExtensionProcessLauncher::stopProvider(const std::string& identifier) {

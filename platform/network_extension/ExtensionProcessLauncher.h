@@ -24,7 +24,7 @@ class ExtensionProcessLauncher : public ProviderLauncher,
   explicit ExtensionProcessLauncher(std::string executable);
   ~ExtensionProcessLauncher() override;
 
-  foundation::OptionalError startProvider(const ProviderStartRequest& request) override;
+  foundation::Expected<void> startProvider(const ProviderStartRequest& request) override;
   void stopProvider(const std::string& configurationIdentifier) override;
 
   // Follows the extension that an earlier launch of the app started for this configuration,

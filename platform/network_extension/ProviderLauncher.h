@@ -23,7 +23,7 @@ class ProviderLauncher {
   virtual ~ProviderLauncher() = default;
   // Called after the system has set the status to `connecting`; an error refuses the start
   // and the status goes back to `disconnected`.
-  virtual foundation::OptionalError startProvider(const ProviderStartRequest& request) = 0;
+  virtual foundation::Expected<void> startProvider(const ProviderStartRequest& request) = 0;
   // Called after the system has set the status to `disconnecting`; the launcher reports
   // `disconnected` once the provider has ended.
   virtual void stopProvider(const std::string& configurationIdentifier) = 0;

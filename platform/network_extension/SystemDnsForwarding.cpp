@@ -125,35 +125,36 @@ void log(const std::string& line) {
   foundation::NSLog(kLogPrefix + line);
 }
 
-std::optional<std::string> readText(const std::string& path, std::size_t maximumSize,
-                                    bool followLink, std::string& failure) {
+// What the forwarding could not use, said for the log.
+foundation::Error unusable(const std::string& why) {
+  return foundation::Error{"NSPOSIXErrorDomain", 0, why};
+}
+
+foundation::Expected<std::string> readText(const std::string& path, std::size_t maximumSize,
+                                           bool followLink) {
   auto file = foundation::fs::readFile(path, maximumSize, followLink);
-  if (!file) {
-    failure = file.absent() ? path + ": missing" : file.error->localizedDescription;
-    return std::nullopt;
-  }
+  if (foundation::fs::absent(file)) return unusable(path + ": missing");
+  if (!file) return file.error();
   return std::string(file->begin(), file->end());
 }
 
-std::optional<std::string> defaultResolver(const std::filesystem::path& world,
-                                           std::string& failure) {
+foundation::Expected<std::string> defaultResolver(const std::filesystem::path& world) {
   const std::string path = (world / "world.json").string();
-  auto text = readText(path, kMaximumWorldFile, true, failure);
-  if (!text) return std::nullopt;
+  auto text = readText(path, kMaximumWorldFile, true);
+  if (!text) return text;
   const auto json = foundation::JSONSerialization::jsonObject(*text);
   const auto* resolver = json ? json->find("default_resolver") : nullptr;
   if (resolver && resolver->string()) {
-    if (auto address = canonicalAddress(*resolver->string())) return address;
+    if (auto address = canonicalAddress(*resolver->string())) return *address;
   }
-  failure = path + ": no default_resolver address";
-  return std::nullopt;
+  return unusable(path + ": no default_resolver address");
 }
 
 // The stub's process, from the pid file it wrote: a positive number of a running process.
-std::optional<pid_t> stubProcess(const std::filesystem::path& world, std::string& failure) {
+foundation::Expected<pid_t> stubProcess(const std::filesystem::path& world) {
   const std::string path = (world / "dnsmasq.pid").string();
-  auto text = readText(path, kMaximumPidFile, false, failure);
-  if (!text) return std::nullopt;
+  auto text = readText(path, kMaximumPidFile, false);
+  if (!text) return text.error();
   std::string digits = *text;
   while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.pop_back();
   long long pid = 0;
@@ -163,13 +164,10 @@ std::optional<pid_t> stubProcess(const std::filesystem::path& world, std::string
     if (number) pid = pid * 10 + (c - '0');
   }
   // Pid 1 is the network's own init, never the stub.
-  if (!number || pid <= 1) {
-    failure = path + ": not a process number";
-    return std::nullopt;
-  }
+  if (!number || pid <= 1) return unusable(path + ": not a process number");
   if (::kill(static_cast<pid_t>(pid), 0) != 0) {
-    failure = path + ": no process " + std::to_string(pid) + " (" + std::strerror(errno) + ")";
-    return std::nullopt;
+    return unusable(path + ": no process " + std::to_string(pid) + " (" + std::strerror(errno) +
+                    ")");
   }
   return static_cast<pid_t>(pid);
 }
@@ -236,20 +234,20 @@ void SystemDnsForwarding::apply(const SystemVpnPreferences::Configurations& conf
     }
     return;
   }
-  std::string failure;
-  const auto fallback = defaultResolver(world, failure);
-  if (!fallback) return log(failure);
+  const auto fallback = defaultResolver(world);
+  if (!fallback) return log(fallback.error().localizedDescription);
   const std::string text = serversFile(forwarding, *fallback);
   const std::string path = (world / "dnsmasq.servers").string();
   // The stub drops what it learnt on every reload; an unchanged file is left alone.
   auto current = foundation::fs::readFile(path, kMaximumServersFile, false);
   if (current && std::string(current->begin(), current->end()) == text) return;
-  const auto pid = stubProcess(world, failure);
-  if (!pid) return log(failure);
+  const auto pid = stubProcess(world);
+  if (!pid) return log(pid.error().localizedDescription);
   foundation::fs::removeOrphanedTemporaries(path);
-  if (auto error =
-          foundation::fs::writeAtomically(path, foundation::Data(text.begin(), text.end()), 0644)) {
-    return log(error->localizedDescription);
+  if (auto written =
+          foundation::fs::writeAtomically(path, foundation::Data(text.begin(), text.end()), 0644);
+      !written) {
+    return log(written.error().localizedDescription);
   }
   if (::kill(*pid, SIGHUP) != 0)
     return log("signal the stub: " + std::string(std::strerror(errno)));

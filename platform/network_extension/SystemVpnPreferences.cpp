@@ -22,7 +22,6 @@
 
 namespace ne {
 
-using foundation::OptionalError;
 using foundation::PlistValue;
 
 namespace {
@@ -57,8 +56,7 @@ SystemVpnPreferences& SystemVpnPreferences::shared() {
   static SystemVpnPreferences instance;
   if (instance.rebindIfNeeded()) {
     // A device starts with its resolver following what the file holds.
-    auto read = instance.read();
-    if (read.configurations) SystemDnsForwarding::apply(*read.configurations);
+    if (auto read = instance.read()) SystemDnsForwarding::apply(**read);
   }
   return instance;
 }
@@ -124,39 +122,38 @@ std::vector<std::string> SystemVpnPreferences::disabledIdentifiers(
 
 // --- The file -----------------------------------------------------------------------------
 
-std::optional<SystemVpnPreferences::FileIdentity> SystemVpnPreferences::currentIdentity(
-    OptionalError& error) const {
+foundation::Expected<SystemVpnPreferences::FileIdentity> SystemVpnPreferences::currentIdentity()
+    const {
   struct stat status {};
   if (::stat(preferencesPath().c_str(), &status) != 0) {
     if (errno == ENOENT) return FileIdentity{};
-    error = readError(std::strerror(errno));
-    return std::nullopt;
+    return readError(std::strerror(errno));
   }
   return FileIdentity{true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
-SystemVpnPreferences::ReadResult SystemVpnPreferences::read() {
-  OptionalError error;
-  const auto identity = currentIdentity(error);
-  if (!identity) return {nullptr, error};
-  if (cachedIdentity_ && *cachedIdentity_ == *identity) return {&cached_, std::nullopt};
+foundation::Expected<const SystemVpnPreferences::Configurations*> SystemVpnPreferences::read() {
+  const auto identity = currentIdentity();
+  if (!identity) return identity.error();
+  if (cachedIdentity_ && *cachedIdentity_ == *identity) return &cached_;
   Configurations fresh;
   if (identity->exists) {
-    if (auto failure = decodeFile(fresh)) return {nullptr, failure};
+    if (auto decoded = decodeFile(fresh); !decoded) return decoded.error();
   }
   cached_ = std::move(fresh);
   // A damaged file has just been moved aside: what is on disk now is what the cache stands for.
-  cachedIdentity_ = currentIdentity(error);
-  return {&cached_, std::nullopt};
+  const auto now = currentIdentity();
+  cachedIdentity_ = now ? std::optional(*now) : std::nullopt;
+  return &cached_;
 }
 
-OptionalError SystemVpnPreferences::decodeFile(Configurations& into) {
+foundation::Expected<void> SystemVpnPreferences::decodeFile(Configurations& into) {
   const std::string path = preferencesPath();
   // Only a regular file is read: a FIFO or device in its place never blocks the system.
   auto file = foundation::fs::readFile(path, kMaximumFileSize);
   // Unreadable is not empty: reading it as none would let the next save wipe it.
-  if (file.unreadable()) return readError(file.error ? file.error->localizedDescription : "");
-  if (file.absent()) return std::nullopt;  // gone since it was looked at
+  if (foundation::fs::absent(file)) return {};  // gone since it was looked at
+  if (!file) return readError(file.error().localizedDescription);
   ++counters_.fileDecodes;
   auto root = foundation::PropertyListSerialization::propertyListFromData(*file);
   bool readable = false;
@@ -177,18 +174,18 @@ OptionalError SystemVpnPreferences::decodeFile(Configurations& into) {
       if (readable) into.push_back({*text, *entry});
     }
   }
-  if (readable) return std::nullopt;
+  if (readable) return {};
   into.clear();
   // A damaged or foreign file holds nothing we can use; keep it aside for inspection.
   auto aside = foundation::fs::moveAside(path);
   foundation::NSLog("VPN preferences: " + path + " does not decode; moved to " +
                     aside.value_or("(could not move)") + ", reading as no configurations");
-  return std::nullopt;
+  return {};
 }
 
 // Writes the cached configurations. On failure the cache no longer stands for the file, so the
 // next read decodes it again.
-OptionalError SystemVpnPreferences::write() {
+foundation::Expected<void> SystemVpnPreferences::write() {
   auto fail = [this](std::string description) {
     cachedIdentity_.reset();
     return makeVPNError(VPNErrorCode::configurationReadWriteFailed, std::move(description));
@@ -200,35 +197,34 @@ OptionalError SystemVpnPreferences::write() {
       PlistValue::Dictionary{{"version", PlistValue(static_cast<long long>(kFileVersion))},
                              {"configurations", std::move(list)}});
   const std::string path = preferencesPath();
-  if (auto error = foundation::fs::createDirectories(
-          std::filesystem::path(path).parent_path().string(), 0700)) {
-    return fail(error->localizedDescription);
+  if (auto made = foundation::fs::createDirectories(
+          std::filesystem::path(path).parent_path().string(), 0700);
+      !made) {
+    return fail(made.error().localizedDescription);
   }
   // The file is the only copy: bytes that do not read back as the same value never replace it.
-  if (auto error = foundation::fs::writePropertyListAtomically(path, root, 0600)) {
-    return fail("the VPN preferences could not be encoded: " + error->localizedDescription);
+  if (auto written = foundation::fs::writePropertyListAtomically(path, root, 0600); !written) {
+    return fail("the VPN preferences could not be encoded: " +
+                written.error().localizedDescription);
   }
   ++counters_.fileWrites;
-  OptionalError ignored;
-  cachedIdentity_ = currentIdentity(ignored);
-  return std::nullopt;
+  const auto now = currentIdentity();
+  cachedIdentity_ = now ? std::optional(*now) : std::nullopt;
+  return {};
 }
 
 // --- Changes ------------------------------------------------------------------------------
 
-SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
+foundation::Expected<SystemVpnPreferences::Saved> SystemVpnPreferences::save(
     const std::optional<std::string>& identifier, Dictionary state) {
-  auto read = this->read();
-  if (read.error) return {{}, false, {}, read.error};
+  if (auto read = this->read(); !read) return read.error();
   auto existing = identifier ? position(*identifier) : cached_.end();
-  SaveResult result;
+  Saved result;
   result.created = existing == cached_.end();
   if (result.created) {
     // Only a configuration the system does not hold yet needs the user's consent.
-    if (!permitted()) {
-      result.error = makeVPNError(VPNErrorCode::configurationReadWriteFailed, "permission denied");
-      return result;
-    }
+    if (!permitted())
+      return makeVPNError(VPNErrorCode::configurationReadWriteFailed, "permission denied");
     result.identifier = identifier.value_or(makeIdentifier());
     state["identifier"] = result.identifier;
     cached_.push_back({result.identifier, std::move(state)});
@@ -246,22 +242,21 @@ SystemVpnPreferences::SaveResult SystemVpnPreferences::save(
       result.disabled.push_back(other.identifier);
     }
   }
-  if (auto error = write()) return {{}, false, {}, error};
+  if (auto written = write(); !written) return written.error();
   SystemDnsForwarding::apply(cached_);
   return result;
 }
 
-OptionalError SystemVpnPreferences::remove(const std::string& identifier) {
-  auto read = this->read();
-  if (read.error) return read.error;
+foundation::Expected<void> SystemVpnPreferences::remove(const std::string& identifier) {
+  if (auto read = this->read(); !read) return read.error();
   auto it = position(identifier);
   if (it == cached_.end()) {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is no longer saved");
   }
   cached_.erase(it);
-  if (auto error = write()) return error;
+  if (auto written = write(); !written) return written;
   SystemDnsForwarding::apply(cached_);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace ne

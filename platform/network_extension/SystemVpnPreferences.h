@@ -31,16 +31,11 @@ class SystemVpnPreferences {
   // The user's answer when an app saves a configuration the system does not hold yet.
   using PermissionPolicy = std::function<bool()>;
 
-  struct ReadResult {
-    const Configurations* configurations = nullptr;  // valid until the next call; null on error
-    foundation::OptionalError error;                 // the file exists but cannot be read
-  };
-  struct SaveResult {
+  struct Saved {
     std::string identifier;
     bool created = false;
     // The phone keeps one VPN configuration enabled: saving one enabled disables these others.
     std::vector<std::string> disabled;
-    foundation::OptionalError error;
   };
   // What reached the disk, for tests: decodes of the file and replacements of it.
   struct Counters {
@@ -55,12 +50,14 @@ class SystemVpnPreferences {
   void setPermissionPolicy(PermissionPolicy policy);
   const Counters& counters() const { return counters_; }
 
-  ReadResult read();
+  // The saved configurations, valid until the next call; fails when the file exists but cannot
+  // be read.
+  foundation::Expected<const Configurations*> read();
   // Replaces the state saved under `identifier`. A configuration the file does not hold (no
   // identifier, or one removed meanwhile) is created, once the permission policy allows it.
   // A state saved enabled disables every other configuration in the same write.
-  SaveResult save(const std::optional<std::string>& identifier, Dictionary state);
-  foundation::OptionalError remove(const std::string& identifier);
+  foundation::Expected<Saved> save(const std::optional<std::string>& identifier, Dictionary state);
+  foundation::Expected<void> remove(const std::string& identifier);
 
   static const Configuration* find(const Configurations& configurations,
                                    const std::string& identifier);
@@ -81,9 +78,9 @@ class SystemVpnPreferences {
   SystemVpnPreferences() = default;
   // True when it did: a new boot or another system area.
   bool rebindIfNeeded();
-  std::optional<FileIdentity> currentIdentity(foundation::OptionalError& error) const;
-  foundation::OptionalError decodeFile(Configurations& into);
-  foundation::OptionalError write();
+  foundation::Expected<FileIdentity> currentIdentity() const;
+  foundation::Expected<void> decodeFile(Configurations& into);
+  foundation::Expected<void> write();
   Configurations::iterator position(const std::string& identifier);
   bool permitted() const;
 

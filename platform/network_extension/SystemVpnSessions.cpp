@@ -179,7 +179,7 @@ void SystemVpnSessions::announceSession(std::shared_ptr<TunnelProviderSession> s
   });
 }
 
-OptionalError SystemVpnSessions::start(const ProviderStartRequest& request) {
+foundation::Expected<void> SystemVpnSessions::start(const ProviderStartRequest& request) {
   const std::string& identifier = request.configurationIdentifier;
   auto it = known_.find(identifier);
   if (it == known_.end()) {
@@ -190,7 +190,7 @@ OptionalError SystemVpnSessions::start(const ProviderStartRequest& request) {
     return makeVPNError(VPNErrorCode::connectionFailed,
                         "the system is still asking the running tunnel for its state");
   }
-  if (isRunning(runtime.status)) return std::nullopt;  // already on its way
+  if (isRunning(runtime.status)) return {};  // already on its way
   if (runtime.status == VPNStatus::disconnecting) {
     return makeVPNError(VPNErrorCode::connectionFailed, "the tunnel is still stopping");
   }
@@ -203,13 +203,13 @@ OptionalError SystemVpnSessions::start(const ProviderStartRequest& request) {
   auto running = launcher->second;
   runtime.launcher = running;
   setStatus(identifier, VPNStatus::connecting);
-  if (auto error = running->startProvider(request)) {
+  if (auto started = running->startProvider(request); !started) {
     reportStatus(identifier, VPNStatus::disconnected,
                  makeVPNConnectionError(VPNConnectionErrorCode::providerFailed,
-                                        error->localizedDescription));
-    return error;
+                                        started.error().localizedDescription));
+    return started;
   }
-  return std::nullopt;
+  return {};
 }
 
 void SystemVpnSessions::stop(const std::string& identifier) {

@@ -59,7 +59,7 @@ class SystemVpnSessions {
   void announce(const std::string& identifier);
 
   // The caller has checked the saved configuration (provider, enabled) and hands its protocol.
-  foundation::OptionalError start(const ProviderStartRequest& request);
+  foundation::Expected<void> start(const ProviderStartRequest& request);
   void stop(const std::string& identifier);
 
  private:

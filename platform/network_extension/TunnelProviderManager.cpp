@@ -13,12 +13,11 @@ using foundation::OptionalError;
 namespace {
 
 // The saved configurations, with the running side told which ones still exist.
-SystemVpnPreferences::ReadResult readSaved() {
+foundation::Expected<const SystemVpnPreferences::Configurations*> readSaved() {
   auto read = SystemVpnPreferences::shared().read();
-  if (!read.error) {
-    SystemVpnSessions::shared().sync(
-        SystemVpnPreferences::identifiers(*read.configurations),
-        SystemVpnPreferences::disabledIdentifiers(*read.configurations));
+  if (read) {
+    SystemVpnSessions::shared().sync(SystemVpnPreferences::identifiers(**read),
+                                     SystemVpnPreferences::disabledIdentifiers(**read));
   }
   return read;
 }
@@ -36,17 +35,19 @@ void TunnelProviderManager::loadAllFromPreferences(
   foundation::RunLoop::main().async([completion = std::move(completion)]() mutable {
     auto read = readSaved();
     Managers managers;
-    if (!read.error) {
-      for (const auto& saved : *read.configurations) {
+    if (read) {
+      for (const auto& saved : **read) {
         auto manager = create();
         ConfigurationCoding::decode(saved.state, *manager);
         manager->identifier_ = saved.identifier;
         managers.push_back(std::move(manager));
       }
     }
-    SystemVpnSessions::shared().whenSettled(
-        [completion = std::move(completion), managers = std::move(managers),
-         error = std::move(read.error)] { completion(error ? Managers{} : managers, error); });
+    SystemVpnSessions::shared().whenSettled([completion = std::move(completion),
+                                             managers = std::move(managers),
+                                             error = read ? OptionalError() : read.error()] {
+      completion(error ? Managers{} : managers, error);
+    });
   });
 }
 
@@ -59,7 +60,7 @@ void TunnelProviderManager::saveToPreferences(std::function<void(OptionalError)>
                                      snapshot = ConfigurationCoding::encode(*this),
                                      completion = std::move(completion)]() mutable {
     auto result = self->performSave(std::move(snapshot));
-    if (completion) completion(std::move(result));
+    if (completion) completion(result.failure());
   });
 }
 
@@ -69,7 +70,7 @@ void TunnelProviderManager::loadFromPreferences(std::function<void(OptionalError
         auto result = self->performLoad();
         SystemVpnSessions::shared().whenSettled(
             [completion = std::move(completion), result = std::move(result)] {
-              if (completion) completion(result);
+              if (completion) completion(result.failure());
             });
       });
 }
@@ -78,7 +79,7 @@ void TunnelProviderManager::removeFromPreferences(std::function<void(OptionalErr
   foundation::RunLoop::main().async(
       [self = shared_from_this(), completion = std::move(completion)] {
         auto result = self->performRemove();
-        if (completion) completion(std::move(result));
+        if (completion) completion(result.failure());
       });
 }
 
@@ -93,49 +94,50 @@ std::shared_ptr<TunnelProviderSession> TunnelProviderManager::connection() {
 // The identity is the manager's at the time the request runs, so a second save queued before
 // the first one completed updates the configuration the first one created. The file is durable
 // before the completion runs.
-OptionalError TunnelProviderManager::performSave(foundation::PlistValue::Dictionary snapshot) {
-  if (auto read = readSaved(); read.error) return read.error;
+foundation::Expected<void> TunnelProviderManager::performSave(
+    foundation::PlistValue::Dictionary snapshot) {
+  if (auto read = readSaved(); !read) return read.error();
   auto saved = SystemVpnPreferences::shared().save(identifier_, std::move(snapshot));
-  if (saved.error) return saved.error;
+  if (!saved) return saved.error();
   auto& sessions = SystemVpnSessions::shared();
-  if (saved.created) {
-    identifier_ = saved.identifier;
-    sessions.add(saved.identifier, std::move(unsavedConnection_));
+  if (saved->created) {
+    identifier_ = saved->identifier;
+    sessions.add(saved->identifier, std::move(unsavedConnection_));
     unsavedConnection_.reset();
   } else {
-    sessions.announce(saved.identifier);  // a save re-announces an unchanged status
+    sessions.announce(saved->identifier);  // a save re-announces an unchanged status
   }
   // A configuration that is no longer enabled cannot keep its tunnel.
-  for (const auto& identifier : saved.disabled) sessions.stop(identifier);
-  return std::nullopt;
+  for (const auto& identifier : saved->disabled) sessions.stop(identifier);
+  return {};
 }
 
-OptionalError TunnelProviderManager::performLoad() {
-  if (!identifier_) return std::nullopt;
+foundation::Expected<void> TunnelProviderManager::performLoad() {
+  if (!identifier_) return {};
   auto read = readSaved();
-  if (read.error) return read.error;
-  const auto* saved = SystemVpnPreferences::find(*read.configurations, *identifier_);
+  if (!read) return read.error();
+  const auto* saved = SystemVpnPreferences::find(**read, *identifier_);
   if (!saved) return noLongerSaved();
   ConfigurationCoding::decode(saved->state, *this);
-  return std::nullopt;
+  return {};
 }
 
-OptionalError TunnelProviderManager::performRemove() {
+foundation::Expected<void> TunnelProviderManager::performRemove() {
   if (!identifier_) {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
   }
   auto read = readSaved();
-  if (read.error) return read.error;
+  if (!read) return read.error();
   const std::string identifier = *identifier_;
-  if (!SystemVpnPreferences::find(*read.configurations, identifier)) {
+  if (!SystemVpnPreferences::find(**read, identifier)) {
     identifier_.reset();
     return noLongerSaved();
   }
-  if (auto error = SystemVpnPreferences::shared().remove(identifier)) return error;
+  if (auto removed = SystemVpnPreferences::shared().remove(identifier); !removed) return removed;
   SystemVpnSessions::shared().forget(identifier);
   identifier_.reset();
   unsavedConnection_.reset();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace ne

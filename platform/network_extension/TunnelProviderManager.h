@@ -50,9 +50,9 @@ class TunnelProviderManager : public std::enable_shared_from_this<TunnelProvider
 
  private:
   // The system's side of each request, run on a later turn of the main run loop.
-  foundation::OptionalError performSave(foundation::PlistValue::Dictionary snapshot);
-  foundation::OptionalError performLoad();
-  foundation::OptionalError performRemove();
+  foundation::Expected<void> performSave(foundation::PlistValue::Dictionary snapshot);
+  foundation::Expected<void> performLoad();
+  foundation::Expected<void> performRemove();
 
   std::optional<std::string> identifier_;
   // The connection handed out before the first save; the system adopts it at that save.

@@ -15,7 +15,7 @@ VPNStatus TunnelProviderSession::status() const {
 }
 
 // The provider gets the saved configuration, so the start reads it from the system's file.
-foundation::OptionalError TunnelProviderSession::startTunnel(
+foundation::Expected<void> TunnelProviderSession::startTunnel(
     const foundation::PlistValue::Dictionary& options) {
   auto notSaved = [] {
     return makeVPNError(VPNErrorCode::configurationInvalid, "the configuration is not saved");
@@ -23,11 +23,11 @@ foundation::OptionalError TunnelProviderSession::startTunnel(
   if (!identifier_) return notSaved();
   const std::string identifier = *identifier_;
   auto read = SystemVpnPreferences::shared().read();
-  if (read.error) return read.error;
+  if (!read) return read.error();
   auto& sessions = SystemVpnSessions::shared();
-  sessions.sync(SystemVpnPreferences::identifiers(*read.configurations),
-                SystemVpnPreferences::disabledIdentifiers(*read.configurations));
-  const auto* stored = SystemVpnPreferences::find(*read.configurations, identifier);
+  sessions.sync(SystemVpnPreferences::identifiers(**read),
+                SystemVpnPreferences::disabledIdentifiers(**read));
+  const auto* stored = SystemVpnPreferences::find(**read, identifier);
   if (!stored) return notSaved();
   auto saved = TunnelProviderManager::create();
   ConfigurationCoding::decode(stored->state, *saved);

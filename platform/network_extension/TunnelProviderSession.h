@@ -17,7 +17,7 @@ class TunnelProviderSession {
   VPNStatus status() const;
   // Fails at once for an unsaved or removed configuration, one without a provider, one that is
   // disabled, or one whose provider the system cannot run.
-  foundation::OptionalError startTunnel(const foundation::PlistValue::Dictionary& options = {});
+  foundation::Expected<void> startTunnel(const foundation::PlistValue::Dictionary& options = {});
   void stopVPNTunnel();
   // Why the tunnel last went down (a VPN connection error; nullopt when it never ran, or for an
   // unsaved or removed configuration), on a later turn of the main run loop.

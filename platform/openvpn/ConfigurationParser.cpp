@@ -10,6 +10,7 @@
 namespace openvpn {
 
 using foundation::Error;
+using foundation::Expected;
 
 namespace {
 
@@ -168,7 +169,7 @@ bool isBlank(char c) {
 // Splits a line as the engine does: blanks separate, "..." groups with backslash escapes,
 // '...' groups literally, a backslash outside quotes escapes one character, and a token that
 // starts with # or ; begins a comment.
-std::optional<std::vector<std::string>> tokens(std::string_view text, std::string& problem) {
+Expected<std::vector<std::string>> tokens(std::string_view text, std::size_t line) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (true) {
@@ -188,15 +189,9 @@ std::optional<std::vector<std::string>> tokens(std::string_view text, std::strin
           if (c == '"' && d == '\\' && i < text.size()) d = text[i++];
           token += d;
         }
-        if (!closed) {
-          problem = "Unterminated quote";
-          return std::nullopt;
-        }
+        if (!closed) return malformed("Unterminated quote", line);
       } else if (c == '\\') {
-        if (i == text.size()) {
-          problem = "Dangling backslash";
-          return std::nullopt;
-        }
+        if (i == text.size()) return malformed("Dangling backslash", line);
         token += text[i++];
       } else {
         token += c;
@@ -286,7 +281,8 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-ParseOutcome ConfigurationParser::parsedText(std::string_view text, const ParseOptions& options) {
+Expected<ParseResult> ConfigurationParser::parsedText(std::string_view text,
+                                                      const ParseOptions& options) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -296,8 +292,8 @@ ParseOutcome ConfigurationParser::parsedText(std::string_view text, const ParseO
   return parsed(lines, options);
 }
 
-ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
-                                         const ParseOptions& options) {
+Expected<ParseResult> ConfigurationParser::parsed(const std::vector<std::string>& lines,
+                                                  const ParseOptions& options) {
   Configuration configuration;
   std::vector<std::string> stripped;
   std::optional<Directive> block;  // the open inline block
@@ -306,7 +302,7 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::size_t number = index + 1;
     const std::string_view raw = withoutCR(lines[index]);
-    if (hasControlCharacter(raw)) return {std::nullopt, malformed("Control character", number)};
+    if (hasControlCharacter(raw)) return malformed("Control character", number);
     const std::string_view line = trimmed(raw);
 
     if (block) {
@@ -315,9 +311,8 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
         for (auto piece : blockLines) (content += piece) += '\n';
         if (!content.empty()) content.pop_back();
         if (block->name == "peer-fingerprint" && !areFingerprints(content)) {
-          return {std::nullopt,
-                  unsupported(block->name, block->line,
-                              "one SHA-256 fingerprint a line: 32 hex bytes separated by colons")};
+          return unsupported(block->name, block->line,
+                             "one SHA-256 fingerprint a line: 32 hex bytes separated by colons");
         }
         block->inlineContent = std::move(content);
         blockLines.clear();
@@ -328,8 +323,7 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
       }
       // Keys and certificates hold no tags; one here could end the block early for the engine.
       if (raw.find('<') != std::string_view::npos) {
-        return {std::nullopt,
-                malformed(fmt::format("Unexpected tag inside <{}> block", block->name), number)};
+        return malformed(fmt::format("Unexpected tag inside <{}> block", block->name), number);
       }
       blockLines.push_back(raw);
       continue;
@@ -338,57 +332,52 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
 
     if (line.front() == '<') {
       if (line.size() < 3 || line.back() != '>' || line[1] == '/') {
-        return {std::nullopt, malformed("Unexpected tag", number)};
+        return malformed("Unexpected tag", number);
       }
       const std::string name(line.substr(1, line.size() - 2));
       auto rule = rules().find(name);
       if (!isDirectiveName(name) || rule == rules().end() || !rule->second.inlineBlock) {
-        return {std::nullopt, unsupported(name, number)};
+        return unsupported(name, number);
       }
       block = Directive{name, {}, std::nullopt, number};
       stripped.push_back("<" + name + ">");
       continue;
     }
 
-    std::string problem;
-    auto words = tokens(line, problem);
-    if (!words) return {std::nullopt, malformed(problem, number)};
+    auto words = tokens(line, number);
+    if (!words) return words.error();
     if (words->empty()) continue;
     Directive directive{words->front(), {words->begin() + 1, words->end()}, std::nullopt, number};
     auto rule = rules().find(directive.name);
     if (!isDirectiveName(directive.name) || rule == rules().end()) {
-      return {std::nullopt, unsupported(directive.name, number)};
+      return unsupported(directive.name, number);
     }
     const int count = static_cast<int>(directive.arguments.size());
     if (namesFile(directive.name, rule->second, directive.arguments.size())) {
-      return {std::nullopt, unsupported(directive.name, number,
-                                        fmt::format("a file; only an inline <{}> block is allowed",
-                                                    directive.name))};
+      return unsupported(
+          directive.name, number,
+          fmt::format("a file; only an inline <{}> block is allowed", directive.name));
     }
     if (count < rule->second.minArguments ||
         (rule->second.maxArguments != kAny && count > rule->second.maxArguments)) {
-      return {
-          std::nullopt,
-          malformed(fmt::format("Wrong number of arguments for \"{}\"", directive.name), number)};
+      return malformed(fmt::format("Wrong number of arguments for \"{}\"", directive.name), number);
     }
     if (auto why = refusedValue(directive.name, directive.arguments)) {
-      return {std::nullopt, unsupported(directive.name, number, *why)};
+      return unsupported(directive.name, number, *why);
     }
     Configuration single;
     single.directives.push_back(directive);
     std::string text = single.rendered();
     text.pop_back();  // its newline
     if (text.size() > kMaxRenderedLine) {
-      return {std::nullopt, malformed(fmt::format("Line longer than {} characters for the engine",
-                                                  kMaxRenderedLine),
-                                      number)};
+      return malformed(
+          fmt::format("Line longer than {} characters for the engine", kMaxRenderedLine), number);
     }
     stripped.push_back(std::move(text));
     configuration.directives.push_back(std::move(directive));
   }
   if (block) {
-    return {std::nullopt,
-            malformed(fmt::format("Unterminated <{}> block", block->name), block->line)};
+    return malformed(fmt::format("Unterminated <{}> block", block->name), block->line);
   }
 
   if (options.isClient && !configuration.has("client")) {
@@ -400,7 +389,7 @@ ParseOutcome ConfigurationParser::parsed(const std::vector<std::string>& lines,
   configuration.sourceURL = options.originalURL;
   ParseResult result{std::move(configuration), std::nullopt};
   if (options.returnsStripped) result.strippedLines = std::move(stripped);
-  return {std::move(result), std::nullopt};
+  return result;
 }
 
 }  // namespace openvpn

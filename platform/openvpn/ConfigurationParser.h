@@ -30,20 +30,17 @@ struct ParseResult {
   std::optional<std::vector<std::string>> strippedLines;
 };
 
-struct ParseOutcome {
-  std::optional<ParseResult> result;
-  foundation::OptionalError error;  // names the directive and its line
-};
-
-// Reads a downloaded client configuration. Nothing in it may make the device run, load, read
-// or write anything: only an allow-list of client directives passes, and keys and certificates
-// only as inline blocks. Lines may end in CR (CRLF text).
+// Reads a downloaded client configuration; a refusal's error names the directive and its line.
+// Nothing in it may make the device run, load, read or write anything: only an allow-list of client
+// directives passes, and keys and certificates only as inline blocks. Lines may end in CR (CRLF
+// text).
 class ConfigurationParser {
  public:
-  static ParseOutcome parsed(const std::vector<std::string>& lines,
-                             const ParseOptions& options = {});
+  static foundation::Expected<ParseResult> parsed(const std::vector<std::string>& lines,
+                                                  const ParseOptions& options = {});
   // The same for the whole text, cut at its line feeds (errors count lines as the text has them).
-  static ParseOutcome parsedText(std::string_view text, const ParseOptions& options = {});
+  static foundation::Expected<ParseResult> parsedText(std::string_view text,
+                                                      const ParseOptions& options = {});
 };
 
 }  // namespace openvpn

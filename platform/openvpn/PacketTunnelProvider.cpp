@@ -76,12 +76,12 @@ bool writeWhole(int fd, const std::string& text) {
   return true;
 }
 
-OptionalError makePrivateDirectory(const std::string& path) {
+foundation::Expected<void> makePrivateDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     return tunnelError("cannot make " + path + ": " + std::strerror(errno));
   }
   ::chmod(path.c_str(), 0700);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -121,50 +121,51 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
 
   // Checked again here: the saved file is the system's, but the engine must never get more.
   auto parsed = ConfigurationParser::parsedText(settings_->configurationText);
-  if (parsed.error) {
+  if (!parsed) {
     return fail(Reason::configurationRefused,
-                "the configuration is refused: " + parsed.error->localizedDescription);
+                "the configuration is refused: " + parsed.error().localizedDescription);
   }
-  Configuration configuration = std::move(parsed.result->configuration);
+  Configuration configuration = std::move(parsed->configuration);
 
-  if (auto error = checkTunDevice()) {
-    return fail(Reason::tunDeviceUnavailable, error->localizedDescription);
+  if (auto tun = checkTunDevice(); !tun) {
+    return fail(Reason::tunDeviceUnavailable, tun.error().localizedDescription);
   }
   // The engine starts before the log is set up: reaching its server takes it far longer than
   // anything left here, which then runs while it connects.
-  if (auto error = spawnEngine(configuration)) {
-    return fail(Reason::providerFailed, error->localizedDescription);
+  if (auto spawned = spawnEngine(configuration); !spawned) {
+    return fail(Reason::providerFailed, spawned.error().localizedDescription);
   }
-  if (auto error = prepareLog()) return fail(Reason::providerFailed, error->localizedDescription);
+  if (auto logged = prepareLog(); !logged)
+    return fail(Reason::providerFailed, logged.error().localizedDescription);
   log("openvpn started (" + enginePath() + ", process " + std::to_string(engine_.pid) + ")");
   reportStatus(ne::VPNStatus::connecting);
 }
 
-OptionalError PacketTunnelProvider::checkTunDevice() {
+foundation::Expected<void> PacketTunnelProvider::checkTunDevice() {
   const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
   if (tun < 0) {
     return tunnelError(std::string("cannot open the tun device /dev/net/tun: ") +
                        std::strerror(errno) + " (a tunnel needs root in the device's network)");
   }
   ::close(tun);
-  return std::nullopt;
+  return {};
 }
 
 // The log in the app group's container; its first line names the configuration. Tried once.
-OptionalError PacketTunnelProvider::prepareLog() {
-  if (std::exchange(logTried_, true) || logPath_.empty()) return std::nullopt;
+foundation::Expected<void> PacketTunnelProvider::prepareLog() {
+  if (std::exchange(logTried_, true) || logPath_.empty()) return {};
   // <container>/Library/Logs/tunnel.log
   const auto container = std::filesystem::path(logPath_).parent_path().parent_path().parent_path();
   for (const auto& directory : {container.parent_path(), container, container / "Library",
                                 container / "Library" / "Logs"}) {
-    if (auto error = makePrivateDirectory(directory.string())) return error;
+    if (auto made = makePrivateDirectory(directory.string()); !made) return made;
   }
   if (!openLog()) return tunnelError("cannot open " + logPath_ + ": " + std::strerror(errno));
   log("starting the tunnel of configuration " + configurationIdentifier());
-  return std::nullopt;
+  return {};
 }
 
-OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configuration) {
+foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration& configuration) {
   // The configuration holds the client key: it lives only in memory and reaches the engine as
   // an open descriptor, so no file of it can outlive the tunnel, however the extension ends.
   const foundation::FileDescriptor config(::memfd_create("velquor-config", MFD_CLOEXEC));
@@ -274,7 +275,7 @@ OptionalError PacketTunnelProvider::spawnEngine(const Configuration& configurati
                                                        " s");
         }
       }));
-  return std::nullopt;
+  return {};
 }
 
 // The engine holds until it is released, so no state is missed between its start and this.
@@ -287,7 +288,7 @@ void PacketTunnelProvider::acceptManagement() {
   managementTimer_.invalidate();
   // When the engine closes it, its exit follows and says the rest.
   management_ = std::make_unique<foundation::LineChannel>(
-      fd, ManagementReader::kMaxLineBytes, [this](const std::vector<std::string>& lines) {
+      fd, kMaxManagementLineBytes, [this](const std::vector<std::string>& lines) {
         for (const auto& line : lines) handle(parseManagementLine(line));
       });
   send("state on\nhold release\n");
@@ -426,7 +427,7 @@ bool PacketTunnelProvider::openLog() {
 
 void PacketTunnelProvider::log(const std::string& line) {
   // Before the engine runs, only a failure is logged.
-  if (!logTried_) prepareLog();
+  if (!logTried_) (void)prepareLog();
   if (!log_) return;
   static const foundation::DateFormatter stamp("yyyy-MM-dd HH:mm:ss");
   const std::string entry = stamp.stringFromDate(foundation::Date::now()) + " " + line + "\n";

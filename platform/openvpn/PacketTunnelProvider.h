@@ -13,7 +13,7 @@
 #include "foundation/WeakFactory.h"
 #include "network_extension/PacketTunnelProvider.h"
 #include "network_extension/VPNError.h"
-#include "openvpn/ManagementReader.h"
+#include "openvpn/ManagementMessage.h"
 #include "openvpn/ProviderConfiguration.h"
 
 namespace openvpn {
@@ -41,13 +41,13 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
  protected:
   // The engine needs the kernel's tun device; without it the engine would only find out after
   // reaching the server. Tests that run no tunnel replace the check.
-  virtual foundation::OptionalError checkTunDevice();
+  virtual foundation::Expected<void> checkTunDevice();
 
  private:
   using Reason = ne::VPNConnectionErrorCode;
 
-  foundation::OptionalError prepareLog();
-  foundation::OptionalError spawnEngine(const Configuration& configuration);
+  foundation::Expected<void> prepareLog();
+  foundation::Expected<void> spawnEngine(const Configuration& configuration);
   void acceptManagement();
   void stopListening();
   void handle(const ManagementMessage& message);

@@ -6,16 +6,15 @@ namespace openvpn {
 
 using foundation::PlistValue;
 
-GeneratedProtocol generatedTunnelProtocol(const Configuration& configuration,
-                                          const std::string& bundleIdentifier,
-                                          const std::string& appGroup,
-                                          const std::optional<std::string>& context,
-                                          const std::optional<std::string>& username) {
+foundation::Expected<ne::TunnelProviderProtocol> generatedTunnelProtocol(
+    const Configuration& configuration, const std::string& bundleIdentifier,
+    const std::string& appGroup, const std::optional<std::string>& context,
+    const std::optional<std::string>& username) {
   const Directive* remote = configuration.find("remote");
   if (!remote || remote->arguments.empty()) {
-    return {std::nullopt, foundation::Error{kConfigurationErrorDomain,
-                                            static_cast<long>(ConfigurationErrorCode::malformed),
-                                            "The configuration names no remote server"}};
+    return foundation::Error{kConfigurationErrorDomain,
+                             static_cast<long>(ConfigurationErrorCode::malformed),
+                             "The configuration names no remote server"};
   }
   ne::TunnelProviderProtocol protocol;
   protocol.providerBundleIdentifier = bundleIdentifier;
@@ -28,7 +27,7 @@ GeneratedProtocol generatedTunnelProtocol(const Configuration& configuration,
   }
   if (context) settings[providerkeys::kContext] = *context;
   if (username) settings[providerkeys::kUsername] = *username;
-  return {std::move(protocol), std::nullopt};
+  return protocol;
 }
 
 std::optional<ProviderSettings> providerSettings(

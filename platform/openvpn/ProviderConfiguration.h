@@ -19,18 +19,12 @@ inline constexpr char kContext[] = "context";
 inline constexpr char kUsername[] = "username";
 }  // namespace providerkeys
 
-struct GeneratedProtocol {
-  std::optional<ne::TunnelProviderProtocol> protocol;
-  foundation::OptionalError error;
-};
-
 // The protocol a VPN configuration saves: addressed to the provider bundle, with what the
 // provider needs in its providerConfiguration. Fails for a configuration that names no server.
-GeneratedProtocol generatedTunnelProtocol(const Configuration& configuration,
-                                          const std::string& bundleIdentifier,
-                                          const std::string& appGroup,
-                                          const std::optional<std::string>& context,
-                                          const std::optional<std::string>& username);
+foundation::Expected<ne::TunnelProviderProtocol> generatedTunnelProtocol(
+    const Configuration& configuration, const std::string& bundleIdentifier,
+    const std::string& appGroup, const std::optional<std::string>& context,
+    const std::optional<std::string>& username);
 
 // What the provider reads back from a saved protocol's providerConfiguration.
 struct ProviderSettings {

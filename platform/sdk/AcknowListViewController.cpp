@@ -12,14 +12,11 @@ namespace sdk {
 
 namespace {
 constexpr const char* kCellIdentifier = "AcknowCell";
-}
+constexpr const char* kErrorDomain = "AcknowListErrorDomain";
+}  // namespace
 
-std::optional<std::vector<Acknow>> readAcknowledgements(const std::string& path,
-                                                        std::string* reason) {
-  auto fail = [&](const std::string& why) -> std::optional<std::vector<Acknow>> {
-    if (reason) *reason = why;
-    return std::nullopt;
-  };
+foundation::Expected<std::vector<Acknow>> readAcknowledgements(const std::string& path) {
+  auto fail = [](const std::string& why) { return foundation::Error{kErrorDomain, 0, why}; };
   auto bytes = foundation::fs::readFile(path);
   if (!bytes) return fail("cannot read " + path);
   auto list = foundation::PropertyListSerialization::propertyListFromData(*bytes);
@@ -59,11 +56,10 @@ AcknowListViewController::AcknowListViewController()
 AcknowListViewController::AcknowListViewController(const std::string& acknowledgementsPath,
                                                    ui::TableViewStyle style)
     : style_(style) {
-  std::string reason;
-  if (auto list = readAcknowledgements(acknowledgementsPath, &reason))
-    acknowledgements = std::move(*list);
+  if (auto list = readAcknowledgements(acknowledgementsPath))
+    acknowledgements = std::move(list).value();
   else
-    foundation::NSLog("Acknowledgements: " + reason);
+    foundation::NSLog("Acknowledgements: " + list.error().localizedDescription);
 }
 
 AcknowListViewController::AcknowListViewController(std::vector<Acknow> list,

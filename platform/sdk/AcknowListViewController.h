@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Error.h"
 #include "uikit/TableView.h"
 #include "uikit/ViewController.h"
 
@@ -17,9 +18,8 @@ struct Acknow {
 };
 
 // Reads an acknowledgements property list ({"PreferenceSpecifiers": [{"Title", "FooterText"}]}).
-// Absent, with the reason, for a file that cannot be read or is not such a list.
-std::optional<std::vector<Acknow>> readAcknowledgements(const std::string& path,
-                                                        std::string* reason = nullptr);
+// Fails, saying why, for a file that cannot be read or is not such a list.
+foundation::Expected<std::vector<Acknow>> readAcknowledgements(const std::string& path);
 
 // The licence text of one package.
 class AcknowViewController : public ui::ViewController {

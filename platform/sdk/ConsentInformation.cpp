@@ -91,9 +91,10 @@ void ConsentInformation::userAnswered(bool consented) {
   record_.userConsented = consented;
   consentStatus_ = ConsentStatus::obtained;
   const auto path = std::filesystem::path(storePath());
-  foundation::fs::createDirectories(path.parent_path().string(), 0700);
-  foundation::fs::writeAtomically(path.string(),
-                                  foundation::Data(obtainedMark.begin(), obtainedMark.end()), 0600);
+  // The answer holds for this run whatever the disk says; a failed write only asks again later.
+  (void)foundation::fs::createDirectories(path.parent_path().string(), 0700);
+  (void)foundation::fs::writeAtomically(
+      path.string(), foundation::Data(obtainedMark.begin(), obtainedMark.end()), 0600);
 }
 
 }  // namespace sdk

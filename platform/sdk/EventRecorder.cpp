@@ -44,8 +44,9 @@ void EventRecorder::record(RecordedEvent event) {
   nlohmann::json line{{"service", service_}, {"name", event.name}};
   line["parameters"] = event.parameters ? toJson(*event.parameters) : nlohmann::json(nullptr);
   const auto path = logPath();
-  foundation::fs::createDirectories(std::filesystem::path(path).parent_path().string(), 0700);
-  foundation::fs::appendToFile(path, line.dump() + '\n');
+  // The log is a record for tests and support: an event it misses still happened.
+  (void)foundation::fs::createDirectories(std::filesystem::path(path).parent_path().string(), 0700);
+  (void)foundation::fs::appendToFile(path, line.dump() + '\n');
   events_.push_back(std::move(event));
 }
 

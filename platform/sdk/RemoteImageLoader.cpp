@@ -40,7 +40,7 @@ std::string RemoteImageLoader::diskPath(const std::string& url) {
 }
 
 bool RemoteImageLoader::openDiskCache() {
-  if (!diskCacheOpen_ && !foundation::fs::createDirectories(diskCacheDirectory(), 0700)) {
+  if (!diskCacheOpen_ && foundation::fs::createDirectories(diskCacheDirectory(), 0700)) {
     foundation::fs::removeOrphanedTemporaries(diskCacheDirectory());
     diskCacheOpen_ = true;
   }
@@ -109,8 +109,8 @@ void RemoteImageLoader::finish(const std::string& url, const net::HttpResponse& 
       image = ui::Image{url, *decoded.pixelSize};
       memory_[url] = *image;
       if (openDiskCache())
-        foundation::fs::writeAtomically(diskPath(url), response.body, 0600,
-                                        foundation::fs::Durability::cache);
+        (void)foundation::fs::writeAtomically(diskPath(url), response.body, 0600,
+                                              foundation::fs::Durability::cache);
     }
   }
   for (auto& waiter : node.mapped().waiters) {

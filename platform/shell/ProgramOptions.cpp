@@ -244,10 +244,10 @@ std::variant<ProgramOptions, int> parseProgramOptions(int argc, char** argv,
   return options;
 }
 
-std::optional<std::string> bootDevice(const ProgramOptions& options,
+foundation::Expected<void> bootDevice(const ProgramOptions& options,
                                       std::shared_ptr<foundation::Clock> clock) {
-  if (auto refusal = device::Device::prepareDataDirectory(options.device.dataDirectory))
-    return refusal;
+  if (auto prepared = device::Device::prepareDataDirectory(options.device.dataDirectory); !prepared)
+    return prepared;
   device::Device::boot(options.device, std::move(clock));
   // The app's HTTP trust: the system store, plus the CA the device was told to trust (the
   // world's). Set here, not by the device, so the tunnel extension does not load the HTTP stack.
@@ -260,7 +260,7 @@ std::optional<std::string> bootDevice(const ProgramOptions& options,
   sdk::DynamicLinks::configuration() = options.links;
   // The system reads its saved configurations as it starts, and points the resolver at them.
   ne::SystemVpnPreferences::shared();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace shell

@@ -48,9 +48,9 @@ std::variant<ProgramOptions, int> parseProgramOptions(
     const std::string& version = "");
 
 // Boots the device the options describe and sets the app's HTTP trust and the SDK stand-ins'
-// answers on it. Returns the
-// refusal of the data directory, said for a person, and boots nothing then.
-std::optional<std::string> bootDevice(const ProgramOptions& options,
+// answers on it. Fails with the refusal of the data directory, said for a person, and boots
+// nothing then.
+foundation::Expected<void> bootDevice(const ProgramOptions& options,
                                       std::shared_ptr<foundation::Clock> clock);
 
 }  // namespace shell

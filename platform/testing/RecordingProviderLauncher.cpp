@@ -12,10 +12,10 @@ std::shared_ptr<RecordingProviderLauncher> RecordingProviderLauncher::install(
   return launcher;
 }
 
-foundation::OptionalError RecordingProviderLauncher::startProvider(
+foundation::Expected<void> RecordingProviderLauncher::startProvider(
     const ne::ProviderStartRequest& request) {
   starts.push_back(request);
-  if (refusal) return refusal;
+  if (refusal) return *refusal;
   lastConfiguration_ = request.configurationIdentifier;
   if (connectAfter) {
     foundation::RunLoop::main().asyncAfter(
@@ -23,7 +23,7 @@ foundation::OptionalError RecordingProviderLauncher::startProvider(
           ne::SystemVpnSessions::shared().reportStatus(id, ne::VPNStatus::connected);
         }));
   }
-  return std::nullopt;
+  return {};
 }
 
 void RecordingProviderLauncher::stopProvider(const std::string& configurationIdentifier) {

@@ -20,7 +20,7 @@ class RecordingProviderLauncher : public ne::ProviderLauncher,
   // Makes one and registers it with the system for `bundleIdentifier`.
   static std::shared_ptr<RecordingProviderLauncher> install(const std::string& bundleIdentifier);
 
-  foundation::OptionalError startProvider(const ne::ProviderStartRequest& request) override;
+  foundation::Expected<void> startProvider(const ne::ProviderStartRequest& request) override;
   void stopProvider(const std::string& configurationIdentifier) override;
 
   // Tells the system the last started configuration's status.

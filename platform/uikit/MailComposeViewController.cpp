@@ -124,10 +124,10 @@ void MailComposeViewController::viewDidAppear(bool animated) {
       weak_.bind([answer](MailComposeViewController& self) { self.finish(fromSetting(answer)); }));
 }
 
-std::optional<std::string> MailComposeViewController::rfc5322Message(std::string* refusal) const {
-  auto refuse = [&](const std::string& why) -> std::optional<std::string> {
-    if (refusal) *refusal = why;
-    return std::nullopt;
+foundation::Expected<std::string> MailComposeViewController::rfc5322Message() const {
+  auto refuse = [](const std::string& why) {
+    return foundation::Error{errorDomain, sendFailed,
+                             "The message could not be sent: " + why + "."};
   };
   const auto& account = device::Device::current().settings().mailAccount;
   if (!headerSafe(account) || !isAscii(account))
@@ -172,13 +172,12 @@ DriverResult MailComposeViewController::finish(MailComposeResult answer) {
   if (finished_) return DriverResult::refused("the mail composer has already closed");
   foundation::OptionalError error;
   if (answer == MailComposeResult::sent) {
-    std::string refusal;
-    auto message = rfc5322Message(&refusal);
+    auto message = rfc5322Message();
     if (message) {
       auto& device = device::Device::current();
       const std::string outbox = device.mailOutbox();
-      error = foundation::fs::createDirectories(outbox, 0700);
-      if (!error) {
+      auto written = foundation::fs::createDirectories(outbox, 0700);
+      if (written) {
         // Sending is rare: the outbox is swept of killed writes each time it is opened.
         foundation::fs::removeOrphanedTemporaries(outbox);
         // Named by the moment and a counter, so messages sort in the order sent.
@@ -186,13 +185,13 @@ DriverResult MailComposeViewController::finish(MailComposeResult answer) {
         char name[64];
         std::snprintf(name, sizeof name, "%013.0f-%04u.eml",
                       foundation::Date::now().timeIntervalSince1970 * 1000, ++counter % 10000);
-        error = foundation::fs::writeAtomically((std::filesystem::path(outbox) / name).string(),
-                                                foundation::Data(message->begin(), message->end()),
-                                                0600);
+        written = foundation::fs::writeAtomically(
+            (std::filesystem::path(outbox) / name).string(),
+            foundation::Data(message->begin(), message->end()), 0600);
       }
+      error = written.failure();
     } else {
-      error = foundation::Error{errorDomain, sendFailed,
-                                "The message could not be sent: " + refusal + "."};
+      error = message.error();
     }
     if (error) answer = MailComposeResult::failed;
   } else if (answer == MailComposeResult::failed) {

@@ -67,9 +67,9 @@ class MailComposeViewController : public ViewController {
   // The user leaves the composer; a send writes the message first (a write that fails ends as
   // `failed` with the error). The delegate dismisses; without one the composer stays.
   DriverResult finish(MailComposeResult answer);
-  // The message as the outbox file holds it; absent (with the reason) when a header would not be
-  // well formed (a line break or control character in an address or the subject).
-  std::optional<std::string> rfc5322Message(std::string* refusal = nullptr) const;
+  // The message as the outbox file holds it; a `sendFailed` error saying why when a header would
+  // not be well formed (a line break or control character in an address or the subject).
+  foundation::Expected<std::string> rfc5322Message() const;
 
   void loadView() override;
   void viewDidAppear(bool animated) override;

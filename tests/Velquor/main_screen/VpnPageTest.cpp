@@ -160,7 +160,7 @@ TEST_F(VpnPageTest, TheBestLocationIsTheFastestAnsweredServer) {
   }
 
   // A kept configuration wins over the list, and nothing else changes.
-  foundation::Keychain::standard().set("lastConfig", "kept");
+  (void)foundation::Keychain::standard().set("lastConfig", "kept");
   auto chosen = screen->vpnConnection->selectedServer();
   velquor::serverList() = {server("Other", 1)};
   screen->pickBestLocationServer();

@@ -183,7 +183,7 @@ TEST_F(VpnTunnelTest, WithoutAServerConfigurationTheAlertShowsAndNothingIsSaved)
   device.advance(10);
   EXPECT_TRUE(engine->starts.empty());
   auto saved = ne::SystemVpnPreferences::shared().read();
-  EXPECT_TRUE(!saved.configurations || saved.configurations->empty());
+  EXPECT_TRUE(!saved || (*saved)->empty());
   EXPECT_EQ(statusText(), "Not Connected");
 }
 
@@ -386,8 +386,8 @@ TEST_F(VpnTunnelTest, AConfigurationThatWouldRunAScriptIsRefusedAndShownNotConne
             lines.end());
   // Saved enabled with an empty protocol, as any other.
   auto saved = ne::SystemVpnPreferences::shared().read();
-  ASSERT_TRUE(saved.configurations);
-  EXPECT_EQ(saved.configurations->size(), 1u);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved)->size(), 1u);
   device.advance(6);
   settle();
   EXPECT_TRUE(engine->starts.empty());

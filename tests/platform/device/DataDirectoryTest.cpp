@@ -92,17 +92,18 @@ TEST(DataDirectoryTest, MadeAndCheckedWhateverTheUmask) {
       const fs::path dir = fs::path(root.path()) / "home" / "data" / "device";
       if (!c.plant(dir, root.path())) continue;
       const mode_t old = ::umask(mask);
-      const auto refusal = device::Device::prepareDataDirectory(dir.string());
+      const auto prepared = device::Device::prepareDataDirectory(dir.string());
       ::umask(old);
       if (c.refusal.empty()) {
-        ASSERT_FALSE(refusal) << *refusal;
+        ASSERT_TRUE(prepared) << prepared.error().localizedDescription;
         // What the device made is private; a directory that was there keeps its mode.
         std::vector<fs::path> made = {dir / "app", dir / "app" / "Library", dir / "system"};
         if (c.name.rfind("missing", 0) == 0) made.insert(made.end(), {dir.parent_path(), dir});
         for (const auto& path : made) EXPECT_EQ(modeOf(path), 0700u) << path;
       } else {
-        ASSERT_TRUE(refusal);
-        EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
+        ASSERT_FALSE(prepared);
+        const std::string& refusal = prepared.error().localizedDescription;
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
         // Nothing was made at the link's target.
         std::error_code ec;
         const fs::path target = fs::path(root.path()) / "elsewhere";
@@ -110,7 +111,7 @@ TEST(DataDirectoryTest, MadeAndCheckedWhateverTheUmask) {
       }
     }
   }
-  EXPECT_TRUE(device::Device::prepareDataDirectory(""));
+  EXPECT_FALSE(device::Device::prepareDataDirectory(""));
 }
 
 TEST(DataDirectoryTest, DefaultIsTheUsersOwnDataHome) {

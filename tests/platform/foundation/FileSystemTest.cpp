@@ -22,7 +22,13 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-using Status = fs::ReadResult::Status;
+enum class Status { read, absent, unreadable };
+
+// What a read found, the bytes empty unless it read them.
+std::pair<Status, Data> readBack(const foundation::Expected<Data>& read) {
+  if (read) return {Status::read, *read};
+  return {fs::absent(read) ? Status::absent : Status::unreadable, {}};
+}
 
 TEST(FileSystemTest, ReadingTellsAnAbsentFileFromOneThatCannotBeRead) {
   vtest::TemporaryDirectory root;
@@ -65,12 +71,12 @@ TEST(FileSystemTest, ReadingTellsAnAbsentFileFromOneThatCannotBeRead) {
     stdfs::remove(dir + "/target", ec);
     c.plant(path);
     const auto result = fs::readFile(path, 4);
-    EXPECT_EQ(result.status, c.expected);
-    EXPECT_EQ(result.bytes, c.bytes);
+    const auto [status, bytes] = readBack(result);
+    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(static_cast<bool>(result), c.expected == Status::read);
-    EXPECT_EQ(result.error.has_value(), c.expected == Status::unreadable);
-    if (result.error) {
-      EXPECT_NE(result.error->localizedDescription.find(path), std::string::npos);
+    if (!result) {
+      EXPECT_NE(result.error().localizedDescription.find(path), std::string::npos);
     }
   }
 }
@@ -85,13 +91,13 @@ TEST(FileSystemTest, FoldersAndFilesArePrivateAtEveryLevelWhateverTheUmask) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
   };
   const std::string deep = root.path() + "/system/keychain/service";
-  EXPECT_FALSE(fs::createDirectories(deep));
-  EXPECT_FALSE(fs::writeAtomically(deep + "/item", foundation::Data{'x'}));
+  EXPECT_TRUE(fs::createDirectories(deep));
+  EXPECT_TRUE(fs::writeAtomically(deep + "/item", foundation::Data{'x'}));
   const std::string log = root.path() + "/analytics/events.log";
-  EXPECT_FALSE(fs::createDirectories(root.path() + "/analytics"));
+  EXPECT_TRUE(fs::createDirectories(root.path() + "/analytics"));
   ASSERT_EQ(::close(::open(log.c_str(), O_WRONLY | O_CREAT, 0644)), 0);
-  EXPECT_FALSE(fs::appendToFile(log, "one\n"));
-  EXPECT_FALSE(fs::appendToFile(log, "two\n"));
+  EXPECT_TRUE(fs::appendToFile(log, "one\n"));
+  EXPECT_TRUE(fs::appendToFile(log, "two\n"));
   ::umask(old);
   for (const auto& dir : {"/system", "/system/keychain", "/system/keychain/service", "/analytics"})
     EXPECT_EQ(modeOf(root.path() + dir), 0700u) << dir;
@@ -104,7 +110,7 @@ TEST(FileSystemTest, APropertyListReplacesTheFileOnlyWhenItReadsBackAsWritten) {
   vtest::TemporaryDirectory root;
   const std::string path = root.path() + "/settings.plist";
   const PlistValue first = PlistValue::Dictionary{{"name", "Grüße"}, {"nan", std::nan("")}};
-  ASSERT_FALSE(fs::writePropertyListAtomically(path, first));
+  ASSERT_TRUE(fs::writePropertyListAtomically(path, first));
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -115,10 +121,11 @@ TEST(FileSystemTest, APropertyListReplacesTheFileOnlyWhenItReadsBackAsWritten) {
 
   // A string that is not UTF-8 does not come back as written from the codec: the good file stays.
   const auto before = fs::readFile(path);
-  auto error = fs::writePropertyListAtomically(path, PlistValue::Dictionary{{"name", "\xff\xfe"}});
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->localizedDescription.find(path), std::string::npos);
-  EXPECT_EQ(fs::readFile(path).bytes, before.bytes);
+  auto written =
+      fs::writePropertyListAtomically(path, PlistValue::Dictionary{{"name", "\xff\xfe"}});
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().localizedDescription.find(path), std::string::npos);
+  EXPECT_EQ(readBack(fs::readFile(path)), readBack(before));
   EXPECT_EQ(std::distance(stdfs::directory_iterator(root.path()), {}), 1);
 }
 
@@ -153,8 +160,8 @@ TEST(FileSystemTest, ACacheWriteReplacesTheFileWhole) {
   vtest::TemporaryDirectory root;
   const std::string path = root.path() + "/image";
   for (const Data& bytes : {Data{1, 2, 3}, Data{4}}) {
-    ASSERT_FALSE(fs::writeAtomically(path, bytes, 0600, fs::Durability::cache));
-    EXPECT_EQ(fs::readFile(path).bytes, bytes);
+    ASSERT_TRUE(fs::writeAtomically(path, bytes, 0600, fs::Durability::cache));
+    EXPECT_EQ(readBack(fs::readFile(path)).second, bytes);
   }
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);

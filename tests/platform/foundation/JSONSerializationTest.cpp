@@ -46,9 +46,8 @@ TEST(JSONSerializationTest, DecodesValidDocumentsAndFragments) {
       {"\xEF\xBB\xBF[1]", Array{1}},
   };
   for (const auto& c : cases) {
-    Error error;
-    auto value = JSONSerialization::jsonObject(c.text, &error);
-    ASSERT_TRUE(value) << c.text.substr(0, 40) << ": " << error.localizedDescription;
+    auto value = JSONSerialization::jsonObject(c.text);
+    ASSERT_TRUE(value) << c.text.substr(0, 40) << ": " << value.error().localizedDescription;
     EXPECT_EQ(*value, c.expected) << c.text;
     EXPECT_EQ(vfuzz::streamFault(c.text), std::nullopt) << c.text.substr(0, 40);
   }
@@ -84,8 +83,9 @@ TEST(JSONSerializationTest, RefusesMalformedInputWithAReason) {
       {nested(100000), "nested deeper"},
   };
   for (const auto& c : cases) {
-    Error error;
-    EXPECT_FALSE(JSONSerialization::jsonObject(c.text, &error)) << c.text.substr(0, 40);
+    const auto value = JSONSerialization::jsonObject(c.text);
+    ASSERT_FALSE(value) << c.text.substr(0, 40);
+    const Error& error = value.error();
     EXPECT_EQ(error.domain, "NSCocoaErrorDomain");
     EXPECT_EQ(error.code, 3840);
     EXPECT_NE(error.localizedDescription.find(c.reason), std::string::npos)
@@ -132,11 +132,11 @@ TEST(JSONDocumentTest, ReadsInPlaceOrFromACopyAlike) {
   EXPECT_FALSE(root.find("s")->find("k"));
   EXPECT_FALSE(root.find("s")->number());
 
-  Error error;
   roomy.assign({'[', '1', ','});
   roomy.reserve(64 + JSONDocument::kReadAhead);
-  EXPECT_FALSE(JSONDocument::parse(roomy, &error));
-  EXPECT_EQ(error.code, JSONDocument::kErrorCode);
+  const auto refused = JSONDocument::parse(roomy);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, JSONDocument::kErrorCode);
 }
 
 // The streamed reading takes what it is sure of and leaves the rest to the parse: at the edges

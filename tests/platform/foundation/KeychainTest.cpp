@@ -33,8 +33,8 @@ TEST(KeychainTest, SetReadRemoveAndSurviveARelaunch) {
   EXPECT_FALSE(keychain.read("vpn"));
   EXPECT_FALSE(keychain.remove("vpn"));
 
-  EXPECT_FALSE(keychain.set("vpn", "s3cret"));
-  EXPECT_FALSE(keychain.set("empty", ""));
+  EXPECT_TRUE(keychain.set("vpn", "s3cret"));
+  EXPECT_TRUE(keychain.set("empty", ""));
   EXPECT_EQ(keychain.read("vpn"), "s3cret");
   EXPECT_EQ(keychain.read("empty"), "");  // an empty secret is still an item
   EXPECT_FALSE(keychain.read("VPN"));     // account names are exact
@@ -53,8 +53,8 @@ TEST(KeychainTest, SetReadRemoveAndSurviveARelaunch) {
 TEST(KeychainTest, DirectoryIs0700AndEachItemOneFile0600ThatAReplaceKeeps) {
   vtest::TestDevice device;
   auto& keychain = Keychain::standard();
-  ASSERT_FALSE(keychain.set("key", std::string("first\0with nul", 14)));
-  ASSERT_FALSE(keychain.set("key", "second"));
+  ASSERT_TRUE(keychain.set("key", std::string("first\0with nul", 14)));
+  ASSERT_TRUE(keychain.set("key", "second"));
   EXPECT_EQ(keychain.read("key"), "second");
   EXPECT_EQ(modeOf(keychain.directory()), 0700u);
   const auto entries = everythingUnder(keychain.directory());
@@ -62,7 +62,7 @@ TEST(KeychainTest, DirectoryIs0700AndEachItemOneFile0600ThatAReplaceKeeps) {
   EXPECT_TRUE(stdfs::is_regular_file(entries[0]));
   EXPECT_EQ(modeOf(entries[0]), 0600u);
 
-  ASSERT_FALSE(keychain.set("key", std::string("first\0with nul", 14)));
+  ASSERT_TRUE(keychain.set("key", std::string("first\0with nul", 14)));
   EXPECT_EQ(keychain.read("key"), std::string("first\0with nul", 14));
 }
 
@@ -75,9 +75,9 @@ TEST(KeychainTest, AccountNamesNeverLeaveTheDirectory) {
       "plain",     "with/slash", "..", "../escape", "../../a/escape",
       "/abs/path", ".",          "",   "a\nb",      std::string("nul\0inside", 10)};
   for (const auto& account : accounts)
-    ASSERT_FALSE(keychain.set(account, "v:" + account)) << account;
+    ASSERT_TRUE(keychain.set(account, "v:" + account)) << account;
   // A literal NUL must not cut the name short and collide with its prefix.
-  ASSERT_FALSE(keychain.set("nul", "short"));
+  ASSERT_TRUE(keychain.set("nul", "short"));
 
   for (const auto& account : accounts) EXPECT_EQ(keychain.read(account), "v:" + account) << account;
   EXPECT_EQ(keychain.read("nul"), "short");
@@ -98,7 +98,7 @@ TEST(KeychainTest, AccountNamesNeverLeaveTheDirectory) {
 // A write killed half-way leaves its temporary; the next opening of the keychain clears it.
 TEST(KeychainTest, OpeningClearsTheTemporariesOfWritesThatNeverFinished) {
   vtest::TestDevice device;
-  ASSERT_FALSE(Keychain::standard().set("account", "secret"));
+  ASSERT_TRUE(Keychain::standard().set("account", "secret"));
   const stdfs::path directory = Keychain::standard().directory();
   device.terminateApp();
   const stdfs::path leftover = directory / ("item-00.tmp." + std::to_string(::getpid()) + ".1");

@@ -59,8 +59,8 @@ PlistValue nestedValue(int depth) {
   return value;
 }
 
-std::optional<PlistValue> decode(const Data& bytes, std::string* error = nullptr) {
-  return PropertyListSerialization::propertyListFromData(bytes, error);
+foundation::Expected<PlistValue> decode(const Data& bytes) {
+  return PropertyListSerialization::propertyListFromData(bytes);
 }
 
 void writeFile(const std::string& path, const Data& bytes) {
@@ -188,14 +188,14 @@ TEST(PropertyListTest, HandBuiltFilesDecodeToTheirValueOrAClearError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    auto value = decode(c.bytes, &error);
+    auto value = decode(c.bytes);
     if (c.value) {
-      ASSERT_TRUE(value) << error;
+      ASSERT_TRUE(value) << value.error().localizedDescription;
       EXPECT_EQ(*value, *c.value);
       EXPECT_EQ(vfuzz::roundTripFault(c.bytes), std::nullopt);
     } else {
-      EXPECT_FALSE(value);
+      ASSERT_FALSE(value);
+      const std::string& error = value.error().localizedDescription;
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
@@ -205,7 +205,9 @@ TEST(PropertyListTest, NestingLimitIsTheSameForReadingAndWriting) {
   constexpr int kMax = PropertyListSerialization::kMaxDepth;
   const auto deepest = PropertyListSerialization::dataFromPropertyList(nestedValue(kMax - 1));
   ASSERT_TRUE(deepest);
-  EXPECT_EQ(decode(*deepest), nestedValue(kMax - 1));
+  const auto back = decode(*deepest);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, nestedValue(kMax - 1));
   EXPECT_FALSE(PropertyListSerialization::dataFromPropertyList(nestedValue(kMax)));
   EXPECT_TRUE(decode(nestedArrays(kMax - 1)));
   EXPECT_FALSE(decode(nestedArrays(kMax)));
@@ -275,21 +277,22 @@ print('ok')
   ASSERT_EQ(vtest::runPython(script, {file("ours"), file("back"), file("theirs"), file("big")}),
             "ok\n");
 
-  std::string error;
-  const auto back = decode(readFile(file("back")), &error);
-  ASSERT_TRUE(back) << error;
+  const auto back = decode(readFile(file("back")));
+  ASSERT_TRUE(back) << back.error().localizedDescription;
   EXPECT_EQ(*back, ours);
 
   const PlistValue shared = PlistValue::Dictionary{
       {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87",
        PlistValue::Array{Data(1000, 0), PlistValue::Dictionary{{"\xC3\xA9", Data(20, 0xFF)}}}},
       {"z", "\xC3\xA9"}};
-  const auto theirs = decode(readFile(file("theirs")), &error);
-  ASSERT_TRUE(theirs) << error;
+  const auto theirs = decode(readFile(file("theirs")));
+  ASSERT_TRUE(theirs) << theirs.error().localizedDescription;
   EXPECT_EQ(*theirs, PlistValue(PlistValue::Dictionary{
                          {"a", shared}, {"b", shared}, {"long", std::string(70000, 'x')}}));
 
-  EXPECT_FALSE(decode(readFile(file("big")), &error));
+  const auto big = decode(readFile(file("big")));
+  ASSERT_FALSE(big);
+  const std::string& error = big.error().localizedDescription;
   EXPECT_NE(error.find("beyond 64 bits"), std::string::npos) << error;
 }
 

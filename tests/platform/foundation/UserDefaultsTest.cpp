@@ -412,7 +412,7 @@ TEST(UserDefaultsTest, TemporariesOfInterruptedWritesAreRemovedWhenTheStoreOpens
 
   // A write does not list the folder: the sweep belongs to a store's opening.
   const std::string other = (stdfs::path(path).parent_path() / "other.plist").string();
-  ASSERT_FALSE(foundation::fs::writeAtomically(other, Data{1}));
+  ASSERT_TRUE(foundation::fs::writeAtomically(other, Data{1}));
   EXPECT_TRUE(stdfs::exists(other + ".tmp." + dead + ".5"));
 }
 

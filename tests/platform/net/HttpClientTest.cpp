@@ -44,7 +44,9 @@ class HttpClientTest : public ::testing::Test {
   HttpResponse fetch(HttpClient& client, const std::string& target) {
     std::optional<HttpResponse> response;
     client.get(target, [&](HttpResponse r) { response = std::move(r); });
-    EXPECT_TRUE(loop_->runUntil([&] { return response.has_value(); }, 30)) << target;
+    // A guard against a hang, not a bound on the time: a redirect chain of fresh TLS connections
+    // under the sanitizers on a busy machine takes its time.
+    EXPECT_TRUE(loop_->runUntil([&] { return response.has_value(); }, 180)) << target;
     return response.value_or(HttpResponse{});
   }
 

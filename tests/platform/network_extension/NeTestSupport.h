@@ -114,9 +114,10 @@ class StatusRecorder {
 
 class FakeLauncher : public ne::ProviderLauncher {
  public:
-  foundation::OptionalError startProvider(const ne::ProviderStartRequest& request) override {
+  foundation::Expected<void> startProvider(const ne::ProviderStartRequest& request) override {
     starts.push_back(request);
-    return refusal;
+    if (refusal) return *refusal;
+    return {};
   }
   void stopProvider(const std::string& identifier) override { stops.push_back(identifier); }
 

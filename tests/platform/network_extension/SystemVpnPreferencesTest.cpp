@@ -61,7 +61,7 @@ TEST(SystemVpnPreferencesTest, ARelaunchKeepsConfigurationsAndStatusesANewBootKe
   auto vpn = netest::providerManager("VPN");
   ASSERT_FALSE(save(device, dns));
   ASSERT_FALSE(save(device, vpn));
-  ASSERT_FALSE(vpn->connection()->startTunnel());
+  ASSERT_TRUE(vpn->connection()->startTunnel());
   ne::SystemVpnSessions::shared().reportStatus(*vpn->identifier(), VPNStatus::connected);
   device.advance(0);
 
@@ -86,7 +86,7 @@ TEST(SystemVpnPreferencesTest, ARelaunchKeepsConfigurationsAndStatusesANewBootKe
   EXPECT_EQ(rebooted[1]->connection()->status(), VPNStatus::disconnected);
   EXPECT_EQ(vpn->connection()->status(), VPNStatus::disconnected);
   // Launchers went with the old boot.
-  EXPECT_EQ(rebooted[1]->connection()->startTunnel()->code, 3);
+  EXPECT_EQ(rebooted[1]->connection()->startTunnel().error().code, 3);
 }
 
 // A kill during a write leaves its temporary, holding the configurations; the store sweeps it when
@@ -96,7 +96,7 @@ TEST(SystemVpnPreferencesTest, ATemporaryLeftByAKilledWriteIsGoneWhenTheStoreOpe
   ASSERT_FALSE(save(device, netest::providerManager("VPN")));
   const std::string path = SystemVpnPreferences::shared().preferencesPath();
   const std::string orphan = path + ".tmp." + std::to_string(::getpid()) + ".7";
-  ASSERT_FALSE(foundation::fs::writeAtomically(orphan, foundation::Data{'k', 'e', 'y'}, 0600));
+  ASSERT_TRUE(foundation::fs::writeAtomically(orphan, foundation::Data{'k', 'e', 'y'}, 0600));
   ASSERT_TRUE(std::filesystem::exists(orphan));
 
   device::Device::boot(device.settings(), std::make_shared<foundation::ManualClock>());
@@ -129,8 +129,8 @@ TEST(SystemVpnPreferencesTest, EachSaveWritesOnceAndTheFileIsDecodedOnlyAfterItC
     manager->saveToPreferences([&](foundation::OptionalError error) {
       EXPECT_FALSE(error);
       auto bytes = foundation::fs::readFile(path);
-      auto root = bytes ? foundation::PropertyListSerialization::propertyListFromData(*bytes)
-                        : std::nullopt;
+      ASSERT_TRUE(bytes);
+      auto root = foundation::PropertyListSerialization::propertyListFromData(*bytes);
       const auto* list = root ? root->find("configurations") : nullptr;
       const auto& entry = list->get<foundation::PlistValue::Array>()->at(0);
       onDiskAtCompletion = *entry.find("onDemandEnabled") == foundation::PlistValue(applied);
@@ -144,7 +144,7 @@ TEST(SystemVpnPreferencesTest, EachSaveWritesOnceAndTheFileIsDecodedOnlyAfterItC
   EXPECT_EQ(writes(), 4u);
   EXPECT_EQ(decodes(), 0u);
   loadAll(device);
-  EXPECT_TRUE(manager->connection()->startTunnel());  // no provider; reads the saved state
+  EXPECT_FALSE(manager->connection()->startTunnel());  // no provider; reads the saved state
   EXPECT_EQ(decodes(), 0u);
 
   // Another writer changes the file: the next operation decodes it once and sees the change.
@@ -179,7 +179,7 @@ TEST(SystemVpnPreferencesTest, APreferencesPathThatIsNoReadableRegularFileIsAnEr
   // Permissions do not stop root from reading.
   if (::geteuid() != 0) {
     cases.push_back({"unreadable", [](const std::string& path) {
-                       return !foundation::fs::writeAtomically(path, {'x'}, 0) &&
+                       return foundation::fs::writeAtomically(path, {'x'}, 0) &&
                               ::chmod(path.c_str(), 0) == 0;
                      }});
   }
@@ -188,7 +188,7 @@ TEST(SystemVpnPreferencesTest, APreferencesPathThatIsNoReadableRegularFileIsAnEr
     vtest::TestDevice device;
     vtest::CapturedConsole console;
     const std::string path = SystemVpnPreferences::shared().preferencesPath();
-    ASSERT_FALSE(foundation::fs::createDirectories(std::filesystem::path(path).parent_path()));
+    ASSERT_TRUE(foundation::fs::createDirectories(std::filesystem::path(path).parent_path()));
     ASSERT_TRUE(c.make(path));
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);

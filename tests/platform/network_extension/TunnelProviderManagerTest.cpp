@@ -281,8 +281,8 @@ TEST(TunnelProviderManagerTest, DamagedOrForeignFileReadsAsNoneWithOneLogLineAnd
     vtest::TestDevice device;
     vtest::CapturedConsole console;
     const std::string path = ne::SystemVpnPreferences::shared().preferencesPath();
-    ASSERT_FALSE(foundation::fs::createDirectories(std::filesystem::path(path).parent_path()));
-    ASSERT_FALSE(foundation::fs::writeAtomically(path, c.bytes));
+    ASSERT_TRUE(foundation::fs::createDirectories(std::filesystem::path(path).parent_path()));
+    ASSERT_TRUE(foundation::fs::writeAtomically(path, c.bytes));
 
     foundation::OptionalError error;
     EXPECT_TRUE(loadAll(device, &error).empty());

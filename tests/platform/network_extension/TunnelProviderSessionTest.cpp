@@ -15,16 +15,16 @@ TEST(TunnelProviderSessionTest, AConfigurationWithoutProviderNeverRuns) {
   auto manager = netest::dnsManager({"192.0.2.1", ""}, 3);
   EXPECT_EQ(manager->connection()->status(), VPNStatus::invalid);
   auto unsaved = manager->connection()->startTunnel();
-  ASSERT_TRUE(unsaved);
-  EXPECT_EQ(unsaved->domain, "NEVPNErrorDomain");
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error().domain, "NEVPNErrorDomain");
 
   ASSERT_FALSE(save(device, manager));
   auto connection = manager->connection();
   EXPECT_EQ(connection->status(), VPNStatus::disconnected);
   auto refused = connection->startTunnel();
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->domain, "NEVPNErrorDomain");
-  EXPECT_FALSE(refused->localizedDescription.empty());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().domain, "NEVPNErrorDomain");
+  EXPECT_FALSE(refused.error().localizedDescription.empty());
   EXPECT_EQ(connection->status(), VPNStatus::disconnected);
   connection->stopVPNTunnel();
   device.advance(0);
@@ -52,11 +52,11 @@ TEST(TunnelProviderSessionTest, StartFailsWhenTheSystemCannotRunTheProvider) {
 
   // Each is started while it is the enabled one.
   ASSERT_FALSE(save(device, noLauncher));
-  EXPECT_EQ(noLauncher->connection()->startTunnel()->code, 3);
+  EXPECT_EQ(noLauncher->connection()->startTunnel().error().code, 3);
   ASSERT_FALSE(save(device, disabled));
-  EXPECT_EQ(disabled->connection()->startTunnel()->code, 2);
+  EXPECT_EQ(disabled->connection()->startTunnel().error().code, 2);
   ASSERT_FALSE(save(device, refusing));
-  EXPECT_EQ(refusing->connection()->startTunnel(), launcher->refusal);
+  EXPECT_EQ(refusing->connection()->startTunnel().failure(), launcher->refusal);
   for (const auto& m : {noLauncher, disabled, refusing}) {
     EXPECT_EQ(m->connection()->status(), VPNStatus::disconnected);
   }
@@ -83,7 +83,7 @@ TEST(TunnelProviderSessionTest, StatusChangesArePostedLaterWithTheSharedConnecti
   // The provider gets the saved protocol, not edits made after the save.
   manager->protocolConfiguration->providerConfiguration["port"] = 1;
   recorder.clear();
-  ASSERT_FALSE(connection->startTunnel({{"reason", "test"}}));
+  ASSERT_TRUE(connection->startTunnel({{"reason", "test"}}));
   EXPECT_EQ(connection->status(), VPNStatus::connecting);
   EXPECT_TRUE(recorder.statuses.empty()) << "posted inside the call";
   ASSERT_EQ(launcher->starts.size(), 1u);
@@ -97,7 +97,7 @@ TEST(TunnelProviderSessionTest, StatusChangesArePostedLaterWithTheSharedConnecti
   EXPECT_EQ(recorder.statuses, (Statuses{VPNStatus::connecting, VPNStatus::connected}));
 
   // A second start while running changes nothing and asks nothing of the provider.
-  EXPECT_FALSE(connection->startTunnel());
+  EXPECT_TRUE(connection->startTunnel());
   EXPECT_EQ(launcher->starts.size(), 1u);
 
   recorder.clear();
@@ -135,7 +135,7 @@ TEST(TunnelProviderSessionTest, RemovingARunningConfigurationStopsItsProviderAnd
   ASSERT_FALSE(save(device, manager));
   const std::string id = *manager->identifier();
   auto connection = manager->connection();
-  ASSERT_FALSE(connection->startTunnel());
+  ASSERT_TRUE(connection->startTunnel());
   ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::connected);
   device.advance(0);
 
@@ -145,7 +145,7 @@ TEST(TunnelProviderSessionTest, RemovingARunningConfigurationStopsItsProviderAnd
   EXPECT_EQ(launcher->stops, std::vector<std::string>{id});
   EXPECT_EQ(recorder.statuses, (Statuses{VPNStatus::invalid}));
   EXPECT_EQ(connection->status(), VPNStatus::invalid);
-  EXPECT_TRUE(connection->startTunnel());
+  EXPECT_FALSE(connection->startTunnel());
   // A late report from the ended provider concerns nothing any more.
   ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::disconnected);
   EXPECT_EQ(ne::SystemVpnSessions::shared().status(id), VPNStatus::invalid);
@@ -168,7 +168,7 @@ TEST(TunnelProviderSessionTest, SavingOneEnabledDisablesTheOthersAndStopsTheirTu
   };
   EXPECT_EQ(enabled(), (std::vector<bool>{false, true}));
   const std::string id = *vpn->identifier();
-  ASSERT_FALSE(vpn->connection()->startTunnel());
+  ASSERT_TRUE(vpn->connection()->startTunnel());
   ne::SystemVpnSessions::shared().reportStatus(id, VPNStatus::connected);
   device.advance(0);
 
@@ -189,7 +189,7 @@ TEST(TunnelProviderSessionTest, SavingOneEnabledDisablesTheOthersAndStopsTheirTu
   EXPECT_EQ(recorder.statuses.back(), VPNStatus::disconnected);
   EXPECT_EQ(enabled(), (std::vector<bool>{true, false}));
   // A disabled configuration does not start until it is saved enabled again.
-  EXPECT_EQ(vpn->connection()->startTunnel()->code, 2);
+  EXPECT_EQ(vpn->connection()->startTunnel().error().code, 2);
 }
 
 }  // namespace

@@ -45,15 +45,15 @@ TEST(ConfigurationParserTest, AcceptsAServerListConfigurationAndKeepsItsOrder) {
   openvpn::ParseOptions options;
   options.returnsStripped = true;
   auto outcome = ConfigurationParser::parsed(kServerList, options);
-  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
-  const auto& configuration = outcome.result->configuration;
+  ASSERT_TRUE(outcome) << outcome.error().localizedDescription;
+  const auto& configuration = outcome->configuration;
   ASSERT_EQ(configuration.directives.size(), 18u);
   EXPECT_EQ(configuration.directives[3].name, "remote");
   EXPECT_EQ(configuration.directives[3].arguments, (Lines{"203.0.113.101", "1194"}));
   EXPECT_EQ(configuration.find("key")->inlineContent,
             "-----BEGIN PRIVATE KEY-----\nc2VjcmV0\n-----END PRIVATE KEY-----");
   // The stripped copy keeps the tags and drops every key byte.
-  const auto& stripped = *outcome.result->strippedLines;
+  const auto& stripped = *outcome->strippedLines;
   EXPECT_EQ(stripped[15], "<ca>");
   for (const auto& line : stripped) EXPECT_EQ(line.find("c2VjcmV0"), std::string::npos);
 
@@ -64,19 +64,19 @@ TEST(ConfigurationParserTest, AcceptsAServerListConfigurationAndKeepsItsOrder) {
     end = text.find('\n', start);
     again.push_back(text.substr(start, end - start));
   }
-  EXPECT_EQ(ConfigurationParser::parsed(again).result->configuration, configuration);
+  EXPECT_EQ(ConfigurationParser::parsed(again)->configuration, configuration);
 }
 
 TEST(ConfigurationParserTest, ReadsCRLFQuotesAndComments) {
   auto outcome = ConfigurationParser::parsed(
       {"# downloaded\r", "remote \"host name\" 1194 udp # nearest\r", "; note\r", "<ca>\r",
        "line one\r", "</ca>\r", "verify-x509-name 'CN=a b' name"});
-  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
-  const auto& directives = outcome.result->configuration.directives;
+  ASSERT_TRUE(outcome) << outcome.error().localizedDescription;
+  const auto& directives = outcome->configuration.directives;
   ASSERT_EQ(directives.size(), 3u);
   EXPECT_EQ(directives[0].arguments, (Lines{"host name", "1194", "udp"}));
   EXPECT_EQ(directives[1].inlineContent, "line one");
-  EXPECT_EQ(outcome.result->configuration.rendered(),
+  EXPECT_EQ(outcome->configuration.rendered(),
             "remote \"host name\" 1194 udp\n<ca>\nline one\n</ca>\n"
             "verify-x509-name \"CN=a b\" name\n");
 }
@@ -125,13 +125,12 @@ TEST(ConfigurationParserTest, RefusesWhatWouldRunLoadOrTouchFilesNamingDirective
       }
     }
     auto outcome = ConfigurationParser::parsed(lines);
-    ASSERT_TRUE(outcome.error) << c.line;
-    EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.error->localizedDescription.substr(0, c.message.size()), c.message);
+    ASSERT_FALSE(outcome) << c.line;
+    EXPECT_EQ(outcome.error().localizedDescription.substr(0, c.message.size()), c.message);
   }
   // A block cannot close early for the engine and smuggle lines after it.
   auto smuggled = ConfigurationParser::parsed({"<ca>", "</ca> up /bin/sh", "</ca>"});
-  EXPECT_EQ(smuggled.error->localizedDescription, "Unexpected tag inside <ca> block at line 2");
+  EXPECT_EQ(smuggled.error().localizedDescription, "Unexpected tag inside <ca> block at line 2");
 }
 
 // Up to what the engine takes: engine_options_check runs the real engine on such configurations.
@@ -148,8 +147,8 @@ TEST(ConfigurationParserTest, AcceptsWhatTheEngineTakesAtItsLimits) {
                        fingerprint,
                        "</peer-fingerprint>"};
   auto outcome = ConfigurationParser::parsed(lines);
-  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
-  EXPECT_EQ(outcome.result->configuration.directives.size(), 4u);
+  ASSERT_TRUE(outcome) << outcome.error().localizedDescription;
+  EXPECT_EQ(outcome->configuration.directives.size(), 4u);
 }
 
 TEST(ConfigurationParserTest, GeneratesTheProtocolTheProviderReads) {
@@ -158,28 +157,27 @@ TEST(ConfigurationParserTest, GeneratesTheProtocolTheProviderReads) {
   // own line numbers.
   std::string text;
   for (const auto& line : kServerList) text += line + "\r\n";
-  EXPECT_EQ(ConfigurationParser::parsedText(text).result->configuration,
-            parsed.result->configuration);
-  EXPECT_EQ(ConfigurationParser::parsedText("client\n\nup /bin/sh").error->localizedDescription,
+  EXPECT_EQ(ConfigurationParser::parsedText(text)->configuration, parsed->configuration);
+  EXPECT_EQ(ConfigurationParser::parsedText("client\n\nup /bin/sh").error().localizedDescription,
             "Unsupported directive \"up\" at line 3");
-  auto built = openvpn::ConfigurationBuilder(parsed.result->configuration).build();
+  auto built = openvpn::ConfigurationBuilder(parsed->configuration).build();
   auto generated = openvpn::generatedTunnelProtocol(built, "com.example.tunnel", "group.example",
                                                     std::nullopt, std::nullopt);
-  ASSERT_FALSE(generated.error);
-  EXPECT_EQ(generated.protocol->providerBundleIdentifier, "com.example.tunnel");
-  EXPECT_EQ(generated.protocol->serverAddress, "203.0.113.101");
-  auto settings = openvpn::providerSettings(generated.protocol->providerConfiguration);
+  ASSERT_TRUE(generated);
+  EXPECT_EQ(generated->providerBundleIdentifier, "com.example.tunnel");
+  EXPECT_EQ(generated->serverAddress, "203.0.113.101");
+  auto settings = openvpn::providerSettings(generated->providerConfiguration);
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->appGroup, "group.example");
   EXPECT_EQ(settings->configurationText, built.rendered());
 
   // An empty configuration parses, but names no server to connect to.
   auto empty = ConfigurationParser::parsed({});
-  ASSERT_TRUE(empty.result);
-  auto none = openvpn::generatedTunnelProtocol(empty.result->configuration, "b", "g", std::nullopt,
-                                               std::nullopt);
-  EXPECT_FALSE(none.protocol);
-  EXPECT_EQ(none.error->localizedDescription, "The configuration names no remote server");
+  ASSERT_TRUE(empty);
+  auto none =
+      openvpn::generatedTunnelProtocol(empty->configuration, "b", "g", std::nullopt, std::nullopt);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().localizedDescription, "The configuration names no remote server");
 }
 
 }  // namespace

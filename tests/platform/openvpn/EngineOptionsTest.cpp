@@ -72,9 +72,9 @@ TEST(EngineOptionsTest, EveryConfigurationTheParserAcceptsGetsPastTheEnginesOpti
     std::stringstream bytes;
     bytes << in.rdbuf();
     const auto parsed = openvpn::ConfigurationParser::parsed(vfuzz::lines(bytes.str()));
-    if (!parsed.result) continue;
+    if (!parsed) continue;
     ++accepted;
-    const std::string printed = engineStart(parsed.result->configuration.rendered());
+    const std::string printed = engineStart(parsed->configuration.rendered());
     SCOPED_TRACE(entry.path().string() + "\n" + printed);
     // Only what came before the banner: later, the seeds' dummy keys fail to load, by design.
     const auto banner = printed.find("library versions:");

@@ -32,7 +32,9 @@ device::DeviceSettings withExtension() {
 
 class ExtensionProcessTest : public ::testing::Test {
  protected:
-  bool waitFor(const std::function<bool()>& done) { return device.loop().runUntil(done, 30); }
+  // A guard against a hang, not a bound on the time: the engine is a Python program, slow to
+  // start on a busy machine.
+  bool waitFor(const std::function<bool()>& done) { return device.loop().runUntil(done, 180); }
 
   // What an app launch does first: load the saved configurations. The loop is left running
   // until the load answers.
@@ -60,7 +62,7 @@ class ExtensionProcessTest : public ::testing::Test {
 
   // Starts the tunnel and waits until it settles: connected, or down again.
   VPNStatus run(const std::shared_ptr<ne::TunnelProviderSession>& session) {
-    EXPECT_EQ(session->startTunnel(), std::nullopt);
+    EXPECT_TRUE(session->startTunnel());
     waitFor([&] {
       return session->status() == VPNStatus::connected ||
              session->status() == VPNStatus::disconnected;
@@ -154,7 +156,7 @@ TEST_F(ExtensionProcessTest, ALaterLaunchStopsTheTunnelOfAConfigurationSavedDisa
       *(*root->get<PlistValue::Dictionary>())["configurations"].get<PlistValue::Array>();
   ASSERT_EQ(configurations.size(), 1u);
   ne::ConfigurationCoding::setEnabled(*configurations[0].get<PlistValue::Dictionary>(), false);
-  ASSERT_EQ(foundation::fs::writePropertyListAtomically(path, *root, 0600), std::nullopt);
+  ASSERT_TRUE(foundation::fs::writePropertyListAtomically(path, *root, 0600));
 
   relaunch();
   auto manager = load();
@@ -173,10 +175,8 @@ TEST_F(ExtensionProcessTest, FindingARunningExtensionNeverHoldsTheLoop) {
   const std::string identifier = *session->configurationIdentifier();
   const std::string path =
       ne::extensionchannel::controlSocketPath(device::Device::current().systemArea(), identifier);
-  ASSERT_EQ(
-      foundation::fs::createDirectories(
-          ne::extensionchannel::controlDirectory(device::Device::current().systemArea()), 0700),
-      std::nullopt);
+  ASSERT_TRUE(foundation::fs::createDirectories(
+      ne::extensionchannel::controlDirectory(device::Device::current().systemArea()), 0700));
 
   for (const bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "answers" : "silent");

@@ -22,12 +22,12 @@ inline constexpr char kAppGroup[] = "group.com.example.velquor";
 // of openvpn, and no tun device needed unless FAKE_TUN says it is missing.
 class Provider : public openvpn::PacketTunnelProvider {
  protected:
-  foundation::OptionalError checkTunDevice() override {
+  foundation::Expected<void> checkTunDevice() override {
     const char* tun = std::getenv("FAKE_TUN");
     if (tun && std::string(tun) == "missing") {
       return foundation::Error{"test", 1, "cannot open the tun device (there is none)"};
     }
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -51,11 +51,11 @@ inline ne::TunnelProviderProtocol protocol() {
                                           "-----END PRIVATE KEY-----",
                                           "</key>"};
   auto parsed = openvpn::ConfigurationParser::parsed(lines);
-  if (parsed.error) return {};
-  auto built = openvpn::ConfigurationBuilder(parsed.result->configuration).build();
+  if (!parsed) return {};
+  auto built = openvpn::ConfigurationBuilder(parsed->configuration).build();
   auto generated =
       openvpn::generatedTunnelProtocol(built, kBundle, kAppGroup, std::nullopt, std::nullopt);
-  return generated.protocol ? *generated.protocol : ne::TunnelProviderProtocol{};
+  return generated ? *generated : ne::TunnelProviderProtocol{};
 }
 
 // A VPN connection error of `reason` whose text says `says`.

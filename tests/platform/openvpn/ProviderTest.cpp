@@ -37,7 +37,9 @@ class ProviderTest : public ::testing::Test {
     provider->bind(&host, std::move(saved), "conf-1");
     provider->startTunnel({}, [this](OptionalError error) { started = std::move(error); });
   }
-  bool waitFor(const std::function<bool()>& done) { return device.loop().runUntil(done, 30); }
+  // A guard against a hang, not a bound on the time: the engine is a Python program, slow to
+  // start on a busy machine.
+  bool waitFor(const std::function<bool()>& done) { return device.loop().runUntil(done, 180); }
   static std::string logPath() {
     return device::Device::current().appGroupContainer(fakeengine::kAppGroup) +
            "/Library/Logs/tunnel.log";

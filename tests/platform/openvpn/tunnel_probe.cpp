@@ -69,21 +69,20 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << file.rdbuf();
     auto parsed = openvpn::ConfigurationParser::parsedText(text.str());
-    if (parsed.error) {
-      std::printf("refused: %s\n", parsed.error->localizedDescription.c_str());
+    if (!parsed) {
+      std::printf("refused: %s\n", parsed.error().localizedDescription.c_str());
       return 1;
     }
-    auto built = openvpn::ConfigurationBuilder(parsed.result->configuration).build();
+    auto built = openvpn::ConfigurationBuilder(parsed->configuration).build();
     auto generated = openvpn::generatedTunnelProtocol(built, kBundle, "group.com.pelmora.velquor",
                                                       std::nullopt, std::nullopt);
-    if (generated.error) {
-      std::printf("refused: %s\n", generated.error->localizedDescription.c_str());
+    if (!generated) {
+      std::printf("refused: %s\n", generated.error().localizedDescription.c_str());
       return 1;
     }
     manager = loadManager();
     if (!manager) manager = ne::TunnelProviderManager::create();
-    manager->protocolConfiguration =
-        std::make_shared<ne::TunnelProviderProtocol>(*generated.protocol);
+    manager->protocolConfiguration = std::make_shared<ne::TunnelProviderProtocol>(*generated);
     manager->localizedDescription = "Velquor";
     manager->isEnabled = true;
     bool saved = false;
@@ -112,8 +111,8 @@ int main(int argc, char** argv) {
 
   if (command == "status") return 0;
   if (command == "connect") {
-    if (auto error = session->startTunnel()) {
-      std::printf("start failed: %s\n", error->localizedDescription.c_str());
+    if (auto started = session->startTunnel(); !started) {
+      std::printf("start failed: %s\n", started.error().localizedDescription.c_str());
       return 1;
     }
     bool left = false;  // the disconnected status it started from

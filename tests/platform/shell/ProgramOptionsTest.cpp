@@ -228,10 +228,10 @@ TEST(ProgramOptionsTest, EachBootSetsTheHttpClientsTrust) {
   shell::ProgramOptions options;
   options.device.dataDirectory = data.path();
   options.device.extraCaFile = "/world/ca.pem";
-  ASSERT_EQ(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()), std::nullopt);
+  ASSERT_TRUE(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()));
   EXPECT_EQ(net::HttpClient::defaultConfiguration().extraCaFile, "/world/ca.pem");
   options.device.extraCaFile.clear();
-  ASSERT_EQ(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()), std::nullopt);
+  ASSERT_TRUE(shell::bootDevice(options, std::make_shared<foundation::ManualClock>()));
   EXPECT_EQ(net::HttpClient::defaultConfiguration().extraCaFile, std::nullopt);
   device::Device::current().terminateApp();
   foundation::RunLoop::setMain(nullptr);

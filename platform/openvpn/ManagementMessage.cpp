@@ -1,4 +1,4 @@
-#include "openvpn/ManagementReader.h"
+#include "openvpn/ManagementMessage.h"
 
 #include <array>
 #include <utility>
@@ -49,12 +49,6 @@ std::optional<ne::VPNStatus> statusForState(std::string_view state) {
   if (state == "RECONNECTING") return ne::VPNStatus::reasserting;
   if (state == "EXITING") return ne::VPNStatus::disconnecting;
   return std::nullopt;
-}
-
-std::vector<ManagementMessage> ManagementReader::feed(std::string_view bytes) {
-  std::vector<ManagementMessage> messages;
-  for (const auto& line : lines_.feed(bytes)) messages.push_back(parseManagementLine(line));
-  return messages;
 }
 
 }  // namespace openvpn

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "openvpn/ManagementReader.h"
+#include "foundation/LineReader.h"
+#include "openvpn/ManagementMessage.h"
 
 namespace {
 
@@ -10,8 +11,22 @@ using openvpn::ManagementMessage;
 using Kind = ManagementMessage::Kind;
 using ne::VPNStatus;
 
-TEST(ManagementReaderTest, SplitsChunkedCRLFLinesIntoMessages) {
-  openvpn::ManagementReader reader;
+// The engine's bytes as the provider reads them: cut into lines, each line one message.
+class Reader {
+ public:
+  std::vector<ManagementMessage> feed(std::string_view bytes) {
+    std::vector<ManagementMessage> messages;
+    for (const auto& line : lines_.feed(bytes))
+      messages.push_back(openvpn::parseManagementLine(line));
+    return messages;
+  }
+
+ private:
+  foundation::LineReader lines_{openvpn::kMaxManagementLineBytes};
+};
+
+TEST(ManagementMessageTest, SplitsChunkedCRLFLinesIntoMessages) {
+  Reader reader;
   EXPECT_TRUE(reader.feed(">INFO:OpenVPN Management Interface\r\n>STATE:17,WA").size() == 1);
   auto messages = reader.feed("IT,,,,,,\r\n>PASSWORD:Need 'Private Key' password\r\nSUCCESS: ok\n");
   ASSERT_EQ(messages.size(), 3u);
@@ -20,14 +35,14 @@ TEST(ManagementReaderTest, SplitsChunkedCRLFLinesIntoMessages) {
   EXPECT_EQ(messages[2].kind, Kind::success);
 
   // A line beyond the limit is dropped whole; the next one reads normally.
-  auto after = reader.feed(std::string(openvpn::ManagementReader::kMaxLineBytes + 1, 'x') +
+  auto after = reader.feed(std::string(openvpn::kMaxManagementLineBytes + 1, 'x') +
                            "\n>FATAL:Cannot open TUN/TAP dev\n");
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0], (ManagementMessage{Kind::fatal, "", "Cannot open TUN/TAP dev"}));
   EXPECT_EQ(openvpn::parseManagementLine(">STATE:no-commas").kind, Kind::other);
 }
 
-TEST(ManagementReaderTest, MapsEngineStatesToStatuses) {
+TEST(ManagementMessageTest, MapsEngineStatesToStatuses) {
   const std::vector<std::pair<std::string, std::optional<VPNStatus>>> cases = {
       {"CONNECTING", VPNStatus::connecting}, {"WAIT", VPNStatus::connecting},
       {"AUTH", VPNStatus::connecting},       {"GET_CONFIG", VPNStatus::connecting},

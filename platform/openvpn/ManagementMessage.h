@@ -1,11 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "foundation/LineReader.h"
 #include "network_extension/VPNStatus.h"
 
 namespace openvpn {
@@ -28,14 +27,7 @@ ManagementMessage parseManagementLine(std::string_view line);
 // reasserting; EXITING -> disconnecting; nullopt for a state that changes nothing.
 std::optional<ne::VPNStatus> statusForState(std::string_view state);
 
-// Cuts the management socket's bytes into messages; overlong lines are dropped.
-class ManagementReader {
- public:
-  static constexpr std::size_t kMaxLineBytes = 16384;
-  std::vector<ManagementMessage> feed(std::string_view bytes);
-
- private:
-  foundation::LineReader lines_{kMaxLineBytes};
-};
+// The longest line the management interface is read with; a longer one is dropped.
+inline constexpr std::size_t kMaxManagementLineBytes = 16384;
 
 }  // namespace openvpn
