@@ -65,8 +65,10 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   bool logTried_ = false;
   off_t logBytes_ = 0;
   pid_t engine_ = -1;
+  bool engineEnding_ = false;  // while what the ended engine still said is read
   std::unique_ptr<foundation::LineChannel> output_, management_;
-  int listenFd_ = -1;  // where the engine connects to its management interface
+  bool inStateHistory_ = false;  // until the engine's "END" after its state history
+  int listenFd_ = -1;            // where the engine connects to its management interface
   foundation::RunLoop::WatchId listenWatch_ = 0;
   std::shared_ptr<foundation::Timer> managementTimer_, connectTimer_, killTimer_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
