@@ -11,7 +11,8 @@ namespace openvpn {
 
 // One line from the engine's management interface.
 struct ManagementMessage {
-  enum class Kind { state, hold, password, fatal, info, log, success, error, other };
+  // `end` closes a reply of several lines (the state history).
+  enum class Kind { state, password, fatal, info, log, success, error, end, other };
   Kind kind = Kind::other;
   std::string state;   // for `state`: the state's name (CONNECTED, RECONNECTING, ...)
   std::string text;    // the rest of the line after its tag
@@ -20,7 +21,9 @@ struct ManagementMessage {
   bool operator==(const ManagementMessage&) const = default;
 };
 
-ManagementMessage parseManagementLine(std::string_view line);
+// `inStateHistory`: the line belongs to the engine's answer to `state on all`, whose entries come
+// without the ">STATE:" tag, oldest first, up to "END".
+ManagementMessage parseManagementLine(std::string_view line, bool inStateHistory = false);
 
 // What a state means for the system: CONNECTING, WAIT, AUTH, GET_CONFIG, ASSIGN_IP, ADD_ROUTES,
 // RESOLVE, TCP_CONNECT and AUTH_PENDING -> connecting; CONNECTED -> connected; RECONNECTING ->

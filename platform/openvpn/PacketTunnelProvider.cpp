@@ -203,7 +203,6 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
                                               managementPath,
                                               "unix",
                                               "--management-client",
-                                              "--management-hold",
                                               "--management-query-passwords",
                                               "--suppress-timestamps"};
   std::vector<char*> argv;
@@ -278,7 +277,6 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
   return {};
 }
 
-// The engine holds until it is released, so no state is missed between its start and this.
 void PacketTunnelProvider::acceptManagement() {
   const int fd = ::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
@@ -289,9 +287,16 @@ void PacketTunnelProvider::acceptManagement() {
   // When the engine closes it, its exit follows and says the rest.
   management_ = std::make_unique<foundation::LineChannel>(
       fd, kMaxManagementLineBytes, [this](const std::vector<std::string>& lines) {
-        for (const auto& line : lines) handle(parseManagementLine(line));
+        for (const auto& line : lines) {
+          const auto message = parseManagementLine(line, inStateHistory_);
+          if (message.kind == Kind::end) inStateHistory_ = false;
+          handle(message);
+        }
       });
-  send("state on\nhold release\n");
+  // The engine does not wait for us: what it went through before it reads this comes as its
+  // history, the rest as it happens, in one reply, so no state is missed or told twice.
+  inStateHistory_ = true;
+  send("state on all\n");
 }
 
 void PacketTunnelProvider::stopListening() {
@@ -340,11 +345,6 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
       return fail(Reason::authenticationFailed,
                   "the server asks for credentials that the configuration lacks");
     }
-    case Kind::hold:
-      // The engine holds again at each restart (a server that drops the client, a lost
-      // connection); without a release it would stay reasserting for good.
-      if (!stopCompletion_) send("hold release\n");
-      return;
     case Kind::fatal:
       log("openvpn: fatal: " + message.text);
       return;
@@ -354,9 +354,14 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
 }
 
 void PacketTunnelProvider::engineEnded(int status) {
-  // What it still wrote comes first in the log.
-  if (output_) output_->drain();
   engine_.pid = -1;
+  // What it still wrote comes first: its output in the log, then on its management link what
+  // may say why it ended (it does not wait for the link to be taken, so that may come now).
+  engineEnding_ = true;
+  if (output_) output_->drain();
+  if (listener_) acceptManagement();
+  if (management_) management_->drain();
+  engineEnding_ = false;
   for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) timer->invalidate();
   stopListening();
   std::string how = "openvpn ended";
@@ -395,11 +400,11 @@ void PacketTunnelProvider::stopTunnel(std::function<void()> completion) {
 }
 
 void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
-  if (engine_.isRunning()) {
+  if (engine_.isRunning() || engineEnding_) {
     // The engine's exit finishes the story; the first cause is the one told.
     if (!failure_) failure_ = ne::makeVPNConnectionError(reason, why);
     log(why);
-    ::kill(engine_.pid, SIGTERM);
+    if (engine_.isRunning()) ::kill(engine_.pid, SIGTERM);
     return;
   }
   log("the tunnel could not start: " + why);

@@ -82,8 +82,10 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   off_t logBytes_ = 0;
   PrivateDirectory directory_;  // for the management socket, until the engine connects
   Engine engine_;
+  bool engineEnding_ = false;  // while what the ended engine still said is read
   foundation::FileDescriptor listener_;  // where the engine connects to its management interface
   std::unique_ptr<foundation::LineChannel> output_, management_;
+  bool inStateHistory_ = false;  // until the engine's "END" after its state history
   foundation::RunLoop::Watch listenWatch_;
   foundation::Timer managementTimer_, connectTimer_, killTimer_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;

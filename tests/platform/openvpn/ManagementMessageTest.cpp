@@ -42,6 +42,26 @@ TEST(ManagementMessageTest, SplitsChunkedCRLFLinesIntoMessages) {
   EXPECT_EQ(openvpn::parseManagementLine(">STATE:no-commas").kind, Kind::other);
 }
 
+// The answer to `state on all`: the states so far come untagged, up to "END"; what is tagged
+// keeps its meaning inside it, and an untagged line outside it is no state.
+TEST(ManagementMessageTest, ReadsTheStateHistoryOnlyWhereItIsOne) {
+  using openvpn::parseManagementLine;
+  EXPECT_EQ(
+      parseManagementLine("1797549995,CONNECTED,SUCCESS,198.18.1.2,203.0.113.101,1194,,", true),
+      (ManagementMessage{Kind::state, "CONNECTED",
+                         "1797549995,CONNECTED,SUCCESS,198.18.1.2,203.0.113.101,1194,,",
+                         "SUCCESS"}));
+  EXPECT_EQ(parseManagementLine("1797549995,WAIT", true),
+            (ManagementMessage{Kind::state, "WAIT", "1797549995,WAIT"}));
+  EXPECT_EQ(parseManagementLine("END", true).kind, Kind::end);
+  EXPECT_EQ(parseManagementLine("SUCCESS: real-time state notification set to ON", true).kind,
+            Kind::success);
+  EXPECT_EQ(parseManagementLine(">PASSWORD:Verification Failed: 'Auth'", true).kind,
+            Kind::password);
+  EXPECT_EQ(parseManagementLine("no-commas", true).kind, Kind::other);
+  EXPECT_EQ(parseManagementLine("1797549995,CONNECTED,SUCCESS").kind, Kind::other);
+}
+
 TEST(ManagementMessageTest, MapsEngineStatesToStatuses) {
   const std::vector<std::pair<std::string, std::optional<VPNStatus>>> cases = {
       {"CONNECTING", VPNStatus::connecting}, {"WAIT", VPNStatus::connecting},

@@ -2,6 +2,8 @@
 // states map to the system's, and why a tunnel ends. No tun device and no root needed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -50,9 +52,9 @@ class ProviderTest : public ::testing::Test {
     text << file.rdbuf();
     return text.str();
   }
-  // The engine has taken its release: it runs, and only the clock moves it on.
-  void waitForRelease() {
-    ASSERT_TRUE(waitFor([&] { return log().find("openvpn: released") != std::string::npos; }));
+  // The engine has told its states: it runs, and only the clock moves it on.
+  void waitForStates() {
+    ASSERT_TRUE(waitFor([&] { return log().find("openvpn: states sent") != std::string::npos; }));
   }
   void stop() {
     bool stopped = false;
@@ -70,8 +72,8 @@ TEST_F(ProviderTest, ConnectsReconnectsAndStopsOnRequest) {
   start("reconnect");
   ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
   EXPECT_EQ(*started, std::nullopt);
-  // Connected is the start's completion; a restart of the engine is a reassertion, and its hold
-  // is released again or the tunnel would stay down.
+  // Connected is the start's completion, whether the engine told it as history or as it
+  // happened; a restart of the engine is a reassertion.
   ASSERT_TRUE(waitFor([&] { return host.statuses.size() >= 3; }));
   EXPECT_EQ(host.statuses,
             (std::vector{VPNStatus::connecting, VPNStatus::reasserting, VPNStatus::connected}));
@@ -109,7 +111,7 @@ TEST_F(ProviderTest, EachWayATunnelFailsEndsItWithItsReason) {
     std::filesystem::remove(logPath());
     start(c.mode, c.tunMissing);
     if (c.clockSeconds > 0) {
-      if (std::string(c.mode) != "no-management") waitForRelease();
+      if (std::string(c.mode) != "no-management") waitForStates();
       device.advance(c.clockSeconds - 0.5);
       EXPECT_FALSE(started) << "ended before its bound";
       device.advance(0.5);
@@ -127,6 +129,26 @@ TEST_F(ProviderTest, EachWayATunnelFailsEndsItWithItsReason) {
     }
     EXPECT_TRUE(fakeengine::endedFor(reason, c.reason, c.says));
   }
+}
+
+// The engine does not wait for the provider: it may be gone before its management link is
+// taken. What it said there is still read, so the reason is the server's refusal.
+TEST_F(ProviderTest, AnEngineGoneBeforeItsLinkIsTakenStillSaysWhy) {
+  start("auth-failure");
+  const auto text = log();
+  const auto named = text.find(", process ");
+  ASSERT_NE(named, std::string::npos) << text;
+  const pid_t engine = std::stoi(text.substr(named + 10));
+  // The loop does not run meanwhile, so the engine's exit and its link come in one turn.
+  siginfo_t ended{};
+  for (int tries = 0; tries < 3000 && ended.si_pid == 0; ++tries) {
+    ASSERT_EQ(::waitid(P_PID, engine, &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+    if (ended.si_pid == 0) ::usleep(10000);
+  }
+  ASSERT_NE(ended.si_pid, 0) << "the engine did not end";
+  ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+  EXPECT_TRUE(fakeengine::endedFor(*started, Reason::authenticationFailed, "refused the client's"));
+  EXPECT_NE(log().find("openvpn ended (exit status 1)"), std::string::npos) << log();
 }
 
 TEST_F(ProviderTest, ADamagedSavedConfigurationIsRefusedBeforeAnyEngineRuns) {
