@@ -40,15 +40,21 @@ struct KnownLists {
   std::map<std::string, std::pair<foundation::Data, std::vector<DnsServer>>> byKey;
 };
 
+// The stored bytes under `key` as the store holds them (no copy), or null when they are not data.
+const foundation::Data* storedData(const char* key) {
+  const auto& values = UserDefaults::standard().dictionaryRepresentation();
+  const auto it = values.find(key);
+  return it == values.end() ? nullptr : it->second.get<foundation::Data>();
+}
+
 std::optional<std::vector<DnsServer>> readList(const char* key) {
-  auto data = UserDefaults::standard().dataForKey(key);
+  const auto* data = storedData(key);
   if (!data) return std::nullopt;
   auto& known = foundation::processShared<KnownLists>().byKey;
   if (auto it = known.find(key); it != known.end() && it->second.first == *data)
     return it->second.second;
-  auto value = PropertyListSerialization::propertyListFromData(*data);
-  auto list = value ? DnsServer::decodeList(*value) : std::nullopt;
-  if (list) known[key] = {std::move(*data), *list};
+  auto list = DnsServer::decodeList(*data);
+  if (list) known[key] = {*data, *list};
   return list;
 }
 
@@ -98,15 +104,15 @@ void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServ
 }
 
 std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {
-  auto value = readStored(Constants::dnsNameArray);
-  const auto* array = value ? value->get<PlistValue::Array>() : nullptr;
-  if (!array) return std::nullopt;
+  const auto* data = storedData(Constants::dnsNameArray);
+  if (!data) return std::nullopt;
   std::vector<std::string> names;
-  for (const auto& item : *array) {
-    const auto* name = item.get<std::string>();
-    if (!name) return std::nullopt;
-    names.push_back(*name);
-  }
+  const bool decoded = PropertyListSerialization::forEachArrayElement(*data, [&](PlistValue& item) {
+    auto* name = item.get<std::string>();
+    if (name) names.push_back(std::move(*name));
+    return name != nullptr;
+  });
+  if (!decoded) return std::nullopt;
   return names;
 }
 

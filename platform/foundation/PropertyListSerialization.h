@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "PlistValue.h"
 
@@ -24,6 +27,18 @@ class PropertyListSerialization {
   // `error`, when given, receives why the data does not decode.
   static std::optional<PlistValue> propertyListFromData(const Data& data,
                                                         std::string* error = nullptr);
+
+  // Straight decoding of a large stored array into the caller's own types, without the tree of
+  // the whole: `element` gets each member in turn and may move from it. True exactly when
+  // propertyListFromData would give an array and every call answered true.
+  static bool forEachArrayElement(const Data& data, const std::function<bool(PlistValue&)>& element,
+                                  std::string* error = nullptr);
+  // The same for an array of dictionaries of which only some keys matter: `record` gets, per
+  // member, the value of each of `keys` in that order (null when the member lacks it). A member
+  // that is not a dictionary gives false.
+  static bool forEachArrayRecord(const Data& data, std::span<const std::string_view> keys,
+                                 const std::function<bool(std::span<PlistValue* const>)>& record,
+                                 std::string* error = nullptr);
 };
 
 }  // namespace foundation
