@@ -150,7 +150,7 @@ class Reader {
           const auto wanted = std::find(keys->begin(), keys->end(), name);
           const std::size_t slot = static_cast<std::size_t>(wanted - keys->begin());
           PlistValue& target = wanted == keys->end() ? dropped : values[slot];
-          if (!readValue(valueRef, 2, target)) return false;
+          if (!readField(valueRef, target)) return false;
           if (wanted != keys->end()) present[slot] = &values[slot];
         }
         onPath_[member] = false;
@@ -286,6 +286,16 @@ class Reader {
       appendUtf8(out, c);
     }
     return true;
+  }
+
+  // A member's value as readValue gives it; a string goes straight into the text the slot
+  // already holds, sparing a temporary and a move per field.
+  bool readField(std::uint64_t ref, PlistValue& slot) {
+    const std::uint8_t kind = bytes_[offsets_[ref]] & 0xF0;
+    if (kind != kAsciiString && kind != kUtf16String) return readValue(ref, 2, slot);
+    if (!takeNode()) return false;
+    if (!slot.is<std::string>()) slot = PlistValue(std::string());
+    return readString(offsets_[ref], *slot.get<std::string>());
   }
 
   // A dictionary key as readString gives it, viewed in place when it is plain ASCII (as keys
