@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vbench {
@@ -15,6 +16,16 @@ namespace vbench {
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The suite's short run (VELQUOR_BENCH_SHORT in its environment): a bench that repeats a costly
+// pass a fixed number of times does it once, which is enough to check that its work happens and
+// keeps CI's time on a busy machine; the figures come from full runs.
+inline bool shortRun() {
+  return std::getenv("VELQUOR_BENCH_SHORT") != nullptr;
+}
+inline int iterations(int full) {
+  return shortRun() ? 1 : full;
 }
 
 class FailingReporter : public benchmark::ConsoleReporter {

@@ -141,7 +141,10 @@ void BM_ColdStartToMainScreen(benchmark::State& state) {
   const auto script = scratch.file("main.txt", "wait-for startButton 10\nquit\n");
   measure(state, device, script, "startButton can be tapped", false);
 }
-BENCHMARK(BM_ColdStartToMainScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ColdStartToMainScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(vbench::iterations(20));
 
 // A first run on a fresh device: the consent screen with its own consent view.
 void BM_FirstRunToConsentScreen(benchmark::State& state) {
@@ -152,7 +155,7 @@ void BM_FirstRunToConsentScreen(benchmark::State& state) {
 BENCHMARK(BM_FirstRunToConsentScreen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(vbench::iterations(20));
 
 }  // namespace
 

@@ -165,7 +165,10 @@ void BM_HandleServerList(benchmark::State& state) {
   state.counters["ratio"] = median(handler) / median(bound);
   state.SetBytesProcessed(state.iterations() * document().size());
 }
-BENCHMARK(BM_HandleServerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HandleServerList)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(vbench::iterations(5));
 
 // The two platform steps the handler is built on, alone: where its time beyond the bound goes.
 void BM_PlatformJsonParse(benchmark::State& state) {

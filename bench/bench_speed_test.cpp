@@ -35,7 +35,8 @@
 
 namespace {
 
-constexpr int kDigSamples = 9;
+// dig's samples per resolver and pass (a short run takes two: enough to compare, not to average).
+const int kDigSamples = vbench::shortRun() ? 2 : 9;
 constexpr double kLimitSeconds = 2.0;  // the latency query's time limit
 
 struct Figures {
@@ -138,7 +139,10 @@ void BM_MeasuringPass(benchmark::State& state) {
   state.counters["overhead_per_resolver_ms"] = overheads[overheads.size() / 2] * 1000;
   state.counters["beyond_figures_per_resolver_ms"] = ownTimes[ownTimes.size() / 2] * 1000;
 }
-BENCHMARK(BM_MeasuringPass)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasuringPass)
+    ->UseManualTime()
+    ->Iterations(vbench::iterations(5))
+    ->Unit(benchmark::kMillisecond);
 
 void printFigures() {
   if (figures.app.empty()) return;

@@ -206,7 +206,10 @@ void BM_TunnelStartPairs(benchmark::State& state) {
   state.counters["rss_ratio"] = median(extensionKiB) / median(bareKiB);
 }
 
-BENCHMARK(BM_TunnelStartPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_TunnelStartPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(vbench::iterations(11));
 
 }  // namespace
 
