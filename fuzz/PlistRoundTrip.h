@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/PropertyListSerialization.h"
 
@@ -47,6 +51,53 @@ inline std::optional<std::string> roundTripFault(const foundation::Data& bytes) 
   auto back = PropertyListSerialization::propertyListFromData(*encoded);
   if (!back) return "what the encoder wrote does not decode: " + back.error().localizedDescription;
   if (!sameValue(*value, *back)) return "the value changed across encode and decode";
+  return std::nullopt;
+}
+
+// The straight readings of an array agree with the tree on arbitrary bytes: they give the members
+// the tree has (for an array of dictionaries, the values of the keys asked for: here those of the
+// first member and one that no member has), and nothing where the tree gives no such array.
+inline std::optional<std::string> straightReadingFault(const foundation::Data& bytes) {
+  using foundation::PlistValue;
+  using foundation::PropertyListSerialization;
+  const auto tree = PropertyListSerialization::propertyListFromData(bytes);
+  const auto* array = tree ? tree->get<PlistValue::Array>() : nullptr;
+  auto member = [&](std::size_t i) { return array && i < array->size() ? &(*array)[i] : nullptr; };
+
+  std::size_t seen = 0;
+  bool same = true;
+  const bool elements =
+      !!PropertyListSerialization::forEachArrayElement(bytes, [&](PlistValue& got) {
+        const PlistValue* want = member(seen++);
+        same = same && want && sameValue(got, *want);
+        return true;
+      });
+  if (elements != (array != nullptr)) return "the element reading and the tree disagree";
+  if (array && (!same || seen != array->size())) return "the element reading gives other members";
+
+  std::vector<std::string> names;
+  if (const auto* first = member(0) ? member(0)->get<PlistValue::Dictionary>() : nullptr)
+    for (const auto& entry : *first) names.push_back(entry.first);
+  names.push_back("\x01 no member has this key");
+  const std::vector<std::string_view> keys(names.begin(), names.end());
+  const bool dictionaries =
+      array && std::all_of(array->begin(), array->end(),
+                           [](const PlistValue& m) { return m.is<PlistValue::Dictionary>(); });
+  seen = 0;
+  same = true;
+  const bool records = !!PropertyListSerialization::forEachArrayRecord(
+      bytes, keys, [&](std::span<PlistValue* const> values) {
+        const PlistValue* want = member(seen++);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          const PlistValue* field = want ? want->find(names[i]) : nullptr;
+          same = same && want && (values[i] == nullptr) == (field == nullptr) &&
+                 (!field || sameValue(*values[i], *field));
+        }
+        return true;
+      });
+  if (records != dictionaries) return "the record reading and the tree disagree";
+  if (dictionaries && (!same || seen != array->size()))
+    return "the record reading gives other values";
   return std::nullopt;
 }
 

@@ -30,6 +30,9 @@ struct DnsServer {
   static foundation::PlistValue encodeList(const std::vector<DnsServer>& servers);
   // Nothing unless the value is an array whose every element decodes.
   static std::optional<std::vector<DnsServer>> decodeList(const foundation::PlistValue& value);
+  // The same answer straight from the list's stored bytes, without the property-list tree: a
+  // user's own entries can run to thousands.
+  static std::optional<std::vector<DnsServer>> decodeList(const foundation::Data& data);
 
   bool operator==(const DnsServer&) const = default;
 };

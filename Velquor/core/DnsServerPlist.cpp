@@ -34,43 +34,73 @@ void writeStored(const char* key, const std::optional<PlistValue>& value) {
   }
 }
 
-// The resolver lists as last decoded or encoded, with their bytes, by key. A launch reads the
-// resolver list in several places and an apply stores back the list it read: with thousands of
-// the user's own entries, decoding and encoding them again made launch and apply grow with them.
+// The stored lists as last decoded or encoded, with their bytes, by key. A launch reads the
+// lists in several places and an apply stores back the list it read: with thousands of the
+// user's own entries, decoding and encoding them again made launch and apply grow with them.
 // The bytes tell whether the store still holds what was decoded, whoever wrote it since.
+template <typename Item>
 struct KnownLists {
-  std::map<std::string, std::pair<foundation::Data, std::vector<DnsServer>>> byKey;
+  std::map<std::string, std::pair<foundation::Data, std::vector<Item>>> byKey;
 };
 
-std::optional<std::vector<DnsServer>> readList(const char* key) {
-  auto data = UserDefaults::standard().dataForKey(key);
+// The stored bytes under `key` as the store holds them (no copy), or null when they are not data.
+const foundation::Data* storedData(const char* key) {
+  const auto& values = UserDefaults::standard().dictionaryRepresentation();
+  const auto it = values.find(key);
+  return it == values.end() ? nullptr : it->second.get<foundation::Data>();
+}
+
+// The name list straight from its bytes: an array whose every member is text.
+std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data) {
+  std::vector<std::string> names;
+  const bool decoded =
+      !!PropertyListSerialization::forEachArrayElement(data, [&](PlistValue& item) {
+        auto* name = item.get<std::string>();
+        if (name) names.push_back(std::move(*name));
+        return name != nullptr;
+      });
+  if (!decoded) return std::nullopt;
+  return names;
+}
+
+PlistValue encodeList(const std::vector<DnsServer>& servers) {
+  return DnsServer::encodeList(servers);
+}
+
+PlistValue encodeList(const std::vector<std::string>& names) {
+  return PlistValue::Array(names.begin(), names.end());
+}
+
+template <typename Item>
+std::optional<std::vector<Item>> readList(
+    const char* key, std::optional<std::vector<Item>> (*decode)(const foundation::Data&)) {
+  const auto* data = storedData(key);
   if (!data) return std::nullopt;
-  auto& known = foundation::processShared<KnownLists>().byKey;
+  auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   if (auto it = known.find(key); it != known.end() && it->second.first == *data)
     return it->second.second;
-  auto value = PropertyListSerialization::propertyListFromData(*data);
-  auto list = value ? DnsServer::decodeList(*value) : std::nullopt;
-  if (list) known[key] = {std::move(*data), *list};
+  auto list = decode(*data);
+  if (list) known[key] = {*data, *list};
   return list;
 }
 
-void writeList(const char* key, const std::optional<std::vector<DnsServer>>& servers) {
-  auto& known = foundation::processShared<KnownLists>().byKey;
+template <typename Item>
+void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
+  auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   auto it = known.find(key);
-  if (servers && it != known.end() && it->second.second == *servers) {
+  if (list && it != known.end() && it->second.second == *list) {
     // Storing bytes equal to the stored ones changes nothing and writes nothing.
     UserDefaults::standard().set(key, it->second.first);
     return;
   }
-  auto data = servers
-                  ? PropertyListSerialization::dataFromPropertyList(DnsServer::encodeList(*servers))
-                  : std::nullopt;
+  auto data =
+      list ? PropertyListSerialization::dataFromPropertyList(encodeList(*list)) : std::nullopt;
   if (!data) {
     if (it != known.end()) known.erase(it);
     UserDefaults::standard().removeObjectForKey(key);
     return;
   }
-  known[key] = {*data, *servers};
+  known[key] = {*data, *list};
   UserDefaults::standard().set(key, std::move(*data));
 }
 
@@ -92,7 +122,7 @@ std::optional<PlistValue> encodeIf(const std::optional<T>& value, Encode encode)
 }  // namespace
 
 std::optional<std::vector<DnsServer>> DnsServerPlist::storedDnsServers() {
-  return readList(Constants::dnsServerArray);
+  return readList<DnsServer>(Constants::dnsServerArray, DnsServer::decodeList);
 }
 
 void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers) {
@@ -100,27 +130,15 @@ void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServ
 }
 
 std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {
-  auto value = readStored(Constants::dnsNameArray);
-  const auto* array = value ? value->get<PlistValue::Array>() : nullptr;
-  if (!array) return std::nullopt;
-  std::vector<std::string> names;
-  for (const auto& item : *array) {
-    const auto* name = item.get<std::string>();
-    if (!name) return std::nullopt;
-    names.push_back(*name);
-  }
-  return names;
+  return readList<std::string>(Constants::dnsNameArray, decodeNames);
 }
 
 void DnsServerPlist::setStoredDnsNames(const std::optional<std::vector<std::string>>& names) {
-  writeStored(Constants::dnsNameArray, encodeIf(names, [](const std::vector<std::string>& list) {
-                PlistValue::Array array(list.begin(), list.end());
-                return PlistValue(std::move(array));
-              }));
+  writeList(Constants::dnsNameArray, names);
 }
 
 std::optional<std::vector<DnsServer>> DnsServerPlist::storedCustomDnsServers() {
-  return readList(customDnsServerArray);
+  return readList<DnsServer>(customDnsServerArray, DnsServer::decodeList);
 }
 
 void DnsServerPlist::setStoredCustomDnsServers(

@@ -35,7 +35,7 @@ AdvancedView::AdvancedView(ui::Rect frame) : ui::View(frame) {
 
 void AdvancedView::setupAdvancedView() {
   loadInterfaceContent(*this, "AdvancedView", contentView);
-  reloadCustomDnsList();
+  // The own entries are read when the tab first opens: a launch has no use for thousands of them.
   for (const auto& card : {statusView, providerView, addCustomDnsButtonView})
     if (auto view = card.lock()) applyCardShadow(*view, cardShadowColour());
   if (auto list = customDNSCollectionView.lock()) {
@@ -57,6 +57,7 @@ void AdvancedView::setupAdvancedView() {
 }
 
 void AdvancedView::reloadCustomDnsList() {
+  customDnsListLoaded_ = true;
   auto stored = DnsServerPlist::storedCustomDnsServers();
   if (!stored) return;
   customDnsArray = std::move(*stored);
@@ -71,6 +72,7 @@ void AdvancedView::reloadCustomDnsList() {
 }
 
 void AdvancedView::refreshConnectionStatus() {
+  if (!customDnsListLoaded_) reloadCustomDnsList();
   auto list = customDNSCollectionView.lock();
   if (list && !customDnsArray.empty())
     list->scrollToItem(ui::IndexPath::forItem(0, 0), ui::ScrollPosition::top, false);

@@ -69,6 +69,8 @@ class AdvancedView : public ui::View,
 
  private:
   void setupAdvancedView();
+
+  bool customDnsListLoaded_ = false;
   // The entry the cell shows now, when the list still maps it to one.
   std::optional<DnsServer> entryFor(CustomDNSCell& cell);
 };

@@ -102,13 +102,14 @@ void MainViewController::setEnableV6CheckButton(std::shared_ptr<ui::Button> butt
 }
 
 std::vector<DnsServer>& MainViewController::dnsServersArray() {
+  // The model's lists are handed over, not copied: nothing reads them from the model again.
   if (!dnsServersArray_)
-    dnsServersArray_ = dnsServerModel.dnsArray.value_or(std::vector<DnsServer>{});
+    dnsServersArray_ = std::move(dnsServerModel.dnsArray).value_or(std::vector<DnsServer>{});
   return *dnsServersArray_;
 }
 
 std::vector<std::string>& MainViewController::dnsServersNameArray() {
-  if (!dnsServersNameArray_) dnsServersNameArray_ = dnsServerModel.dnsServersNameArray;
+  if (!dnsServersNameArray_) dnsServersNameArray_ = std::move(dnsServerModel.dnsServersNameArray);
   return *dnsServersNameArray_;
 }
 

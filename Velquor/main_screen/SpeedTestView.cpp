@@ -68,13 +68,14 @@ SpeedTestView::SpeedTestView(ui::Rect frame) : ui::View(frame) {
 SpeedTestView::~SpeedTestView() = default;
 
 std::vector<DnsServer>& SpeedTestView::dnsServersArray() {
+  // The model's lists are handed over, not copied: nothing reads them from the model again.
   if (!dnsServersArray_)
-    dnsServersArray_ = dnsServerModel.dnsArray.value_or(std::vector<DnsServer>{});
+    dnsServersArray_ = std::move(dnsServerModel.dnsArray).value_or(std::vector<DnsServer>{});
   return *dnsServersArray_;
 }
 
 std::vector<std::string>& SpeedTestView::dnsServersNameArray() {
-  if (!dnsServersNameArray_) dnsServersNameArray_ = dnsServerModel.dnsServersNameArray;
+  if (!dnsServersNameArray_) dnsServersNameArray_ = std::move(dnsServerModel.dnsServersNameArray);
   return *dnsServersNameArray_;
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace foundation {
 
@@ -102,6 +106,60 @@ class Reader {
     return root;
   }
   const std::string& error() const { return error_; }
+
+  // The top array's members one at a time instead of as a tree, step for step as readArray and
+  // readDictionary take them, so it refuses exactly what read() refuses. Without `keys` a member
+  // is handed over whole; with them it must be a dictionary, and only the values of those keys
+  // are handed over (the other entries are read, to be checked, and dropped).
+  bool readElements(const std::span<const std::string_view>* keys,
+                    const std::function<bool(std::span<PlistValue* const>)>& visit) {
+    if (!readTrailer() || !takeNode()) return false;
+    if ((bytes_[offsets_[top_]] & 0xF0) != kArray) return fail("the top object is not an array");
+    std::uint64_t count;
+    std::size_t start;
+    if (!readCount(offsets_[top_], refSize_, count, start) || !enter(top_, 0)) return false;
+    if (count > nodesLeft_) return fail("shared references expand to too many values");
+    const std::size_t width = keys ? keys->size() : 1;
+    std::vector<PlistValue> values(width);
+    std::vector<PlistValue*> present(width);
+    PlistValue dropped;
+    std::string key;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t member;
+      if (!readRef(start + i * refSize_, member)) return false;
+      if (!keys) {
+        if (!readValue(member, 1, values[0])) return false;
+        present[0] = &values[0];
+      } else {
+        if (!takeNode()) return false;
+        if ((bytes_[offsets_[member]] & 0xF0) != kDictionary)
+          return fail("a member is not a dictionary");
+        std::uint64_t entries;
+        std::size_t entriesStart;
+        if (!readCount(offsets_[member], 2 * refSize_, entries, entriesStart) || !enter(member, 1))
+          return false;
+        if (entries > nodesLeft_ / 2) return fail("shared references expand to too many values");
+        std::fill(present.begin(), present.end(), nullptr);
+        for (std::size_t e = 0; e < entries; ++e) {
+          std::uint64_t keyRef, valueRef;
+          if (!readRef(entriesStart + e * refSize_, keyRef) ||
+              !readRef(entriesStart + (entries + e) * refSize_, valueRef) || !takeNode())
+            return false;
+          std::string_view name;
+          if (!readKey(offsets_[keyRef], key, name)) return false;
+          const auto wanted = std::find(keys->begin(), keys->end(), name);
+          const std::size_t slot = static_cast<std::size_t>(wanted - keys->begin());
+          PlistValue& target = wanted == keys->end() ? dropped : values[slot];
+          if (!readField(valueRef, target)) return false;
+          if (wanted != keys->end()) present[slot] = &values[slot];
+        }
+        onPath_[member] = false;
+      }
+      if (!visit(present)) return fail("a member does not decode");
+    }
+    onPath_[top_] = false;
+    return true;
+  }
 
  private:
   bool fail(const std::string& why) {
@@ -227,6 +285,37 @@ class Reader {
       }
       appendUtf8(out, c);
     }
+    return true;
+  }
+
+  // A member's value as readValue gives it; a string goes straight into the text the slot
+  // already holds, sparing a temporary and a move per field.
+  bool readField(std::uint64_t ref, PlistValue& slot) {
+    const std::uint8_t kind = bytes_[offsets_[ref]] & 0xF0;
+    if (kind != kAsciiString && kind != kUtf16String) return readValue(ref, 2, slot);
+    if (!takeNode()) return false;
+    if (!slot.is<std::string>()) slot = PlistValue(std::string());
+    return readString(offsets_[ref], *slot.get<std::string>());
+  }
+
+  // A dictionary key as readString gives it, viewed in place when it is plain ASCII (as keys
+  // nearly always are) and otherwise converted into `scratch`.
+  bool readKey(std::size_t at, std::string& scratch, std::string_view& key) {
+    const std::uint8_t kind = bytes_[at] & 0xF0;
+    if (kind != kAsciiString && kind != kUtf16String)
+      return fail("a dictionary key is not a string");
+    std::uint64_t count;
+    std::size_t start;
+    if (kind == kAsciiString) {
+      if (!readCount(at, 1, count, start)) return false;
+      if (isAscii(bytes_ + start, count)) {
+        if (!takeBytes(count)) return false;
+        key = std::string_view(reinterpret_cast<const char*>(bytes_ + start), count);
+        return true;
+      }
+    }
+    if (!readString(at, scratch)) return false;
+    key = scratch;
     return true;
   }
 
@@ -539,6 +628,23 @@ Expected<PlistValue> PropertyListSerialization::propertyListFromData(const Data&
   auto value = reader.read();
   if (!value) return Error{kErrorDomain, kErrorCode, reader.error()};
   return std::move(*value);
+}
+
+Expected<void> PropertyListSerialization::forEachArrayElement(
+    const Data& data, const std::function<bool(PlistValue&)>& element) {
+  Reader reader(data);
+  if (!reader.readElements(
+          nullptr, [&](std::span<PlistValue* const> member) { return element(*member[0]); }))
+    return Error{kErrorDomain, kErrorCode, reader.error()};
+  return {};
+}
+
+Expected<void> PropertyListSerialization::forEachArrayRecord(
+    const Data& data, std::span<const std::string_view> keys,
+    const std::function<bool(std::span<PlistValue* const>)>& record) {
+  Reader reader(data);
+  if (!reader.readElements(&keys, record)) return Error{kErrorDomain, kErrorCode, reader.error()};
+  return {};
 }
 
 }  // namespace foundation

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "Error.h"
 #include "PlistValue.h"
@@ -26,6 +29,18 @@ class PropertyListSerialization {
 
   static std::optional<Data> dataFromPropertyList(const PlistValue& value);
   static Expected<PlistValue> propertyListFromData(const Data& data);
+
+  // Straight decoding of a large stored array into the caller's own types, without the tree of
+  // the whole: `element` gets each member in turn and may move from it. Succeeds exactly when
+  // propertyListFromData would give an array and every call answered true.
+  static Expected<void> forEachArrayElement(const Data& data,
+                                            const std::function<bool(PlistValue&)>& element);
+  // The same for an array of dictionaries of which only some keys matter: `record` gets, per
+  // member, the value of each of `keys` in that order (null when the member lacks it). A member
+  // that is not a dictionary fails it.
+  static Expected<void> forEachArrayRecord(
+      const Data& data, std::span<const std::string_view> keys,
+      const std::function<bool(std::span<PlistValue* const>)>& record);
 };
 
 }  // namespace foundation

@@ -58,8 +58,8 @@ void UserDefaults::load() {
     return;
   }
   auto root = PropertyListSerialization::propertyListFromData(*bytes);
-  if (root && root->is<PlistValue::Dictionary>()) {
-    values_ = *root->get<PlistValue::Dictionary>();
+  if (auto* values = root ? root->get<PlistValue::Dictionary>() : nullptr) {
+    values_ = std::move(*values);
     return;
   }
   auto aside = fs::moveAside(path_);

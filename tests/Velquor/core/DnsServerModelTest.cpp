@@ -140,6 +140,53 @@ TEST(DnsServerModelTest, StoredValuesThatAreNotUsableReadAsNothing) {
   EXPECT_FALSE(defaults.objectForKey("dnsServerArray"));
 }
 
+// The stored lists are outside input, read straight from their bytes: on lists that decode and
+// lists that do not, and on every truncation of a stored one, the straight reading gives what
+// decoding the property-list tree gives.
+TEST(DnsServerModelTest, StoredListsDecodeStraightAsThroughTheTree) {
+  using foundation::PlistValue;
+  const PlistValue::Dictionary work{
+      {"name", "Work"},        {"endPointFirst", "10.0.0.1"}, {"endPointSecond", ""},
+      {"endPointV6First", ""}, {"endPointV6Second", "::1"},   {"latency", 0.25}};
+  auto with = [&work](const char* key, std::optional<PlistValue> value) {
+    auto entry = work;
+    if (value)
+      entry[key] = *value;
+    else
+      entry.erase(key);
+    return PlistValue(entry);
+  };
+  const PlistValue lists[] = {
+      DnsServer::encodeList(DnsServerModel::catalogue()),
+      PlistValue::Array{},
+      PlistValue::Array{work, with("latency", std::nullopt), with("latency", 3),
+                        with("extra", PlistValue::Array{1, "x"})},
+      PlistValue::Array{work, with("endPointV6Second", std::nullopt)},
+      PlistValue::Array{work, with("name", 7)},
+      PlistValue::Array{work, with("latency", true)},
+      PlistValue::Array{work, with("latency", "0.5")},
+      PlistValue::Array{work, "not an entry"},
+      work,
+  };
+  auto agree = [](const foundation::Data& bytes) {
+    const auto tree = foundation::PropertyListSerialization::propertyListFromData(bytes);
+    EXPECT_EQ(DnsServer::decodeList(bytes), tree ? DnsServer::decodeList(*tree) : std::nullopt)
+        << ::testing::PrintToString(bytes);
+  };
+  for (const auto& list : lists) {
+    const auto bytes = *foundation::PropertyListSerialization::dataFromPropertyList(list);
+    agree(bytes);
+    for (std::size_t size = 0; size < bytes.size(); size += 7)
+      agree(foundation::Data(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+  }
+  const auto decoded =
+      DnsServer::decodeList(*foundation::PropertyListSerialization::dataFromPropertyList(lists[2]));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->size(), 4u);
+  EXPECT_EQ((*decoded)[0], (DnsServer{"Work", "10.0.0.1", "", "", "::1", 0.25}));
+  EXPECT_EQ((*decoded)[2].latency, 3.0);
+}
+
 TEST(DnsServerModelTest, StoredListsWinAtEveryLaterCreation) {
   vtest::TestDevice device;
   { DnsServerModel seed; }

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "PlistValuePrinter.h"
 #include "foundation/PropertyListSerialization.h"
@@ -300,8 +302,68 @@ print('ok')
 // sanitizer builds replay it under the fuzzers' property.
 TEST(PropertyListTest, FuzzCorpusKeepsTheRoundTripContract) {
   vfuzz::expectCorpusKeeps([](const std::string& bytes) {
-    return vfuzz::roundTripFault(Data(bytes.begin(), bytes.end()));
+    const Data data(bytes.begin(), bytes.end());
+    auto fault = vfuzz::roundTripFault(data);
+    return fault ? fault : vfuzz::straightReadingFault(data);
   });
+}
+
+// Stored lists are read straight, without the tree. On a list of records (a repeated key, a UTF-16
+// key, a nested value, an empty member), on what the encoder writes, and on every truncation and
+// single-byte change of either, the straight readings give what the tree gives, or nothing when
+// the tree gives no array.
+TEST(PropertyListTest, StraightReadingsOfAnArrayAgreeWithTheTree) {
+  using namespace std::string_literals;
+  const Data handBuilt = assemble({
+      "\xA3\x01\x02\x03",              // [member 1, member 2, member 3]
+      "\xD3\x04\x04\x05\x06\x07\x08",  // {k: 1, k: 2, name: "a"}
+      "\xD2\x09\x0A\x0B\x0C",          // {u"name": "b", n: [1.5]}
+      "\xD0",                          // {}
+      "\x51k",
+      "\x54name",
+      "\x10\x01",
+      "\x10\x02",
+      "\x51"
+      "a",
+      std::string{'\x64', 0, 'n', 0, 'a', 0, 'm', 0, 'e'},
+      "\x51n",
+      "\x51"
+      "b",
+      "\xA1\x0D",
+      "\x23\x3F\xF8\x00\x00\x00\x00\x00\x00"s,
+  });
+  const Data encoded = *PropertyListSerialization::dataFromPropertyList(PlistValue::Array{
+      PlistValue::Dictionary{{"name", "Work"}, {"latency", 0.25}},
+      PlistValue::Dictionary{{"name", "Home"}, {"latency", 3}, {"extra", Data(3, 1)}}});
+
+  const std::string_view keys[] = {"name", "k"};
+  std::vector<std::string> names, counts;
+  const auto read = PropertyListSerialization::forEachArrayRecord(
+      handBuilt, keys, [&](std::span<PlistValue* const> values) {
+        names.push_back(values[0] ? *values[0]->get<std::string>() : "-");
+        counts.push_back(values[1] ? std::to_string(*values[1]->asInteger()) : "-");
+        return true;
+      });
+  ASSERT_TRUE(read) << read.error().localizedDescription;
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "-"}));
+  EXPECT_EQ(counts, (std::vector<std::string>{"2", "-", "-"}));
+
+  for (const Data* seed : {&handBuilt, &encoded}) {
+    std::vector<Data> variants;
+    for (std::size_t size = 0; size < seed->size(); ++size)
+      variants.emplace_back(seed->begin(), seed->begin() + static_cast<std::ptrdiff_t>(size));
+    for (std::size_t at = 0; at < seed->size(); ++at) {
+      for (std::uint8_t value :
+           {std::uint8_t{0}, std::uint8_t{0xFF}, static_cast<std::uint8_t>((*seed)[at] ^ 1),
+            static_cast<std::uint8_t>((*seed)[at] + 1)}) {
+        variants.push_back(*seed);
+        variants.back()[at] = value;
+      }
+    }
+    for (const auto& bytes : variants)
+      ASSERT_EQ(vfuzz::straightReadingFault(bytes), std::nullopt)
+          << ::testing::PrintToString(bytes);
+  }
 }
 
 }  // namespace
