@@ -29,9 +29,7 @@ void MainViewController::shareButtonPressed() {
 
 void MainViewController::requestSpeedTest() {
   if (!ConnectionManager::shared().isConnectedToNetwork()) {
-    showAlert(*this, "No Network Connection",
-              "No network connection at current time.\nVelquor wouldn't be working properly at "
-              "this time.Please check your Network Connection");
+    showNoNetworkAlert(*this, AlertLook::styled);
     return;
   }
   auto& test = *speedTestView;
