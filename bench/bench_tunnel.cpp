@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@
 #include "openvpn/ProviderConfiguration.h"
 #include "velquor/BuildSettings.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,11 +46,18 @@ std::string clientFile() {
 
 using vbench::median;
 
+// The bench device's folder, removed when the bench ends.
+std::string& scratchDirectory() {
+  static std::string path;
+  return path;
+}
+
 std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   static std::shared_ptr<ne::TunnelProviderManager> manager;
   if (manager) return manager;
   const auto scratch = foundation::fs::makeTemporaryDirectory("bench-tunnel-");
   if (!scratch) return nullptr;
+  scratchDirectory() = *scratch;
   device::DeviceSettings settings;
   settings.dataDirectory = *scratch + "/device";
   settings.tunnelExtensions[kBundle] = VELQUOR_EXTENSION;
@@ -148,16 +158,24 @@ Start throughExtension(ne::TunnelProviderManager& manager) {
 Start bareOpenVPN() {
   Start start;
   int out[2];
-  if (::pipe(out) != 0) return {0, 0, "pipe"};
+  if (::pipe2(out, O_CLOEXEC) != 0) return {0, 0, "pipe"};
+  // Spawned as a shell would start it: a fork of this process, with all its mappings, would
+  // cost the bare side time that running openvpn by hand does not.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string config = clientFile();
+  const char* argv[] = {"openvpn", "--config", config.c_str(), nullptr};
   const auto begin = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execl("/usr/sbin/openvpn", "openvpn", "--config", clientFile().c_str(), nullptr);
-    ::_exit(127);
-  }
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, "/usr/sbin/openvpn", &actions, nullptr,
+                                    const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return {0, 0, "cannot start bare openvpn"};
+  }
   std::string seen;
   char buffer[4096];
   ssize_t n;
@@ -215,5 +233,10 @@ BENCHMARK(BM_TunnelStartPairs)
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  return vbench::runBenchmarks(argc, argv);
+  const int status = vbench::runBenchmarks(argc, argv);
+  if (!scratchDirectory().empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDirectory(), ec);
+  }
+  return status;
 }
