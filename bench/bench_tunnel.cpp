@@ -24,12 +24,12 @@
 
 #include "BenchMain.h"
 #include "device/Device.h"
-#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/NetworkExtension.h"
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
+#include "testing/TestDevice.h"
 #include "velquor/BuildSettings.h"
 
 extern char** environ;
@@ -46,20 +46,14 @@ std::string clientFile() {
 
 using vbench::median;
 
-// The bench device's folder, removed when the bench ends.
-std::string& scratchDirectory() {
-  static std::string path;
-  return path;
-}
-
 std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   static std::shared_ptr<ne::TunnelProviderManager> manager;
   if (manager) return manager;
-  const auto scratch = foundation::fs::makeTemporaryDirectory("bench-tunnel-");
-  if (!scratch) return nullptr;
-  scratchDirectory() = *scratch;
+  // Removed when the program ends, after the device's last write.
+  static const vtest::TemporaryDirectory scratch;
+  if (scratch.path().empty()) return nullptr;
   device::DeviceSettings settings;
-  settings.dataDirectory = *scratch + "/device";
+  settings.dataDirectory = scratch.path() + "/device";
   settings.tunnelExtensions[kBundle] = VELQUOR_EXTENSION;
   device::Device::boot(settings, std::make_shared<foundation::RealClock>());
   std::ifstream file(clientFile());
@@ -233,10 +227,5 @@ BENCHMARK(BM_TunnelStartPairs)
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  const int status = vbench::runBenchmarks(argc, argv);
-  if (!scratchDirectory().empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(scratchDirectory(), ec);
-  }
-  return status;
+  return vbench::runBenchmarks(argc, argv);
 }
