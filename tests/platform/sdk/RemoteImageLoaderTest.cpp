@@ -52,6 +52,10 @@ class RemoteImageLoaderTest : public ::testing::Test {
 
   static std::string url(const std::string& path) { return base_ + path; }
 
+  // Every wait on the loop is a guard against a hang, not a bound on the time: fresh TLS
+  // connections under the sanitizers on a busy machine take their time.
+  static constexpr double kHangGuard = 180;
+
   // Asks for the image and waits for this view's request to end.
   foundation::OptionalError load(RemoteImageLoader& loader,
                                  const std::shared_ptr<ui::ImageView>& view,
@@ -63,7 +67,7 @@ class RemoteImageLoaderTest : public ::testing::Test {
       result = error;
       done = true;
     });
-    EXPECT_TRUE(loop_->runUntil([&] { return done; }, 20)) << path;
+    EXPECT_TRUE(loop_->runUntil([&] { return done; }, kHangGuard)) << path;
     return result;
   }
 
@@ -100,7 +104,7 @@ TEST_F(RemoteImageLoaderTest, GoodImagesShowAtTheirPixelSizeAndBadOnesLeaveThePl
                     [&](const foundation::OptionalError&) { called = true; });
     EXPECT_EQ(view->image(), placeholder) << "the placeholder shows while loading";
     EXPECT_FALSE(called) << "never inside the call";
-    ASSERT_TRUE(loop_->runUntil([&] { return called; }, 20));
+    ASSERT_TRUE(loop_->runUntil([&] { return called; }, kHangGuard));
 
     auto error = load(loader, view, c.path, placeholder);  // a second ask: memory, or again
     if (c.size) {
@@ -168,7 +172,7 @@ TEST_F(RemoteImageLoaderTest, ALateAnswerNeverLandsInAViewThatHasMovedOn) {
   // The view is reused for another server before the slow flag arrives.
   ASSERT_FALSE(load(loader, view, "/test/image.jpg"));
   EXPECT_EQ(view->image()->name, url("/test/image.jpg"));
-  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, 20));
+  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, kHangGuard));
   ASSERT_TRUE(slowResult);
   EXPECT_EQ(slowResult->code, net::HttpError::kCancelled);
   EXPECT_EQ(view->image()->name, url("/test/image.jpg")) << "still the second server's flag";
@@ -179,7 +183,7 @@ TEST_F(RemoteImageLoaderTest, ALateAnswerNeverLandsInAViewThatHasMovedOn) {
                   [&](const foundation::OptionalError&) { slowDone = true; });
   view->setImage(ui::Image::named("bestLocationIcon"));
   EXPECT_FALSE(view->remoteImageURL());
-  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, 20));
+  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, kHangGuard));
   EXPECT_EQ(view->image()->name, "bestLocationIcon");
 }
 
