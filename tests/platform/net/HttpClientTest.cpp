@@ -47,10 +47,11 @@ class HttpClientTest : public ::testing::Test {
 
   // One GET to its end on the loop.
   HttpResponse fetch(HttpClient& client, const std::string& target) {
-    std::optional<HttpResponse> response;
-    client.get(target, [&](HttpResponse r) { response = std::move(r); });
-    EXPECT_TRUE(loop_->runUntil([&] { return response.has_value(); }, kHangGuard)) << target;
-    return response.value_or(HttpResponse{});
+    // Shared with the completion: after a hang it may still come once this has returned.
+    auto response = std::make_shared<std::optional<HttpResponse>>();
+    client.get(target, [response](HttpResponse r) { *response = std::move(r); });
+    EXPECT_TRUE(loop_->runUntil([&] { return response->has_value(); }, kHangGuard)) << target;
+    return response->value_or(HttpResponse{});
   }
 
   static inline vtest::LocalHttpsServer* server_ = nullptr;

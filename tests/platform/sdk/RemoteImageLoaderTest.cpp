@@ -61,14 +61,18 @@ class RemoteImageLoaderTest : public ::testing::Test {
                                  const std::shared_ptr<ui::ImageView>& view,
                                  const std::string& path,
                                  std::optional<ui::Image> placeholder = std::nullopt) {
-    bool done = false;
-    foundation::OptionalError result;
-    loader.setImage(view, url(path), placeholder, [&](const foundation::OptionalError& error) {
-      result = error;
-      done = true;
+    // Shared with the completion: after a hang it may still come once this has returned.
+    struct Outcome {
+      bool done = false;
+      foundation::OptionalError error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    loader.setImage(view, url(path), placeholder, [outcome](const foundation::OptionalError& e) {
+      outcome->error = e;
+      outcome->done = true;
     });
-    EXPECT_TRUE(loop_->runUntil([&] { return done; }, kHangGuard)) << path;
-    return result;
+    EXPECT_TRUE(loop_->runUntil([&] { return outcome->done; }, kHangGuard)) << path;
+    return outcome->error;
   }
 
   static inline std::string base_;
@@ -171,6 +175,7 @@ TEST_F(RemoteImageLoaderTest, ALateAnswerNeverLandsInAViewThatHasMovedOn) {
                   });
   // The view is reused for another server before the slow flag arrives.
   ASSERT_FALSE(load(loader, view, "/test/image.jpg"));
+  ASSERT_TRUE(view->image());
   EXPECT_EQ(view->image()->name, url("/test/image.jpg"));
   ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, kHangGuard));
   ASSERT_TRUE(slowResult);
