@@ -83,19 +83,24 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
   const bool typed = state.range(0) != 0;
   // The manual entry is the list's first row, the catalogue's last entry its last row.
   const std::string name = typed ? "Custom DNS (Enter manually)" : "Quad9";
-  const std::string address = typed ? "9.9.9.10" : "9.9.9.9";
   if (!ui::Driver::tap("selectDnsButton") ||
       !ui::Driver::scroll(sdk::DropDown::listIdentifier,
                           typed ? ui::Driver::Scroll::top : ui::Driver::Scroll::bottom) ||
       !ui::Driver::tap(name))
     return state.SkipWithError("the resolver could not be chosen");
-  if (typed &&
-      (!ui::Driver::clear("dnsFirstTextField") || !ui::Driver::type("dnsFirstTextField", address)))
-    return state.SkipWithError("the address could not be typed");
   const std::string defaults = foundation::UserDefaults::standard().path();
   const std::string preferences = ne::SystemVpnPreferences::shared().preferencesPath();
   std::vector<double> applies, floors;
+  bool odd = false;
   for (auto _ : state) {
+    // A typed entry is typed anew before each START, as a user applying a new address does; the
+    // manual row of the stored list changes with it.
+    const std::string address = !typed ? "9.9.9.9" : (odd = !odd) ? "9.9.9.10" : "9.9.9.11";
+    if (typed && (!ui::Driver::clear("dnsFirstTextField") ||
+                  !ui::Driver::type("dnsFirstTextField", address))) {
+      state.SkipWithError("the address could not be typed");
+      break;
+    }
     const ino_t before = inodeOf(defaults);
     const auto start = std::chrono::steady_clock::now();
     if (!app.tapStartUntilSaved(true)) {
@@ -145,6 +150,7 @@ BENCHMARK(BM_TapStartToBothFilesDurable)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 10000})
+    ->Args({1, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -85,12 +85,13 @@ std::optional<std::vector<Item>> readList(
 }
 
 template <typename Item>
-void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
+void writeList(const char* key, const std::vector<Item>* list) {
   auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   auto it = known.find(key);
   if (list && it != known.end() && it->second.second == *list) {
-    // Storing bytes equal to the stored ones changes nothing and writes nothing.
-    UserDefaults::standard().set(key, it->second.first);
+    // The known bytes: stored again only when the store no longer holds them.
+    const auto* stored = storedData(key);
+    if (!stored || *stored != it->second.first) UserDefaults::standard().set(key, it->second.first);
     return;
   }
   auto data =
@@ -102,6 +103,11 @@ void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
   }
   known[key] = {*data, *list};
   UserDefaults::standard().set(key, std::move(*data));
+}
+
+template <typename Item>
+void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
+  writeList(key, list ? &*list : nullptr);
 }
 
 // The last position whose key equals `name`.
@@ -127,6 +133,10 @@ std::optional<std::vector<DnsServer>> DnsServerPlist::storedDnsServers() {
 
 void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers) {
   writeList(Constants::dnsServerArray, servers);
+}
+
+void DnsServerPlist::setStoredDnsServers(const std::vector<DnsServer>& servers) {
+  writeList(Constants::dnsServerArray, &servers);
 }
 
 std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {

@@ -1,11 +1,13 @@
 #include "PropertyListSerialization.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace foundation {
@@ -106,6 +108,14 @@ class Reader {
     return root;
   }
   const std::string& error() const { return error_; }
+
+  // Whether the bytes read back as `expected`, refusing all that read() refuses, but without
+  // building the tree: data is compared where it lies, so checking a file of large stored values
+  // copies none of them. Dictionary entries must come in the order of `expected` (the writer's
+  // order). A NaN reads back as itself.
+  bool matches(const PlistValue& expected) {
+    return readTrailer() && matchValue(top_, 0, expected);
+  }
 
   // The top array's members one at a time instead of as a tree, step for step as readArray and
   // readDictionary take them, so it refuses exactly what read() refuses. Without `keys` a member
@@ -381,6 +391,61 @@ class Reader {
     }
   }
 
+  // readValue's steps and limits, comparing instead of building.
+  bool matchValue(std::uint64_t ref, int depth, const PlistValue& expected) {
+    const std::size_t at = offsets_[ref];
+    const std::uint8_t kind = bytes_[at] & 0xF0;
+    std::uint64_t count;
+    std::size_t start;
+    if (const auto* data = expected.get<Data>()) {
+      if (kind != kData || !takeNode() || !readCount(at, 1, count, start) || !takeBytes(count))
+        return false;
+      return count == data->size() && std::equal(data->begin(), data->end(), bytes_ + start);
+    }
+    if (const auto* array = expected.get<PlistValue::Array>()) {
+      if (kind != kArray || !takeNode() || !readCount(at, refSize_, count, start) ||
+          count != array->size() || !enter(ref, depth))
+        return false;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t member;
+        if (!readRef(start + i * refSize_, member) || !matchValue(member, depth + 1, (*array)[i]))
+          return false;
+      }
+      onPath_[ref] = false;
+      return true;
+    }
+    if (const auto* dictionary = expected.get<PlistValue::Dictionary>()) {
+      if (kind != kDictionary || !takeNode() || !readCount(at, 2 * refSize_, count, start) ||
+          count != dictionary->size() || !enter(ref, depth))
+        return false;
+      std::string scratch;
+      auto entry = dictionary->begin();
+      for (std::size_t i = 0; i < count; ++i, ++entry) {
+        std::uint64_t keyRef, valueRef;
+        std::string_view key;
+        if (!readRef(start + i * refSize_, keyRef) ||
+            !readRef(start + (count + i) * refSize_, valueRef) || !takeNode() ||
+            !readKey(offsets_[keyRef], scratch, key) || key != entry->first ||
+            !matchValue(valueRef, depth + 1, entry->second))
+          return false;
+      }
+      onPath_[ref] = false;
+      return true;
+    }
+    PlistValue value;
+    if (!readValue(ref, depth, value) || value.storage().index() != expected.storage().index())
+      return false;
+    if (const auto* real = value.get<double>()) return sameBits(*real, *expected.get<double>());
+    if (const auto* date = value.get<Date>())
+      return sameBits(date->timeIntervalSince1970, expected.get<Date>()->timeIntervalSince1970);
+    return value == expected;
+  }
+
+  // Reals are written bit for bit, so they read back with their sign, and a NaN as a NaN.
+  static bool sameBits(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+  }
+
   bool readArray(std::uint64_t ref, int depth, PlistValue& out) {
     std::uint64_t count;
     std::size_t start;
@@ -445,8 +510,16 @@ std::size_t sizeFor(std::uint64_t value) {
 
 // Objects are written breadth first: a container hands out the next indices to its members and
 // queues them, so every reference is known when the container is written.
+//
+// Equal dictionary keys are written once and referred to from every dictionary: a stored list of
+// records repeats its keys in every record, and the settings file holding such lists is replaced
+// whole on every change. Only keys are looked up for this, so values (long texts, data) cost no
+// hashing. The reader bounds how far shared references may expand; a value that would expand past
+// that (many references to one long key) is written without sharing.
 class Writer {
  public:
+  explicit Writer(bool shareKeys = true) : shareKeys_(shareKeys) {}
+
   std::optional<Data> write(const PlistValue& root) {
     if (!survey(root, 0)) return std::nullopt;
     refSize_ = sizeFor(objectCount_ - 1);
@@ -473,6 +546,7 @@ class Writer {
     appendBigEndian(objectCount_, 8);
     appendBigEndian(0, 8);  // the root is the first object
     appendBigEndian(table, 8);
+    if (shareKeys_ && !withinReadingBounds(out_.size())) return Writer(false).write(root);
     return std::move(out_);
   }
 
@@ -482,13 +556,24 @@ class Writer {
     const std::string* key;
   };
 
+  static constexpr std::uint64_t kNotWritten = ~std::uint64_t{0};
+
+  // The reader's bounds on a file of `size` bytes (see Reader::readTrailer): the values and bytes
+  // it reads, shared ones counted each time, against the objects and bytes the file holds.
+  bool withinReadingBounds(std::size_t size) const {
+    return readCount_ <= 8 * objectCount_ + 1024 &&
+           readBytes_ <= 8 * std::uint64_t{size} + (1u << 20);
+  }
+
   // Counts the objects and refuses what the reader would not take back.
   bool survey(const PlistValue& value, int depth) {
+    ++readCount_;
+    if (auto* text = value.get<std::string>()) return surveyString(*text);
     ++objectCount_;
     payloadEstimate_ += 10;
-    if (auto* text = value.get<std::string>()) return surveyString(*text);
     if (auto* data = value.get<Data>()) {
       payloadEstimate_ += data->size();
+      readBytes_ += data->size();
       return true;
     }
     auto* array = value.get<PlistValue::Array>();
@@ -503,15 +588,20 @@ class Writer {
     }
     referenceCount_ += 2 * dictionary->size();
     for (const auto& [key, member] : *dictionary) {
-      ++objectCount_;
-      payloadEstimate_ += 10;
-      if (!surveyString(key) || !survey(member, depth + 1)) return false;
+      ++readCount_;
+      const bool repeated = shareKeys_ && !keys_.try_emplace(key, kNotWritten).second;
+      if (!surveyString(key, repeated) || !survey(member, depth + 1)) return false;
     }
     return true;
   }
 
-  bool surveyString(const std::string& text) {
-    payloadEstimate_ += text.size();
+  // A string's bytes bound what the reader counts for it (UTF-16 never takes more units); one
+  // `repeated` is written only where it first occurs.
+  bool surveyString(const std::string& text, bool repeated = false) {
+    readBytes_ += text.size();
+    if (repeated) return true;
+    ++objectCount_;
+    payloadEstimate_ += 10 + text.size();
     return isAscii(text) || isUtf8(text);
   }
 
@@ -578,6 +668,11 @@ class Writer {
   }
 
   void writeReference(const PlistValue* value, const std::string* key) {
+    if (key && shareKeys_) {
+      auto& index = keys_.find(*key)->second;
+      if (index != kNotWritten) return appendBigEndian(index, refSize_);
+      index = pending_.size();
+    }
     appendBigEndian(pending_.size(), refSize_);
     pending_.push_back({value, key});
   }
@@ -611,10 +706,15 @@ class Writer {
         value.storage());
   }
 
+  const bool shareKeys_;
+  // Each distinct key, with its object's index once written.
+  std::unordered_map<std::string_view, std::uint64_t> keys_;
   Data out_;
   std::vector<std::uint64_t> offsets_;
   std::vector<Pending> pending_;
   std::size_t objectCount_ = 0, referenceCount_ = 0, payloadEstimate_ = 0, refSize_ = 1;
+  // What the reader will count: values and keys read, shared ones each time, and their bytes.
+  std::uint64_t readCount_ = 0, readBytes_ = 0;
 };
 
 }  // namespace
@@ -628,6 +728,10 @@ Expected<PlistValue> PropertyListSerialization::propertyListFromData(const Data&
   auto value = reader.read();
   if (!value) return Error{kErrorDomain, kErrorCode, reader.error()};
   return std::move(*value);
+}
+
+bool PropertyListSerialization::readsBackAs(const Data& data, const PlistValue& value) {
+  return Reader(data).matches(value);
 }
 
 Expected<void> PropertyListSerialization::forEachArrayElement(

@@ -1,11 +1,11 @@
-#include "core/DnsServerModel.h"
-
 #include <gtest/gtest.h>
 
+#include "core/DnsServerModel.h"
 #include "core/DnsServerPlist.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "testing/Python.h"
+#include "testing/ReplaceCounter.h"
 #include "testing/TestDevice.h"
 
 using velquor::DnsServer;
@@ -37,29 +37,36 @@ TEST(DnsServerModelTest, FreshInstallSeedsTheCatalogueThatAnIndependentReaderSee
   auto servers = vtest::runPython(kDumpStoredList,
                                   {foundation::UserDefaults::standard().path(), "dnsServerArray"});
   ASSERT_TRUE(servers);
-  EXPECT_EQ(*servers,
-            "endPointFirst='0.0.0.0'\tendPointSecond='0.0.0.0'\tendPointV6First=''\t"
-            "endPointV6Second=''\tname='Custom DNS (Enter manually)'\n"
-            "endPointFirst='8.8.8.8'\tendPointSecond='8.8.4.4'\tendPointV6First='2001:4860:4860::8888'\t"
-            "endPointV6Second='2001:4860:4860::8844'\tname='Google DNS'\n"
-            "endPointFirst='208.67.222.222'\tendPointSecond='208.67.220.220'\tendPointV6First='2620:119:35::35'\t"
-            "endPointV6Second='2620:119:53::53'\tname='Open DNS'\n"
-            "endPointFirst='1.1.1.1'\tendPointSecond='1.0.0.1'\tendPointV6First='2606:4700:4700::64'\t"
-            "endPointV6Second='2606:4700:4700::6400'\tname='Cloudflare DNS'\n"
-            "endPointFirst='77.88.8.88'\tendPointSecond='77.88.8.2'\tendPointV6First='2a02:6b8::feed:bad'\t"
-            "endPointV6Second='2a02:6b8:0:1::feed:bad'\tname='Yandex DNS'\n"
-            "endPointFirst='8.26.56.26'\tendPointSecond='8.20.247.20'\tendPointV6First=''\t"
-            "endPointV6Second=''\tname='Comodo Secure DNS'\n"
-            "endPointFirst='84.200.69.80'\tendPointSecond='84.200.70.40'\tendPointV6First='2001:1608:10:25::1c04:b12f'\t"
-            "endPointV6Second='2001:1608:10:25::9249:d69b'\tname='DNS.Watch'\n"
-            "endPointFirst='195.46.39.39'\tendPointSecond='195.46.39.40'\tendPointV6First='2001:67c:2778::3939'\t"
-            "endPointV6Second='2001:67c:2778::3940'\tname='SafeDNS'\n"
-            "endPointFirst='76.76.19.19'\tendPointSecond='76.223.122.150'\tendPointV6First='2602:fcbc::ad'\t"
-            "endPointV6Second='2001:4800:780e:510:a8cf:392e:ff04:8982'\tname='AlternateDNS'\n"
-            "endPointFirst='91.239.100.100'\tendPointSecond='89.233.43.71'\tendPointV6First='2001:67c:28a4::'\t"
-            "endPointV6Second='2a01:3a0:53:53::'\tname='UncensoredDNS'\n"
-            "endPointFirst='9.9.9.9'\tendPointSecond='149.112.112.112'\tendPointV6First='2620:fe::fe'\t"
-            "endPointV6Second='2620:fe::9'\tname='Quad9'\n");
+  EXPECT_EQ(
+      *servers,
+      "endPointFirst='0.0.0.0'\tendPointSecond='0.0.0.0'\tendPointV6First=''\t"
+      "endPointV6Second=''\tname='Custom DNS (Enter manually)'\n"
+      "endPointFirst='8.8.8.8'\tendPointSecond='8.8.4.4'\tendPointV6First='2001:4860:4860::8888'\t"
+      "endPointV6Second='2001:4860:4860::8844'\tname='Google DNS'\n"
+      "endPointFirst='208.67.222.222'\tendPointSecond='208.67.220.220'\tendPointV6First='2620:119:"
+      "35::35'\t"
+      "endPointV6Second='2620:119:53::53'\tname='Open DNS'\n"
+      "endPointFirst='1.1.1.1'\tendPointSecond='1.0.0.1'\tendPointV6First='2606:4700:4700::64'\t"
+      "endPointV6Second='2606:4700:4700::6400'\tname='Cloudflare DNS'\n"
+      "endPointFirst='77.88.8.88'\tendPointSecond='77.88.8.2'\tendPointV6First='2a02:6b8::feed:bad'"
+      "\t"
+      "endPointV6Second='2a02:6b8:0:1::feed:bad'\tname='Yandex DNS'\n"
+      "endPointFirst='8.26.56.26'\tendPointSecond='8.20.247.20'\tendPointV6First=''\t"
+      "endPointV6Second=''\tname='Comodo Secure DNS'\n"
+      "endPointFirst='84.200.69.80'\tendPointSecond='84.200.70.40'\tendPointV6First='2001:1608:10:"
+      "25::1c04:b12f'\t"
+      "endPointV6Second='2001:1608:10:25::9249:d69b'\tname='DNS.Watch'\n"
+      "endPointFirst='195.46.39.39'\tendPointSecond='195.46.39.40'\tendPointV6First='2001:67c:2778:"
+      ":3939'\t"
+      "endPointV6Second='2001:67c:2778::3940'\tname='SafeDNS'\n"
+      "endPointFirst='76.76.19.19'\tendPointSecond='76.223.122.150'\tendPointV6First='2602:fcbc::"
+      "ad'\t"
+      "endPointV6Second='2001:4800:780e:510:a8cf:392e:ff04:8982'\tname='AlternateDNS'\n"
+      "endPointFirst='91.239.100.100'\tendPointSecond='89.233.43.71'\tendPointV6First='2001:67c:"
+      "28a4::'\t"
+      "endPointV6Second='2a01:3a0:53:53::'\tname='UncensoredDNS'\n"
+      "endPointFirst='9.9.9.9'\tendPointSecond='149.112.112.112'\tendPointV6First='2620:fe::fe'\t"
+      "endPointV6Second='2620:fe::9'\tname='Quad9'\n");
 
   auto names = vtest::runPython(kDumpStoredList,
                                 {foundation::UserDefaults::standard().path(), "dnsNameArray"});
@@ -92,8 +99,7 @@ plistlib.dump(store, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
   DnsServerModel model;
   ASSERT_TRUE(model.dnsArray);
   ASSERT_EQ(model.dnsArray->size(), 2u);
-  EXPECT_EQ((*model.dnsArray)[1],
-            (DnsServer{"Home", "192.168.1.1", "", "", "", 0.0125}));
+  EXPECT_EQ((*model.dnsArray)[1], (DnsServer{"Home", "192.168.1.1", "", "", "", 0.0125}));
   // No stored names: the catalogue names are kept and stored.
   EXPECT_EQ(model.dnsServersNameArray.front(), "Custom DNS (Enter manually)");
   EXPECT_EQ(DnsServerPlist::storedDnsNames(), model.dnsServersNameArray);
@@ -108,7 +114,8 @@ TEST(DnsServerModelTest, LatencyIsWrittenOnlyWhenPresent) {
   EXPECT_EQ(unmeasured.encode().find("latency"), nullptr);
 
   DnsServerPlist::setStoredCustomDnsServers(std::vector<DnsServer>{measured, unmeasured});
-  EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(), (std::vector<DnsServer>{measured, unmeasured}));
+  EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(),
+            (std::vector<DnsServer>{measured, unmeasured}));
   DnsServerPlist::setStoredSelectedCustomDns(unmeasured);
   EXPECT_EQ(DnsServerPlist::storedSelectedCustomDns(), unmeasured);
 }
@@ -199,6 +206,31 @@ TEST(DnsServerModelTest, StoredListsWinAtEveryLaterCreation) {
   EXPECT_EQ(*model.dnsArray, mine);
   EXPECT_EQ(model.dnsServersNameArray, (std::vector<std::string>{mine[0].name, "Mine"}));
   EXPECT_EQ(model.endPointsFirstArray.size(), 11u);  // the catalogue columns never change
+}
+
+// An apply stores the screen's list, which is nearly always the stored one: that stores nothing,
+// unless the store meanwhile took other bytes under the key, which the list's own then replace.
+TEST(DnsServerModelTest, StoringTheStoredListAgainChangesNothingUnlessTheStoreHoldsOtherBytes) {
+  vtest::TestDevice device;
+  auto& defaults = foundation::UserDefaults::standard();
+  const std::vector<DnsServer> mine{DnsServerModel::catalogue()[0],
+                                    {"Mine", "10.0.0.1", "", "", "", {}}};
+  DnsServerPlist::setStoredDnsServers(mine);
+  ASSERT_TRUE(defaults.flush());
+  const auto bytes = defaults.dataForKey("dnsServerArray");
+  ASSERT_TRUE(bytes);
+
+  {
+    vtest::ReplaceCounter replaces(defaults.path());
+    DnsServerPlist::setStoredDnsServers(mine);
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(replaces.count(), 0);
+  }
+
+  defaults.set("dnsServerArray", foundation::Data{1, 2, 3});
+  DnsServerPlist::setStoredDnsServers(mine);
+  EXPECT_EQ(defaults.dataForKey("dnsServerArray"), bytes);
+  EXPECT_EQ(DnsServerPlist::storedDnsServers(), mine);
 }
 
 TEST(DnsServerModelTest, ADeletionTakesTheLastEntryOfTheNameFromAllThreeLists) {
