@@ -91,6 +91,7 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
   const std::string defaults = foundation::UserDefaults::standard().path();
   const std::string preferences = ne::SystemVpnPreferences::shared().preferencesPath();
   std::vector<double> applies, floors;
+  std::size_t settingsBytes = 0;
   bool odd = false;
   for (auto _ : state) {
     // A typed entry is typed anew before each START, as a user applying a new address does; the
@@ -123,6 +124,7 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
       state.SkipWithError(missing);
       break;
     }
+    settingsBytes = defaultsBytes->size();
     const auto floorStart = std::chrono::steady_clock::now();
     (void)foundation::fs::writeAtomically(preferences, *preferencesBytes, 0600);
     (void)foundation::fs::writeAtomically(defaults, *defaultsBytes, 0600);
@@ -142,6 +144,8 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
   state.counters["apply_ms"] = vbench::median(applies) * 1000;
   state.counters["floor_ms"] = floor * 1000;
   state.counters["ratio"] = floor > 0 ? vbench::median(applies) / floor : 0;
+  // The floor follows the size of the settings file, which holds the stored lists.
+  state.counters["settings_kib"] = static_cast<double>(settingsBytes) / 1024;
   state.SetLabel(std::string(typed ? "typed entry" : "list entry") + ", " +
                  std::to_string(ownEntries) + " own entries");
 }
