@@ -1,6 +1,7 @@
+#include "core/DnsServerModel.h"
+
 #include <gtest/gtest.h>
 
-#include "core/DnsServerModel.h"
 #include "core/DnsServerPlist.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
@@ -37,36 +38,29 @@ TEST(DnsServerModelTest, FreshInstallSeedsTheCatalogueThatAnIndependentReaderSee
   auto servers = vtest::runPython(kDumpStoredList,
                                   {foundation::UserDefaults::standard().path(), "dnsServerArray"});
   ASSERT_TRUE(servers);
-  EXPECT_EQ(
-      *servers,
-      "endPointFirst='0.0.0.0'\tendPointSecond='0.0.0.0'\tendPointV6First=''\t"
-      "endPointV6Second=''\tname='Custom DNS (Enter manually)'\n"
-      "endPointFirst='8.8.8.8'\tendPointSecond='8.8.4.4'\tendPointV6First='2001:4860:4860::8888'\t"
-      "endPointV6Second='2001:4860:4860::8844'\tname='Google DNS'\n"
-      "endPointFirst='208.67.222.222'\tendPointSecond='208.67.220.220'\tendPointV6First='2620:119:"
-      "35::35'\t"
-      "endPointV6Second='2620:119:53::53'\tname='Open DNS'\n"
-      "endPointFirst='1.1.1.1'\tendPointSecond='1.0.0.1'\tendPointV6First='2606:4700:4700::64'\t"
-      "endPointV6Second='2606:4700:4700::6400'\tname='Cloudflare DNS'\n"
-      "endPointFirst='77.88.8.88'\tendPointSecond='77.88.8.2'\tendPointV6First='2a02:6b8::feed:bad'"
-      "\t"
-      "endPointV6Second='2a02:6b8:0:1::feed:bad'\tname='Yandex DNS'\n"
-      "endPointFirst='8.26.56.26'\tendPointSecond='8.20.247.20'\tendPointV6First=''\t"
-      "endPointV6Second=''\tname='Comodo Secure DNS'\n"
-      "endPointFirst='84.200.69.80'\tendPointSecond='84.200.70.40'\tendPointV6First='2001:1608:10:"
-      "25::1c04:b12f'\t"
-      "endPointV6Second='2001:1608:10:25::9249:d69b'\tname='DNS.Watch'\n"
-      "endPointFirst='195.46.39.39'\tendPointSecond='195.46.39.40'\tendPointV6First='2001:67c:2778:"
-      ":3939'\t"
-      "endPointV6Second='2001:67c:2778::3940'\tname='SafeDNS'\n"
-      "endPointFirst='76.76.19.19'\tendPointSecond='76.223.122.150'\tendPointV6First='2602:fcbc::"
-      "ad'\t"
-      "endPointV6Second='2001:4800:780e:510:a8cf:392e:ff04:8982'\tname='AlternateDNS'\n"
-      "endPointFirst='91.239.100.100'\tendPointSecond='89.233.43.71'\tendPointV6First='2001:67c:"
-      "28a4::'\t"
-      "endPointV6Second='2a01:3a0:53:53::'\tname='UncensoredDNS'\n"
-      "endPointFirst='9.9.9.9'\tendPointSecond='149.112.112.112'\tendPointV6First='2620:fe::fe'\t"
-      "endPointV6Second='2620:fe::9'\tname='Quad9'\n");
+  EXPECT_EQ(*servers,
+            "endPointFirst='0.0.0.0'\tendPointSecond='0.0.0.0'\tendPointV6First=''\t"
+            "endPointV6Second=''\tname='Custom DNS (Enter manually)'\n"
+            "endPointFirst='8.8.8.8'\tendPointSecond='8.8.4.4'\tendPointV6First='2001:4860:4860::8888'\t"
+            "endPointV6Second='2001:4860:4860::8844'\tname='Google DNS'\n"
+            "endPointFirst='208.67.222.222'\tendPointSecond='208.67.220.220'\tendPointV6First='2620:119:35::35'\t"
+            "endPointV6Second='2620:119:53::53'\tname='Open DNS'\n"
+            "endPointFirst='1.1.1.1'\tendPointSecond='1.0.0.1'\tendPointV6First='2606:4700:4700::64'\t"
+            "endPointV6Second='2606:4700:4700::6400'\tname='Cloudflare DNS'\n"
+            "endPointFirst='77.88.8.88'\tendPointSecond='77.88.8.2'\tendPointV6First='2a02:6b8::feed:bad'\t"
+            "endPointV6Second='2a02:6b8:0:1::feed:bad'\tname='Yandex DNS'\n"
+            "endPointFirst='8.26.56.26'\tendPointSecond='8.20.247.20'\tendPointV6First=''\t"
+            "endPointV6Second=''\tname='Comodo Secure DNS'\n"
+            "endPointFirst='84.200.69.80'\tendPointSecond='84.200.70.40'\tendPointV6First='2001:1608:10:25::1c04:b12f'\t"
+            "endPointV6Second='2001:1608:10:25::9249:d69b'\tname='DNS.Watch'\n"
+            "endPointFirst='195.46.39.39'\tendPointSecond='195.46.39.40'\tendPointV6First='2001:67c:2778::3939'\t"
+            "endPointV6Second='2001:67c:2778::3940'\tname='SafeDNS'\n"
+            "endPointFirst='76.76.19.19'\tendPointSecond='76.223.122.150'\tendPointV6First='2602:fcbc::ad'\t"
+            "endPointV6Second='2001:4800:780e:510:a8cf:392e:ff04:8982'\tname='AlternateDNS'\n"
+            "endPointFirst='91.239.100.100'\tendPointSecond='89.233.43.71'\tendPointV6First='2001:67c:28a4::'\t"
+            "endPointV6Second='2a01:3a0:53:53::'\tname='UncensoredDNS'\n"
+            "endPointFirst='9.9.9.9'\tendPointSecond='149.112.112.112'\tendPointV6First='2620:fe::fe'\t"
+            "endPointV6Second='2620:fe::9'\tname='Quad9'\n");
 
   auto names = vtest::runPython(kDumpStoredList,
                                 {foundation::UserDefaults::standard().path(), "dnsNameArray"});
@@ -99,7 +93,8 @@ plistlib.dump(store, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
   DnsServerModel model;
   ASSERT_TRUE(model.dnsArray);
   ASSERT_EQ(model.dnsArray->size(), 2u);
-  EXPECT_EQ((*model.dnsArray)[1], (DnsServer{"Home", "192.168.1.1", "", "", "", 0.0125}));
+  EXPECT_EQ((*model.dnsArray)[1],
+            (DnsServer{"Home", "192.168.1.1", "", "", "", 0.0125}));
   // No stored names: the catalogue names are kept and stored.
   EXPECT_EQ(model.dnsServersNameArray.front(), "Custom DNS (Enter manually)");
   EXPECT_EQ(DnsServerPlist::storedDnsNames(), model.dnsServersNameArray);
@@ -114,8 +109,7 @@ TEST(DnsServerModelTest, LatencyIsWrittenOnlyWhenPresent) {
   EXPECT_EQ(unmeasured.encode().find("latency"), nullptr);
 
   DnsServerPlist::setStoredCustomDnsServers(std::vector<DnsServer>{measured, unmeasured});
-  EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(),
-            (std::vector<DnsServer>{measured, unmeasured}));
+  EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(), (std::vector<DnsServer>{measured, unmeasured}));
   DnsServerPlist::setStoredSelectedCustomDns(unmeasured);
   EXPECT_EQ(DnsServerPlist::storedSelectedCustomDns(), unmeasured);
 }
