@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -115,6 +116,57 @@ class Reader {
   // order). A NaN reads back as itself.
   bool matches(const PlistValue& expected) {
     return readTrailer() && matchValue(top_, 0, expected);
+  }
+
+  // Where the top array of the file lies, for a writer that adds to the file, with the number of
+  // objects nothing refers to any more (from the top down): nothing when the top is no array.
+  struct ArrayFrame {
+    std::size_t offsetSize, refSize, objectsEnd, refs;
+    std::uint64_t objects, top, members, unreferenced;
+  };
+  std::optional<ArrayFrame> arrayFrame() {
+    if (!readTrailer() || (bytes_[offsets_[top_]] & 0xF0) != kArray) return std::nullopt;
+    std::uint64_t members;
+    std::size_t refs;
+    if (!readCount(offsets_[top_], refSize_, members, refs)) return std::nullopt;
+    // Marks what the top reaches, each object once; containers are the only objects that refer.
+    std::vector<bool> reached(offsets_.size());
+    std::vector<std::uint64_t> pending{top_};
+    std::uint64_t reachedCount = 0;
+    reached[top_] = true;
+    while (!pending.empty()) {
+      const std::uint64_t ref = pending.back();
+      pending.pop_back();
+      ++reachedCount;
+      const std::uint8_t kind = bytes_[offsets_[ref]] & 0xF0;
+      if (kind != kArray && kind != kDictionary) continue;
+      std::uint64_t count;
+      std::size_t start;
+      const std::size_t unit = kind == kArray ? refSize_ : 2 * refSize_;
+      if (!readCount(offsets_[ref], unit, count, start)) return std::nullopt;
+      const std::uint64_t total = kind == kArray ? count : 2 * count;
+      for (std::uint64_t i = 0; i < total; ++i) {
+        std::uint64_t member;
+        if (!readRef(start + i * refSize_, member)) return std::nullopt;
+        if (!reached[member]) {
+          reached[member] = true;
+          pending.push_back(member);
+        }
+      }
+    }
+    return ArrayFrame{offsetSize_,     refSize_, objectsEnd_, refs,
+                      offsets_.size(), top_,     members,     offsets_.size() - reachedCount};
+  }
+
+  // Whether the top array's member at `index` reads back as `expected` (as matches() checks a
+  // whole file).
+  bool memberMatches(std::size_t index, const PlistValue& expected) {
+    std::uint64_t count, member;
+    std::size_t start;
+    return readTrailer() && (bytes_[offsets_[top_]] & 0xF0) == kArray &&
+           readCount(offsets_[top_], refSize_, count, start) && index < count && takeNode() &&
+           enter(top_, 0) && readRef(start + index * refSize_, member) &&
+           matchValue(member, 1, expected);
   }
 
   // The top array's members one at a time instead of as a tree, step for step as readArray and
@@ -526,6 +578,51 @@ class Writer {
     out_.assign(std::begin(kMagic), std::end(kMagic));
     out_.reserve(kHeaderSize + payloadEstimate_ + referenceCount_ * refSize_ + objectCount_ * 8 +
                  kTrailerSize);
+    writeObjects(root);
+    const std::uint64_t table = out_.size();
+    const std::size_t offsetSize = sizeFor(offsets_.back());
+    for (std::uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
+    writeTrailer(offsetSize, objectCount_, 0, table);  // the root is the first object
+    if (shareKeys_ && !withinReadingBounds(out_.size())) return Writer(false).write(root);
+    return std::move(out_);
+  }
+
+  // `data` with the top array's member at `index` replaced by `member`: the old objects stay as
+  // they are (the old member's among them, unreferenced), the member's own follow them, and the
+  // offset table and trailer are written anew. Nothing when the file's references or offsets are
+  // too narrow to reach the new objects. The member shares no keys with the old objects, so what
+  // the reader counts grows no more than the file does and its bounds keep holding.
+  std::optional<Data> replacing(const Data& data, const Reader::ArrayFrame& frame,
+                                std::size_t index, const PlistValue& member) {
+    if (shareKeys_ || !survey(member, 1)) return std::nullopt;
+    refSize_ = frame.refSize;
+    firstIndex_ = frame.objects;
+    if (sizeFor(firstIndex_ + objectCount_ - 1) > refSize_) return std::nullopt;
+    out_.reserve(data.size() + payloadEstimate_ + referenceCount_ * refSize_ +
+                 objectCount_ * frame.offsetSize);
+    out_.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(frame.objectsEnd));
+    const std::size_t slot = frame.refs + index * refSize_;
+    for (std::size_t i = 0; i < refSize_; ++i)
+      out_[slot + i] = static_cast<std::uint8_t>(firstIndex_ >> 8 * (refSize_ - 1 - i));
+    writeObjects(member);
+    const std::uint64_t table = out_.size();
+    if (sizeFor(offsets_.back()) > frame.offsetSize) return std::nullopt;
+    const auto oldTable = data.begin() + static_cast<std::ptrdiff_t>(frame.objectsEnd);
+    out_.insert(out_.end(), oldTable,
+                oldTable + static_cast<std::ptrdiff_t>(frame.objects * frame.offsetSize));
+    for (std::uint64_t offset : offsets_) appendBigEndian(offset, frame.offsetSize);
+    writeTrailer(frame.offsetSize, firstIndex_ + objectCount_, frame.top, table);
+    return std::move(out_);
+  }
+
+ private:
+  struct Pending {
+    const PlistValue* value;
+    const std::string* key;
+  };
+
+  // The objects of `root`, breadth first, with their offsets.
+  void writeObjects(const PlistValue& root) {
     offsets_.reserve(objectCount_);
     pending_.reserve(objectCount_);
     pending_.push_back({&root, nullptr});
@@ -537,24 +634,17 @@ class Writer {
       else
         writeValue(*item.value);
     }
-    const std::uint64_t table = out_.size();
-    const std::size_t offsetSize = sizeFor(offsets_.back());
-    for (std::uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
+  }
+
+  void writeTrailer(std::size_t offsetSize, std::uint64_t objects, std::uint64_t top,
+                    std::uint64_t table) {
     out_.insert(out_.end(), 6, 0);
     out_.push_back(static_cast<std::uint8_t>(offsetSize));
     out_.push_back(static_cast<std::uint8_t>(refSize_));
-    appendBigEndian(objectCount_, 8);
-    appendBigEndian(0, 8);  // the root is the first object
+    appendBigEndian(objects, 8);
+    appendBigEndian(top, 8);
     appendBigEndian(table, 8);
-    if (shareKeys_ && !withinReadingBounds(out_.size())) return Writer(false).write(root);
-    return std::move(out_);
   }
-
- private:
-  struct Pending {
-    const PlistValue* value;
-    const std::string* key;
-  };
 
   static constexpr std::uint64_t kNotWritten = ~std::uint64_t{0};
 
@@ -671,9 +761,9 @@ class Writer {
     if (key && shareKeys_) {
       auto& index = keys_.find(*key)->second;
       if (index != kNotWritten) return appendBigEndian(index, refSize_);
-      index = pending_.size();
+      index = firstIndex_ + pending_.size();
     }
-    appendBigEndian(pending_.size(), refSize_);
+    appendBigEndian(firstIndex_ + pending_.size(), refSize_);
     pending_.push_back({value, key});
   }
 
@@ -713,6 +803,7 @@ class Writer {
   std::vector<std::uint64_t> offsets_;
   std::vector<Pending> pending_;
   std::size_t objectCount_ = 0, referenceCount_ = 0, payloadEstimate_ = 0, refSize_ = 1;
+  std::uint64_t firstIndex_ = 0;  // of the first object written, after those of a file added to
   // What the reader will count: values and keys read, shared ones each time, and their bytes.
   std::uint64_t readCount_ = 0, readBytes_ = 0;
 };
@@ -732,6 +823,19 @@ Expected<PlistValue> PropertyListSerialization::propertyListFromData(const Data&
 
 bool PropertyListSerialization::readsBackAs(const Data& data, const PlistValue& value) {
   return Reader(data).matches(value);
+}
+
+std::optional<Data> PropertyListSerialization::replacingArrayMember(const Data& data,
+                                                                    std::size_t index,
+                                                                    const PlistValue& member) {
+  const auto frame = Reader(data).arrayFrame();
+  // Unreferenced objects only come from earlier replacements; past a sixteenth of the file the
+  // caller writes the whole array anew, which drops them.
+  if (!frame || index >= frame->members || frame->unreferenced > frame->objects / 16)
+    return std::nullopt;
+  auto bytes = Writer(false).replacing(data, *frame, index, member);
+  if (!bytes || !Reader(*bytes).memberMatches(index, member)) return std::nullopt;
+  return bytes;
 }
 
 Expected<void> PropertyListSerialization::forEachArrayElement(

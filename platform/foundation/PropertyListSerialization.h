@@ -33,6 +33,15 @@ class PropertyListSerialization {
   // check a writer makes of its own output before it replaces a file.
   static bool readsBackAs(const Data& data, const PlistValue& value);
 
+  // A large stored array (as encoded here) with its member at `index` replaced by `member`, at
+  // the cost of copying the bytes rather than encoding every member again: the member's objects
+  // are added after the others, and the old member's stay in the file, unreferenced, until the
+  // array is written whole. Nothing, and the caller encodes the whole array, when the top is no
+  // such array, the file has no room for more objects or holds many unreferenced ones already,
+  // or the member does not read back as given.
+  static std::optional<Data> replacingArrayMember(const Data& data, std::size_t index,
+                                                  const PlistValue& member);
+
   // Straight decoding of a large stored array into the caller's own types, without the tree of
   // the whole: `element` gets each member in turn and may move from it. Succeeds exactly when
   // propertyListFromData would give an array and every call answered true.

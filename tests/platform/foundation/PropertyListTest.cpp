@@ -451,4 +451,69 @@ TEST(PropertyListTest, EqualKeysAreWrittenOnceWithinWhatTheReaderTakesBack) {
   EXPECT_EQ(*whole, repeated);
 }
 
+// A large stored list with one member changed is written by adding that member's objects to the
+// old bytes. The result reads as the changed list (for plistlib too); the objects left behind stay
+// under a sixteenth of the file, past which the caller is told to write the list whole; what is
+// not an array of the writer's, or a file that has been damaged, gives nothing or a file whose
+// member reads back as given.
+TEST(PropertyListTest, OneMemberOfAStoredListIsReplacedByAddingItsObjects) {
+  PlistValue::Array records;
+  for (int i = 0; i < 300; ++i)
+    records.push_back(PlistValue::Dictionary{{"name", "Entry " + std::to_string(i)},
+                                             {"endPointFirst", "10.0.0.1"}});
+  Data bytes = *PropertyListSerialization::dataFromPropertyList(records);
+  const std::size_t fresh = bytes.size();
+  int replaced = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const std::size_t at = round % 3 == 2 ? 299 : 0;
+    const PlistValue typed =
+        PlistValue::Dictionary{{"name", "Typed " + std::to_string(round)},
+                               {"endPointFirst", "9.9.9." + std::to_string(round % 250)}};
+    auto next = PropertyListSerialization::replacingArrayMember(bytes, at, typed);
+    if (!next) break;
+    bytes = std::move(*next);
+    records[at] = typed;
+    ++replaced;
+    const auto back = decode(bytes);
+    ASSERT_TRUE(back) << back.error().localizedDescription;
+    ASSERT_EQ(*back, PlistValue(records)) << "after " << replaced << " replacements";
+  }
+  EXPECT_GE(replaced, 5);
+  EXPECT_LT(replaced, 1000);
+  EXPECT_LT(bytes.size(), fresh + fresh / 4);
+
+  vtest::TemporaryDirectory scratch;
+  writeFile(scratch.path() + "/list", bytes);
+  const std::string script = R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    records = plistlib.load(f, fmt=plistlib.FMT_BINARY)
+print(len(records), records[0]['name'], records[1]['name'], records[299]['name'])
+)";
+  EXPECT_EQ(vtest::runPython(script, {scratch.path() + "/list"}),
+            "300 " + *records[0].find("name")->get<std::string>() + " Entry 1 " +
+                *records[299].find("name")->get<std::string>() + "\n");
+
+  const PlistValue member = PlistValue::Dictionary{{"name", "x"}};
+  const Data dictionary = *PropertyListSerialization::dataFromPropertyList(member);
+  EXPECT_FALSE(PropertyListSerialization::replacingArrayMember(dictionary, 0, member));
+  EXPECT_FALSE(PropertyListSerialization::replacingArrayMember(bytes, 300, member));
+  // 255 objects at most with one-byte references: a member of three more does not fit.
+  const Data narrow =
+      *PropertyListSerialization::dataFromPropertyList(PlistValue::Array(254, PlistValue(1)));
+  EXPECT_FALSE(PropertyListSerialization::replacingArrayMember(
+      narrow, 0, PlistValue::Array{PlistValue(1), PlistValue(2)}));
+
+  const Data small = *PropertyListSerialization::dataFromPropertyList(
+      PlistValue::Array{member, PlistValue::Dictionary{{"name", "y"}}});
+  for (const auto& variant : damaged(small)) {
+    const auto next = PropertyListSerialization::replacingArrayMember(variant, 1, member);
+    if (!next || !decode(variant)) continue;  // damaged elsewhere: only the member is vouched for
+    const auto back = decode(*next);
+    const auto* array = back ? back->get<PlistValue::Array>() : nullptr;
+    ASSERT_TRUE(array && array->size() > 1 && (*array)[1] == member)
+        << ::testing::PrintToString(variant);
+  }
+}
+
 }  // namespace
