@@ -40,14 +40,18 @@ class HttpClientTest : public ::testing::Test {
     return configuration;
   }
 
+  // Every wait on the loop is a guard against a hang, not a bound on the time: a redirect chain of
+  // fresh TLS connections, or a handle's set-up, under the sanitizers on a busy machine takes its
+  // time.
+  static constexpr double kHangGuard = 180;
+
   // One GET to its end on the loop.
   HttpResponse fetch(HttpClient& client, const std::string& target) {
-    std::optional<HttpResponse> response;
-    client.get(target, [&](HttpResponse r) { response = std::move(r); });
-    // A guard against a hang, not a bound on the time: a redirect chain of fresh TLS connections
-    // under the sanitizers on a busy machine takes its time.
-    EXPECT_TRUE(loop_->runUntil([&] { return response.has_value(); }, 180)) << target;
-    return response.value_or(HttpResponse{});
+    // Shared with the completion: after a hang it may still come once this has returned.
+    auto response = std::make_shared<std::optional<HttpResponse>>();
+    client.get(target, [response](HttpResponse r) { *response = std::move(r); });
+    EXPECT_TRUE(loop_->runUntil([&] { return response->has_value(); }, kHangGuard)) << target;
+    return response->value_or(HttpResponse{});
   }
 
   static inline vtest::LocalHttpsServer* server_ = nullptr;
@@ -93,7 +97,7 @@ TEST_F(HttpClientTest, CompletionRunsOnALaterTurnNeverInsideTheCall) {
     EXPECT_EQ(response.error->code, HttpError::kUnsupportedURL);
   });
   EXPECT_FALSE(called);
-  EXPECT_TRUE(loop_->runUntil([&] { return called; }, 10));
+  EXPECT_TRUE(loop_->runUntil([&] { return called; }, kHangGuard));
 }
 
 // Verification is always on: a certificate must chain to the system store or the extra CA, and
@@ -200,12 +204,12 @@ TEST_F(HttpClientTest, LoopKeepsTurningWhileAReplyIsPendingAndCancelEndsIt) {
   });
   int ticks = 0;
   auto timer = loop_->scheduledTimer(0.1, true, [&] { ++ticks; });
-  ASSERT_TRUE(loop_->runUntil([&] { return ticks >= 3; }, 10));
+  ASSERT_TRUE(loop_->runUntil([&] { return ticks >= 3; }, kHangGuard));
   EXPECT_FALSE(slow);  // the timer ran while the reply was still on its way
   task->cancel();
   EXPECT_FALSE(cancelled);  // its completion too comes on a later turn
   EXPECT_FALSE(fetch(client, url("/release")).error);
-  ASSERT_TRUE(loop_->runUntil([&] { return slow && cancelled; }, 30));
+  ASSERT_TRUE(loop_->runUntil([&] { return slow && cancelled; }, kHangGuard));
   timer.invalidate();
   EXPECT_EQ(text(slow->body), "late");
   ASSERT_TRUE(cancelled->error);
