@@ -83,19 +83,25 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
   const bool typed = state.range(0) != 0;
   // The manual entry is the list's first row, the catalogue's last entry its last row.
   const std::string name = typed ? "Custom DNS (Enter manually)" : "Quad9";
-  const std::string address = typed ? "9.9.9.10" : "9.9.9.9";
   if (!ui::Driver::tap("selectDnsButton") ||
       !ui::Driver::scroll(sdk::DropDown::listIdentifier,
                           typed ? ui::Driver::Scroll::top : ui::Driver::Scroll::bottom) ||
       !ui::Driver::tap(name))
     return state.SkipWithError("the resolver could not be chosen");
-  if (typed &&
-      (!ui::Driver::clear("dnsFirstTextField") || !ui::Driver::type("dnsFirstTextField", address)))
-    return state.SkipWithError("the address could not be typed");
   const std::string defaults = foundation::UserDefaults::standard().path();
   const std::string preferences = ne::SystemVpnPreferences::shared().preferencesPath();
   std::vector<double> applies, floors;
+  std::size_t settingsBytes = 0;
+  bool odd = false;
   for (auto _ : state) {
+    // A typed entry is typed anew before each START, as a user applying a new address does; the
+    // manual row of the stored list changes with it.
+    const std::string address = !typed ? "9.9.9.9" : (odd = !odd) ? "9.9.9.10" : "9.9.9.11";
+    if (typed && (!ui::Driver::clear("dnsFirstTextField") ||
+                  !ui::Driver::type("dnsFirstTextField", address))) {
+      state.SkipWithError("the address could not be typed");
+      break;
+    }
     const ino_t before = inodeOf(defaults);
     const auto start = std::chrono::steady_clock::now();
     if (!app.tapStartUntilSaved(true)) {
@@ -118,6 +124,7 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
       state.SkipWithError(missing);
       break;
     }
+    settingsBytes = defaultsBytes->size();
     const auto floorStart = std::chrono::steady_clock::now();
     (void)foundation::fs::writeAtomically(preferences, *preferencesBytes, 0600);
     (void)foundation::fs::writeAtomically(defaults, *defaultsBytes, 0600);
@@ -137,6 +144,8 @@ void BM_TapStartToBothFilesDurable(benchmark::State& state) {
   state.counters["apply_ms"] = vbench::median(applies) * 1000;
   state.counters["floor_ms"] = floor * 1000;
   state.counters["ratio"] = floor > 0 ? vbench::median(applies) / floor : 0;
+  // The floor follows the size of the settings file, which holds the stored lists.
+  state.counters["settings_kib"] = static_cast<double>(settingsBytes) / 1024;
   state.SetLabel(std::string(typed ? "typed entry" : "list entry") + ", " +
                  std::to_string(ownEntries) + " own entries");
 }
@@ -145,6 +154,7 @@ BENCHMARK(BM_TapStartToBothFilesDurable)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 10000})
+    ->Args({1, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

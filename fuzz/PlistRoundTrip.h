@@ -41,7 +41,8 @@ inline bool sameValue(const foundation::PlistValue& a, const foundation::PlistVa
 }
 
 // The codec's contract on arbitrary bytes: they either do not decode, or the value they decode
-// to encodes, and those bytes decode to the same value. Returns what broke, if anything.
+// to encodes, and those bytes decode to the same value, as the writer's own check agrees.
+// Returns what broke, if anything.
 inline std::optional<std::string> roundTripFault(const foundation::Data& bytes) {
   using foundation::PropertyListSerialization;
   auto value = PropertyListSerialization::propertyListFromData(bytes);
@@ -51,6 +52,8 @@ inline std::optional<std::string> roundTripFault(const foundation::Data& bytes) 
   auto back = PropertyListSerialization::propertyListFromData(*encoded);
   if (!back) return "what the encoder wrote does not decode: " + back.error().localizedDescription;
   if (!sameValue(*value, *back)) return "the value changed across encode and decode";
+  if (!PropertyListSerialization::readsBackAs(*encoded, *value))
+    return "the writer's check refuses what the encoder wrote";
   return std::nullopt;
 }
 

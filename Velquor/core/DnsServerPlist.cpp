@@ -1,5 +1,6 @@
 #include "DnsServerPlist.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -84,14 +85,47 @@ std::optional<std::vector<Item>> readList(
   return list;
 }
 
+PlistValue encodeItem(const DnsServer& server) {
+  return server.encode();
+}
+
+PlistValue encodeItem(const std::string& name) {
+  return name;
+}
+
+// The one position at which two lists of the same length differ; nothing when they are equal or
+// differ in more than one.
 template <typename Item>
-void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
+std::optional<std::size_t> onlyDifference(const std::vector<Item>& a, const std::vector<Item>& b) {
+  if (a.size() != b.size()) return std::nullopt;
+  const auto first = std::mismatch(a.begin(), a.end(), b.begin()).first;
+  if (first == a.end() || !std::equal(first + 1, a.end(), b.begin() + (first - a.begin()) + 1))
+    return std::nullopt;
+  return static_cast<std::size_t>(first - a.begin());
+}
+
+template <typename Item>
+void writeList(const char* key, const std::vector<Item>* list) {
   auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   auto it = known.find(key);
   if (list && it != known.end() && it->second.second == *list) {
-    // Storing bytes equal to the stored ones changes nothing and writes nothing.
-    UserDefaults::standard().set(key, it->second.first);
+    // The known bytes: stored again only when the store no longer holds them.
+    const auto* stored = storedData(key);
+    if (!stored || *stored != it->second.first) UserDefaults::standard().set(key, it->second.first);
     return;
+  }
+  // One changed entry (the manual row as typed, most often) changes the known bytes and list in
+  // place of encoding and copying thousands of entries again.
+  if (const auto at =
+          list && it != known.end() ? onlyDifference(it->second.second, *list) : std::nullopt) {
+    auto& [bytes, items] = it->second;
+    if (auto replaced =
+            PropertyListSerialization::replacingArrayMember(bytes, *at, encodeItem((*list)[*at]))) {
+      bytes = std::move(*replaced);
+      items[*at] = (*list)[*at];
+      UserDefaults::standard().set(key, bytes);
+      return;
+    }
   }
   auto data =
       list ? PropertyListSerialization::dataFromPropertyList(encodeList(*list)) : std::nullopt;
@@ -102,6 +136,11 @@ void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
   }
   known[key] = {*data, *list};
   UserDefaults::standard().set(key, std::move(*data));
+}
+
+template <typename Item>
+void writeList(const char* key, const std::optional<std::vector<Item>>& list) {
+  writeList(key, list ? &*list : nullptr);
 }
 
 // The last position whose key equals `name`.
@@ -127,6 +166,10 @@ std::optional<std::vector<DnsServer>> DnsServerPlist::storedDnsServers() {
 
 void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers) {
   writeList(Constants::dnsServerArray, servers);
+}
+
+void DnsServerPlist::setStoredDnsServers(const std::vector<DnsServer>& servers) {
+  writeList(Constants::dnsServerArray, &servers);
 }
 
 std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {

@@ -18,6 +18,8 @@ class DnsServerPlist {
 
   static std::optional<std::vector<DnsServer>> storedDnsServers();
   static void setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers);
+  // The same for a list at hand, which a write never copies unless it stores a new list.
+  static void setStoredDnsServers(const std::vector<DnsServer>& servers);
   static std::optional<std::vector<std::string>> storedDnsNames();
   static void setStoredDnsNames(const std::optional<std::vector<std::string>>& names);
   static std::optional<std::vector<DnsServer>> storedCustomDnsServers();

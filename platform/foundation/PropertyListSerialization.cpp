@@ -1,11 +1,14 @@
 #include "PropertyListSerialization.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace foundation {
@@ -106,6 +109,65 @@ class Reader {
     return root;
   }
   const std::string& error() const { return error_; }
+
+  // Whether the bytes read back as `expected`, refusing all that read() refuses, but without
+  // building the tree: data is compared where it lies, so checking a file of large stored values
+  // copies none of them. Dictionary entries must come in the order of `expected` (the writer's
+  // order). A NaN reads back as itself.
+  bool matches(const PlistValue& expected) {
+    return readTrailer() && matchValue(top_, 0, expected);
+  }
+
+  // Where the top array of the file lies, for a writer that adds to the file, with the number of
+  // objects nothing refers to any more (from the top down): nothing when the top is no array.
+  struct ArrayFrame {
+    std::size_t offsetSize, refSize, objectsEnd, refs;
+    std::uint64_t objects, top, members, unreferenced;
+  };
+  std::optional<ArrayFrame> arrayFrame() {
+    if (!readTrailer() || (bytes_[offsets_[top_]] & 0xF0) != kArray) return std::nullopt;
+    std::uint64_t members;
+    std::size_t refs;
+    if (!readCount(offsets_[top_], refSize_, members, refs)) return std::nullopt;
+    // Marks what the top reaches, each object once; containers are the only objects that refer.
+    std::vector<bool> reached(offsets_.size());
+    std::vector<std::uint64_t> pending{top_};
+    std::uint64_t reachedCount = 0;
+    reached[top_] = true;
+    while (!pending.empty()) {
+      const std::uint64_t ref = pending.back();
+      pending.pop_back();
+      ++reachedCount;
+      const std::uint8_t kind = bytes_[offsets_[ref]] & 0xF0;
+      if (kind != kArray && kind != kDictionary) continue;
+      std::uint64_t count;
+      std::size_t start;
+      const std::size_t unit = kind == kArray ? refSize_ : 2 * refSize_;
+      if (!readCount(offsets_[ref], unit, count, start)) return std::nullopt;
+      const std::uint64_t total = kind == kArray ? count : 2 * count;
+      for (std::uint64_t i = 0; i < total; ++i) {
+        std::uint64_t member;
+        if (!readRef(start + i * refSize_, member)) return std::nullopt;
+        if (!reached[member]) {
+          reached[member] = true;
+          pending.push_back(member);
+        }
+      }
+    }
+    return ArrayFrame{offsetSize_,     refSize_, objectsEnd_, refs,
+                      offsets_.size(), top_,     members,     offsets_.size() - reachedCount};
+  }
+
+  // Whether the top array's member at `index` reads back as `expected` (as matches() checks a
+  // whole file).
+  bool memberMatches(std::size_t index, const PlistValue& expected) {
+    std::uint64_t count, member;
+    std::size_t start;
+    return readTrailer() && (bytes_[offsets_[top_]] & 0xF0) == kArray &&
+           readCount(offsets_[top_], refSize_, count, start) && index < count && takeNode() &&
+           enter(top_, 0) && readRef(start + index * refSize_, member) &&
+           matchValue(member, 1, expected);
+  }
 
   // The top array's members one at a time instead of as a tree, step for step as readArray and
   // readDictionary take them, so it refuses exactly what read() refuses. Without `keys` a member
@@ -381,6 +443,61 @@ class Reader {
     }
   }
 
+  // readValue's steps and limits, comparing instead of building.
+  bool matchValue(std::uint64_t ref, int depth, const PlistValue& expected) {
+    const std::size_t at = offsets_[ref];
+    const std::uint8_t kind = bytes_[at] & 0xF0;
+    std::uint64_t count;
+    std::size_t start;
+    if (const auto* data = expected.get<Data>()) {
+      if (kind != kData || !takeNode() || !readCount(at, 1, count, start) || !takeBytes(count))
+        return false;
+      return count == data->size() && std::equal(data->begin(), data->end(), bytes_ + start);
+    }
+    if (const auto* array = expected.get<PlistValue::Array>()) {
+      if (kind != kArray || !takeNode() || !readCount(at, refSize_, count, start) ||
+          count != array->size() || !enter(ref, depth))
+        return false;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t member;
+        if (!readRef(start + i * refSize_, member) || !matchValue(member, depth + 1, (*array)[i]))
+          return false;
+      }
+      onPath_[ref] = false;
+      return true;
+    }
+    if (const auto* dictionary = expected.get<PlistValue::Dictionary>()) {
+      if (kind != kDictionary || !takeNode() || !readCount(at, 2 * refSize_, count, start) ||
+          count != dictionary->size() || !enter(ref, depth))
+        return false;
+      std::string scratch;
+      auto entry = dictionary->begin();
+      for (std::size_t i = 0; i < count; ++i, ++entry) {
+        std::uint64_t keyRef, valueRef;
+        std::string_view key;
+        if (!readRef(start + i * refSize_, keyRef) ||
+            !readRef(start + (count + i) * refSize_, valueRef) || !takeNode() ||
+            !readKey(offsets_[keyRef], scratch, key) || key != entry->first ||
+            !matchValue(valueRef, depth + 1, entry->second))
+          return false;
+      }
+      onPath_[ref] = false;
+      return true;
+    }
+    PlistValue value;
+    if (!readValue(ref, depth, value) || value.storage().index() != expected.storage().index())
+      return false;
+    if (const auto* real = value.get<double>()) return sameBits(*real, *expected.get<double>());
+    if (const auto* date = value.get<Date>())
+      return sameBits(date->timeIntervalSince1970, expected.get<Date>()->timeIntervalSince1970);
+    return value == expected;
+  }
+
+  // Reals are written bit for bit, so they read back with their sign, and a NaN as a NaN.
+  static bool sameBits(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+  }
+
   bool readArray(std::uint64_t ref, int depth, PlistValue& out) {
     std::uint64_t count;
     std::size_t start;
@@ -445,14 +562,67 @@ std::size_t sizeFor(std::uint64_t value) {
 
 // Objects are written breadth first: a container hands out the next indices to its members and
 // queues them, so every reference is known when the container is written.
+//
+// Equal dictionary keys are written once and referred to from every dictionary: a stored list of
+// records repeats its keys in every record, and the settings file holding such lists is replaced
+// whole on every change. Only keys are looked up for this, so values (long texts, data) cost no
+// hashing. The reader bounds how far shared references may expand; a value that would expand past
+// that (many references to one long key) is written without sharing.
 class Writer {
  public:
+  explicit Writer(bool shareKeys = true) : shareKeys_(shareKeys) {}
+
   std::optional<Data> write(const PlistValue& root) {
     if (!survey(root, 0)) return std::nullopt;
     refSize_ = sizeFor(objectCount_ - 1);
     out_.assign(std::begin(kMagic), std::end(kMagic));
     out_.reserve(kHeaderSize + payloadEstimate_ + referenceCount_ * refSize_ + objectCount_ * 8 +
                  kTrailerSize);
+    writeObjects(root);
+    const std::uint64_t table = out_.size();
+    const std::size_t offsetSize = sizeFor(offsets_.back());
+    for (std::uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
+    writeTrailer(offsetSize, objectCount_, 0, table);  // the root is the first object
+    if (shareKeys_ && !withinReadingBounds(out_.size())) return Writer(false).write(root);
+    return std::move(out_);
+  }
+
+  // `data` with the top array's member at `index` replaced by `member`: the old objects stay as
+  // they are (the old member's among them, unreferenced), the member's own follow them, and the
+  // offset table and trailer are written anew. Nothing when the file's references or offsets are
+  // too narrow to reach the new objects. The member shares no keys with the old objects, so what
+  // the reader counts grows no more than the file does and its bounds keep holding.
+  std::optional<Data> replacing(const Data& data, const Reader::ArrayFrame& frame,
+                                std::size_t index, const PlistValue& member) {
+    if (shareKeys_ || !survey(member, 1)) return std::nullopt;
+    refSize_ = frame.refSize;
+    firstIndex_ = frame.objects;
+    if (sizeFor(firstIndex_ + objectCount_ - 1) > refSize_) return std::nullopt;
+    out_.reserve(data.size() + payloadEstimate_ + referenceCount_ * refSize_ +
+                 objectCount_ * frame.offsetSize);
+    out_.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(frame.objectsEnd));
+    const std::size_t slot = frame.refs + index * refSize_;
+    for (std::size_t i = 0; i < refSize_; ++i)
+      out_[slot + i] = static_cast<std::uint8_t>(firstIndex_ >> 8 * (refSize_ - 1 - i));
+    writeObjects(member);
+    const std::uint64_t table = out_.size();
+    if (sizeFor(offsets_.back()) > frame.offsetSize) return std::nullopt;
+    const auto oldTable = data.begin() + static_cast<std::ptrdiff_t>(frame.objectsEnd);
+    out_.insert(out_.end(), oldTable,
+                oldTable + static_cast<std::ptrdiff_t>(frame.objects * frame.offsetSize));
+    for (std::uint64_t offset : offsets_) appendBigEndian(offset, frame.offsetSize);
+    writeTrailer(frame.offsetSize, firstIndex_ + objectCount_, frame.top, table);
+    return std::move(out_);
+  }
+
+ private:
+  struct Pending {
+    const PlistValue* value;
+    const std::string* key;
+  };
+
+  // The objects of `root`, breadth first, with their offsets.
+  void writeObjects(const PlistValue& root) {
     offsets_.reserve(objectCount_);
     pending_.reserve(objectCount_);
     pending_.push_back({&root, nullptr});
@@ -464,31 +634,36 @@ class Writer {
       else
         writeValue(*item.value);
     }
-    const std::uint64_t table = out_.size();
-    const std::size_t offsetSize = sizeFor(offsets_.back());
-    for (std::uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
+  }
+
+  void writeTrailer(std::size_t offsetSize, std::uint64_t objects, std::uint64_t top,
+                    std::uint64_t table) {
     out_.insert(out_.end(), 6, 0);
     out_.push_back(static_cast<std::uint8_t>(offsetSize));
     out_.push_back(static_cast<std::uint8_t>(refSize_));
-    appendBigEndian(objectCount_, 8);
-    appendBigEndian(0, 8);  // the root is the first object
+    appendBigEndian(objects, 8);
+    appendBigEndian(top, 8);
     appendBigEndian(table, 8);
-    return std::move(out_);
   }
 
- private:
-  struct Pending {
-    const PlistValue* value;
-    const std::string* key;
-  };
+  static constexpr std::uint64_t kNotWritten = ~std::uint64_t{0};
+
+  // The reader's bounds on a file of `size` bytes (see Reader::readTrailer): the values and bytes
+  // it reads, shared ones counted each time, against the objects and bytes the file holds.
+  bool withinReadingBounds(std::size_t size) const {
+    return readCount_ <= 8 * objectCount_ + 1024 &&
+           readBytes_ <= 8 * std::uint64_t{size} + (1u << 20);
+  }
 
   // Counts the objects and refuses what the reader would not take back.
   bool survey(const PlistValue& value, int depth) {
+    ++readCount_;
+    if (auto* text = value.get<std::string>()) return surveyString(*text);
     ++objectCount_;
     payloadEstimate_ += 10;
-    if (auto* text = value.get<std::string>()) return surveyString(*text);
     if (auto* data = value.get<Data>()) {
       payloadEstimate_ += data->size();
+      readBytes_ += data->size();
       return true;
     }
     auto* array = value.get<PlistValue::Array>();
@@ -503,15 +678,20 @@ class Writer {
     }
     referenceCount_ += 2 * dictionary->size();
     for (const auto& [key, member] : *dictionary) {
-      ++objectCount_;
-      payloadEstimate_ += 10;
-      if (!surveyString(key) || !survey(member, depth + 1)) return false;
+      ++readCount_;
+      const bool repeated = shareKeys_ && !keys_.try_emplace(key, kNotWritten).second;
+      if (!surveyString(key, repeated) || !survey(member, depth + 1)) return false;
     }
     return true;
   }
 
-  bool surveyString(const std::string& text) {
-    payloadEstimate_ += text.size();
+  // A string's bytes bound what the reader counts for it (UTF-16 never takes more units); one
+  // `repeated` is written only where it first occurs.
+  bool surveyString(const std::string& text, bool repeated = false) {
+    readBytes_ += text.size();
+    if (repeated) return true;
+    ++objectCount_;
+    payloadEstimate_ += 10 + text.size();
     return isAscii(text) || isUtf8(text);
   }
 
@@ -578,7 +758,12 @@ class Writer {
   }
 
   void writeReference(const PlistValue* value, const std::string* key) {
-    appendBigEndian(pending_.size(), refSize_);
+    if (key && shareKeys_) {
+      auto& index = keys_.find(*key)->second;
+      if (index != kNotWritten) return appendBigEndian(index, refSize_);
+      index = firstIndex_ + pending_.size();
+    }
+    appendBigEndian(firstIndex_ + pending_.size(), refSize_);
     pending_.push_back({value, key});
   }
 
@@ -611,10 +796,16 @@ class Writer {
         value.storage());
   }
 
+  const bool shareKeys_;
+  // Each distinct key, with its object's index once written.
+  std::unordered_map<std::string_view, std::uint64_t> keys_;
   Data out_;
   std::vector<std::uint64_t> offsets_;
   std::vector<Pending> pending_;
   std::size_t objectCount_ = 0, referenceCount_ = 0, payloadEstimate_ = 0, refSize_ = 1;
+  std::uint64_t firstIndex_ = 0;  // of the first object written, after those of a file added to
+  // What the reader will count: values and keys read, shared ones each time, and their bytes.
+  std::uint64_t readCount_ = 0, readBytes_ = 0;
 };
 
 }  // namespace
@@ -628,6 +819,23 @@ Expected<PlistValue> PropertyListSerialization::propertyListFromData(const Data&
   auto value = reader.read();
   if (!value) return Error{kErrorDomain, kErrorCode, reader.error()};
   return std::move(*value);
+}
+
+bool PropertyListSerialization::readsBackAs(const Data& data, const PlistValue& value) {
+  return Reader(data).matches(value);
+}
+
+std::optional<Data> PropertyListSerialization::replacingArrayMember(const Data& data,
+                                                                    std::size_t index,
+                                                                    const PlistValue& member) {
+  const auto frame = Reader(data).arrayFrame();
+  // Unreferenced objects only come from earlier replacements; past a sixteenth of the file the
+  // caller writes the whole array anew, which drops them.
+  if (!frame || index >= frame->members || frame->unreferenced > frame->objects / 16)
+    return std::nullopt;
+  auto bytes = Writer(false).replacing(data, *frame, index, member);
+  if (!bytes || !Reader(*bytes).memberMatches(index, member)) return std::nullopt;
+  return bytes;
 }
 
 Expected<void> PropertyListSerialization::forEachArrayElement(

@@ -19,7 +19,7 @@ namespace foundation {
 // above 0x7F is read as Latin-1. When a dictionary repeats a key, the last value wins.
 //
 // Encoding refuses a value that could not be read back: a string or key that is not UTF-8, or
-// containers nested deeper than kMaxDepth.
+// containers nested deeper than kMaxDepth. Equal dictionary keys are written once and shared.
 class PropertyListSerialization {
  public:
   static constexpr int kMaxDepth = 512;
@@ -29,6 +29,18 @@ class PropertyListSerialization {
 
   static std::optional<Data> dataFromPropertyList(const PlistValue& value);
   static Expected<PlistValue> propertyListFromData(const Data& data);
+  // Whether `data` decodes to `value` (a NaN reads back as itself), without decoding a copy: the
+  // check a writer makes of its own output before it replaces a file.
+  static bool readsBackAs(const Data& data, const PlistValue& value);
+
+  // A large stored array (as encoded here) with its member at `index` replaced by `member`, at
+  // the cost of copying the bytes rather than encoding every member again: the member's objects
+  // are added after the others, and the old member's stay in the file, unreferenced, until the
+  // array is written whole. Nothing, and the caller encodes the whole array, when the top is no
+  // such array, the file has no room for more objects or holds many unreferenced ones already,
+  // or the member does not read back as given.
+  static std::optional<Data> replacingArrayMember(const Data& data, std::size_t index,
+                                                  const PlistValue& member);
 
   // Straight decoding of a large stored array into the caller's own types, without the tree of
   // the whole: `element` gets each member in turn and may move from it. Succeeds exactly when

@@ -58,8 +58,8 @@ void UserDefaults::load() {
     return;
   }
   auto root = PropertyListSerialization::propertyListFromData(*bytes);
-  if (auto* values = root ? root->get<PlistValue::Dictionary>() : nullptr) {
-    values_ = std::move(*values);
+  if (root && root->is<PlistValue::Dictionary>()) {
+    root_ = std::move(*root);
     return;
   }
   auto aside = fs::moveAside(path_);
@@ -68,9 +68,9 @@ void UserDefaults::load() {
 }
 
 std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
+  const auto* value = root_.find(key);
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const {
@@ -114,8 +114,10 @@ std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
 }
 
 void UserDefaults::set(const std::string& key, PlistValue value) {
-  auto [it, inserted] = values_.try_emplace(key, value);
-  if (!inserted) {
+  auto& dictionary = values();
+  if (auto it = dictionary.find(key); it == dictionary.end()) {
+    dictionary.emplace(key, std::move(value));
+  } else {
     if (it->second == value) return;  // nothing changes, nothing to write
     it->second = std::move(value);
   }
@@ -123,7 +125,7 @@ void UserDefaults::set(const std::string& key, PlistValue value) {
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
-  if (values_.erase(key)) changed();
+  if (values().erase(key)) changed();
 }
 
 void UserDefaults::changed() {
@@ -162,7 +164,7 @@ bool UserDefaults::flush() {
   if (writeRefused_) return false;
   const auto dir = std::filesystem::path(path_).parent_path().string();
   auto written = fs::createDirectories(dir, 0700);
-  if (written) written = fs::writePropertyListAtomically(path_, PlistValue(values_), 0600);
+  if (written) written = fs::writePropertyListAtomically(path_, root_, 0600);
   if (!written) {
     NSLog("UserDefaults: " + written.error().localizedDescription);
     return false;

@@ -47,7 +47,7 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   bool flush();
 
   const std::string& path() const { return path_; }
-  const PlistValue::Dictionary& dictionaryRepresentation() const { return values_; }
+  const PlistValue::Dictionary& dictionaryRepresentation() const { return values(); }
 
   explicit UserDefaults(std::string path);
   ~UserDefaults();
@@ -58,8 +58,12 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   // Makes sure a write runs within `kWriteBehindDelay`, keeping an earlier one already scheduled.
   void scheduleWrite();
 
+  const PlistValue::Dictionary& values() const { return *root_.get<PlistValue::Dictionary>(); }
+  PlistValue::Dictionary& values() { return *root_.get<PlistValue::Dictionary>(); }
+
   std::string path_;
-  PlistValue::Dictionary values_;
+  // Always a dictionary; kept as the file's root value so that a write encodes it in place.
+  PlistValue root_;
   bool dirty_ = false;
   // The file was there but could not be read: replacing it would lose what it holds.
   bool writeRefused_ = false;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/DnsServerPlist.h"
 #include "foundation/PropertyListSerialization.h"
 #include "foundation/UserDefaults.h"
 #include "testing/Python.h"
+#include "testing/ReplaceCounter.h"
 #include "testing/TestDevice.h"
 
 using velquor::DnsServer;
@@ -199,6 +202,58 @@ TEST(DnsServerModelTest, StoredListsWinAtEveryLaterCreation) {
   EXPECT_EQ(*model.dnsArray, mine);
   EXPECT_EQ(model.dnsServersNameArray, (std::vector<std::string>{mine[0].name, "Mine"}));
   EXPECT_EQ(model.endPointsFirstArray.size(), 11u);  // the catalogue columns never change
+}
+
+// An apply stores the screen's list, which is nearly always the stored one: that stores nothing,
+// unless the store meanwhile took other bytes under the key, which the list's own then replace.
+TEST(DnsServerModelTest, StoringTheStoredListAgainChangesNothingUnlessTheStoreHoldsOtherBytes) {
+  vtest::TestDevice device;
+  auto& defaults = foundation::UserDefaults::standard();
+  const std::vector<DnsServer> mine{DnsServerModel::catalogue()[0],
+                                    {"Mine", "10.0.0.1", "", "", "", {}}};
+  DnsServerPlist::setStoredDnsServers(mine);
+  ASSERT_TRUE(defaults.flush());
+  const auto bytes = defaults.dataForKey("dnsServerArray");
+  ASSERT_TRUE(bytes);
+
+  {
+    vtest::ReplaceCounter replaces(defaults.path());
+    DnsServerPlist::setStoredDnsServers(mine);
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(replaces.count(), 0);
+  }
+
+  defaults.set("dnsServerArray", foundation::Data{1, 2, 3});
+  DnsServerPlist::setStoredDnsServers(mine);
+  EXPECT_EQ(defaults.dataForKey("dnsServerArray"), bytes);
+  EXPECT_EQ(DnsServerPlist::storedDnsServers(), mine);
+}
+
+// Typing into the manual entry changes the first row of a long list, which is then stored by adding
+// the changed row to the stored bytes; plistlib and a relaunch read the list as it stands.
+TEST(DnsServerModelTest, AListWithOneRowChangedReadsBackAsStoredForAnIndependentReader) {
+  vtest::TestDevice device;
+  std::vector<DnsServer> list{DnsServerModel::catalogue()[0]};
+  for (int i = 0; i < 2000; ++i)
+    list.push_back({"Own " + std::to_string(i), "10.0.0.1", "", "", "", {}});
+  DnsServerPlist::setStoredDnsServers(list);
+  for (const char* address : {"9.9.9.10", "9.9.9.11"}) {
+    list[0].endPointFirst = address;
+    DnsServerPlist::setStoredDnsServers(list);
+  }
+  list[2000].latency = 0.5;
+  DnsServerPlist::setStoredDnsServers(list);
+  ASSERT_TRUE(foundation::UserDefaults::standard().flush());
+  const auto stored = vtest::runPython(
+      kDumpStoredList, {foundation::UserDefaults::standard().path(), "dnsServerArray"});
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(std::count(stored->begin(), stored->end(), '\n'), 2001);
+  EXPECT_EQ(stored->substr(0, stored->find('\n')),
+            "endPointFirst='9.9.9.11'\tendPointSecond='0.0.0.0'\tendPointV6First=''\t"
+            "endPointV6Second=''\tname='Custom DNS (Enter manually)'");
+  EXPECT_NE(stored->find("latency=0.5\tname='Own 1999'\n"), std::string::npos);
+  device.terminateApp();
+  EXPECT_EQ(DnsServerPlist::storedDnsServers(), list);
 }
 
 TEST(DnsServerModelTest, ADeletionTakesTheLastEntryOfTheNameFromAllThreeLists) {

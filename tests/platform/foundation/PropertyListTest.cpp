@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -74,6 +76,23 @@ void writeFile(const std::string& path, const Data& bytes) {
 Data readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Data(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every truncation of `seed`, and each of its bytes set to 0, 0xFF, flipped in its lowest bit and
+// incremented.
+std::vector<Data> damaged(const Data& seed) {
+  std::vector<Data> variants;
+  for (std::size_t size = 0; size < seed.size(); ++size)
+    variants.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(size));
+  for (std::size_t at = 0; at < seed.size(); ++at) {
+    for (std::uint8_t value :
+         {std::uint8_t{0}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(seed[at] ^ 1),
+          static_cast<std::uint8_t>(seed[at] + 1)}) {
+      variants.push_back(seed);
+      variants.back()[at] = value;
+    }
+  }
+  return variants;
 }
 
 TEST(PropertyListTest, EveryKindRoundTripsThroughTheBinaryForm) {
@@ -254,6 +273,9 @@ TEST(PropertyListTest, PlistlibReadsWhatWeWriteAndWeReadWhatItWrites) {
       {"past", foundation::Date{900000000.25}},
       {"real", 0.1},
       {"nested", PlistValue::Dictionary{{"data", PlistValue::Array{Data{1, 2}, Data{}}}}},
+      {"records",
+       PlistValue::Array{PlistValue::Dictionary{{"name", "a"}, {"address", "10.1.0.1"}},
+                         PlistValue::Dictionary{{"name", "b"}, {"address", "10.1.0.1"}}}},
   };
   vtest::TemporaryDirectory scratch;
   const auto file = [&scratch](const char* name) { return scratch.path() + "/" + name; };
@@ -267,6 +289,7 @@ assert root['emoji \U0001F600'] == 'Grüße \U0001F600'
 assert (root['min'], root['max']) == (-2**63, 2**63 - 1)
 assert root['sizes'] == [255, 256, 65535, 65536, 2**32 - 1, 2**32, -1]
 assert root['bytes'] == bytes(range(256)) * 2 and root['many'] == list(range(300))
+assert root['records'] == [{'name': n, 'address': '10.1.0.1'} for n in 'ab'], root['records']
 with open(sys.argv[2], 'wb') as f:
     plistlib.dump(root, f, fmt=plistlib.FMT_BINARY)
 shared = {'ключ': [b'\x00' * 1000, {'é': b'\xff' * 20}], 'z': 'é'}
@@ -349,20 +372,147 @@ TEST(PropertyListTest, StraightReadingsOfAnArrayAgreeWithTheTree) {
   EXPECT_EQ(counts, (std::vector<std::string>{"2", "-", "-"}));
 
   for (const Data* seed : {&handBuilt, &encoded}) {
-    std::vector<Data> variants;
-    for (std::size_t size = 0; size < seed->size(); ++size)
-      variants.emplace_back(seed->begin(), seed->begin() + static_cast<std::ptrdiff_t>(size));
-    for (std::size_t at = 0; at < seed->size(); ++at) {
-      for (std::uint8_t value :
-           {std::uint8_t{0}, std::uint8_t{0xFF}, static_cast<std::uint8_t>((*seed)[at] ^ 1),
-            static_cast<std::uint8_t>((*seed)[at] + 1)}) {
-        variants.push_back(*seed);
-        variants.back()[at] = value;
-      }
-    }
-    for (const auto& bytes : variants)
+    for (const auto& bytes : damaged(*seed))
       ASSERT_EQ(vfuzz::straightReadingFault(bytes), std::nullopt)
           << ::testing::PrintToString(bytes);
+  }
+}
+
+// Before a file is replaced, the writer checks that its bytes read back as the value, comparing in
+// place. The check passes on what the encoder writes, fails on any other value, and never passes
+// bytes (every truncation and single-byte change) that the reader gives another value for or
+// refuses.
+TEST(PropertyListTest, TheWritersCheckPassesExactlyWhatReadsBackAsTheValue) {
+  const PlistValue record = PlistValue::Dictionary{{"name", "Work"}, {"address", "10.1.0.1"}};
+  const PlistValue value = PlistValue::Dictionary{
+      {"list", Data{1, 2, 3, 4}},
+      {"records", PlistValue::Array{record, record, PlistValue::Dictionary{{"name", "10.1.0.1"}}}},
+      {"nan", std::nan("")},
+      {"zero", 0.0},
+      {"when", foundation::Date{1798761600.5}},
+  };
+  const Data bytes = *PropertyListSerialization::dataFromPropertyList(value);
+  EXPECT_TRUE(PropertyListSerialization::readsBackAs(bytes, value));
+
+  // The value with `key` set to `member`, or without `key` when there is no member.
+  auto changed = [&value](const char* key, std::optional<PlistValue> member = std::nullopt) {
+    auto dictionary = *value.get<PlistValue::Dictionary>();
+    if (member)
+      dictionary[key] = std::move(*member);
+    else
+      dictionary.erase(key);
+    return PlistValue(std::move(dictionary));
+  };
+  const PlistValue others[] = {
+      changed("list", Data{1, 2, 3, 5}),
+      changed("list", Data{1, 2, 3}),
+      changed("list", "list"),
+      changed("records", PlistValue::Array{record, record}),
+      changed("zero", -0.0),
+      changed("nan", 1.0),
+      changed("when", foundation::Date{1798761600.25}),
+      changed("extra", 1),
+      changed("zero"),
+      PlistValue::Array{},
+  };
+  for (const auto& other : others)
+    EXPECT_FALSE(PropertyListSerialization::readsBackAs(bytes, other))
+        << ::testing::PrintToString(other);
+
+  for (const auto& variant : damaged(bytes)) {
+    if (!PropertyListSerialization::readsBackAs(variant, value)) continue;
+    const auto back = decode(variant);
+    ASSERT_TRUE(back && vfuzz::sameValue(*back, value)) << ::testing::PrintToString(variant);
+  }
+}
+
+// Equal keys are written once, so the keys of a list of records cost their bytes once. Many
+// references to one long key would expand past what the reader takes from a file that small; such a
+// value is written without sharing and still reads back.
+TEST(PropertyListTest, EqualKeysAreWrittenOnceWithinWhatTheReaderTakesBack) {
+  PlistValue::Array records;
+  for (int i = 0; i < 1000; ++i)
+    records.push_back(PlistValue::Dictionary{{"endPointFirst", "10.0.0." + std::to_string(i % 250)},
+                                             {"endPointV6First", ""}});
+  const Data list = *PropertyListSerialization::dataFromPropertyList(records);
+  const std::string text(list.begin(), list.end());
+  EXPECT_EQ(text.find("endPointFirst"), text.rfind("endPointFirst"));
+  EXPECT_LT(list.size(), 1000u * 30);  // about 60 bytes a record without sharing
+  const auto back = decode(list);
+  ASSERT_TRUE(back) << back.error().localizedDescription;
+  EXPECT_EQ(*back, PlistValue(records));
+
+  const std::string longKey(2000, 'k');
+  const PlistValue repeated = PlistValue::Array(5000, PlistValue::Dictionary{{longKey, 1}});
+  const auto bytes = PropertyListSerialization::dataFromPropertyList(repeated);
+  ASSERT_TRUE(bytes);
+  const auto whole = decode(*bytes);
+  ASSERT_TRUE(whole) << whole.error().localizedDescription;
+  EXPECT_EQ(*whole, repeated);
+}
+
+// A large stored list with one member changed is written by adding that member's objects to the
+// old bytes. The result reads as the changed list (for plistlib too); the objects left behind stay
+// under a sixteenth of the file, past which the caller is told to write the list whole; what is
+// not an array of the writer's, or a file that has been damaged, gives nothing or a file whose
+// member reads back as given.
+TEST(PropertyListTest, OneMemberOfAStoredListIsReplacedByAddingItsObjects) {
+  PlistValue::Array records;
+  for (int i = 0; i < 300; ++i)
+    records.push_back(PlistValue::Dictionary{{"name", "Entry " + std::to_string(i)},
+                                             {"endPointFirst", "10.0.0.1"}});
+  Data bytes = *PropertyListSerialization::dataFromPropertyList(records);
+  const std::size_t fresh = bytes.size();
+  int replaced = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const std::size_t at = round % 3 == 2 ? 299 : 0;
+    const PlistValue typed =
+        PlistValue::Dictionary{{"name", "Typed " + std::to_string(round)},
+                               {"endPointFirst", "9.9.9." + std::to_string(round % 250)}};
+    auto next = PropertyListSerialization::replacingArrayMember(bytes, at, typed);
+    if (!next) break;
+    bytes = std::move(*next);
+    records[at] = typed;
+    ++replaced;
+    const auto back = decode(bytes);
+    ASSERT_TRUE(back) << back.error().localizedDescription;
+    ASSERT_EQ(*back, PlistValue(records)) << "after " << replaced << " replacements";
+  }
+  EXPECT_GE(replaced, 5);
+  EXPECT_LT(replaced, 1000);
+  EXPECT_LT(bytes.size(), fresh + fresh / 4);
+
+  vtest::TemporaryDirectory scratch;
+  writeFile(scratch.path() + "/list", bytes);
+  const std::string script = R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    records = plistlib.load(f, fmt=plistlib.FMT_BINARY)
+print(len(records), records[0]['name'], records[1]['name'], records[299]['name'])
+)";
+  EXPECT_EQ(vtest::runPython(script, {scratch.path() + "/list"}),
+            "300 " + *records[0].find("name")->get<std::string>() + " Entry 1 " +
+                *records[299].find("name")->get<std::string>() + "\n");
+
+  const PlistValue member = PlistValue::Dictionary{{"name", "x"}};
+  const Data dictionary = *PropertyListSerialization::dataFromPropertyList(member);
+  EXPECT_FALSE(PropertyListSerialization::replacingArrayMember(dictionary, 0, member));
+  EXPECT_FALSE(PropertyListSerialization::replacingArrayMember(bytes, 300, member));
+  // 255 objects at most with one-byte references: a member of three more does not fit.
+  const Data narrow =
+      *PropertyListSerialization::dataFromPropertyList(PlistValue::Array(254, PlistValue(1)));
+  EXPECT_FALSE(PropertyListSerialization::replacingArrayMember(
+      narrow, 0, PlistValue::Array{PlistValue(1), PlistValue(2)}));
+
+  const Data small = *PropertyListSerialization::dataFromPropertyList(
+      PlistValue::Array{member, PlistValue::Dictionary{{"name", "y"}}});
+  for (const auto& variant : damaged(small)) {
+    const auto next = PropertyListSerialization::replacingArrayMember(variant, 1, member);
+    if (!next || !decode(variant)) continue;  // damaged elsewhere: only the member is vouched for
+    const auto back = decode(*next);
+    const auto* array = back ? back->get<PlistValue::Array>() : nullptr;
+    ASSERT_TRUE(array && array->size() > 1 && (*array)[1] == member)
+        << ::testing::PrintToString(variant);
   }
 }
 
