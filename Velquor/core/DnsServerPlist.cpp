@@ -63,8 +63,11 @@ bool scanNames(const foundation::Data& data,
   return whole || ended;
 }
 
-std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data) {
+// `count`: how many the list is known to hold, when it is.
+std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data,
+                                                    std::size_t count = 0) {
   std::vector<std::string> names;
+  names.reserve(count);
   const bool decoded =
       !!PropertyListSerialization::forEachArrayElement(data, [&](PlistValue& item) {
         auto* name = item.get<std::string>();
@@ -88,7 +91,9 @@ struct Coding<DnsServer> {
   }
   static std::string_view name(const Member& member) { return member.name(); }
   static DnsServer build(const Member& member) { return member.decode(); }
-  static auto decode(const foundation::Data& data) { return DnsServer::decodeList(data); }
+  static auto decode(const foundation::Data& data, std::size_t) {
+    return DnsServer::decodeList(data);
+  }
   static PlistValue encode(const std::vector<DnsServer>& servers) {
     return DnsServer::encodeList(servers);
   }
@@ -100,7 +105,9 @@ struct Coding<std::string> {
   static constexpr auto scan = scanNames;
   static std::string_view name(const Member& member) { return member; }
   static std::string build(const Member& member) { return member; }
-  static auto decode(const foundation::Data& data) { return decodeNames(data); }
+  static auto decode(const foundation::Data& data, std::size_t count) {
+    return decodeNames(data, count);
+  }
   static PlistValue encode(const std::vector<std::string>& names) {
     return PlistValue::Array(names.begin(), names.end());
   }
@@ -192,7 +199,8 @@ template <typename Item>
 std::vector<Item> StoredList<Item>::items() const {
   // Checked when read, so it decodes.
   if (!snapshot_->items)
-    snapshot_->items = Coding<Item>::decode(snapshot_->bytes).value_or(std::vector<Item>{});
+    snapshot_->items =
+        Coding<Item>::decode(snapshot_->bytes, snapshot_->count).value_or(std::vector<Item>{});
   return *snapshot_->items;
 }
 

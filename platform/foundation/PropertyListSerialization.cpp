@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace foundation {
@@ -227,11 +228,20 @@ class Reader {
     table_ = bytes_ + table;
     objectCount_ = count;
     // Every offset is checked here once; objects are then found through the table in place.
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t at = readBigEndian(table_ + i * offsetSize_, offsetSize_);
-      if (at < kHeaderSize || at >= objectsEnd_)
-        return fail("object " + std::to_string(i) + " lies outside the object area");
-    }
+    // The table can hold a hundred thousand offsets: one loop per offset size.
+    auto check = [&](auto size) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = readBigEndian(table_ + i * size, size);
+        if (at < kHeaderSize || at >= objectsEnd_)
+          return fail("object " + std::to_string(i) + " lies outside the object area");
+      }
+      return true;
+    };
+    const bool inside = offsetSize_ == 1   ? check(std::integral_constant<std::size_t, 1>{})
+                        : offsetSize_ == 2 ? check(std::integral_constant<std::size_t, 2>{})
+                        : offsetSize_ == 3 ? check(std::integral_constant<std::size_t, 3>{})
+                                           : check(offsetSize_);
+    if (!inside) return false;
     top_ = top;
     onPath_.assign(count, false);
     // Shared references may repeat an object, but never expand far beyond the file itself.
