@@ -26,10 +26,10 @@
 #include "ToolFigure.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
-#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "main_screen/SpeedTestView.h"
 #include "resources/Resources.h"
+#include "testing/TestDevice.h"
 #include "uikit/Nib.h"
 #include "velquor/BuildSettings.h"
 
@@ -64,10 +64,11 @@ double best(const std::vector<double>& v) {
 
 // The speed-test view on a device with the real clock, as the app builds it.
 std::shared_ptr<velquor::SpeedTestView> makeView() {
-  const auto scratch = foundation::fs::makeTemporaryDirectory("bench-speed-test-");
-  if (!scratch) return nullptr;
+  // Removed when the program ends, after the device's last write.
+  static const vtest::TemporaryDirectory scratch;
+  if (scratch.path().empty()) return nullptr;
   device::DeviceSettings settings;
-  settings.dataDirectory = *scratch + "/device";
+  settings.dataDirectory = scratch.path() + "/device";
   settings.network = device::NetworkState::wifi;
   device::Device::boot(settings, std::make_shared<foundation::RealClock>());
   velquor::resources::registerAll();
