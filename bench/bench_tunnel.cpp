@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,13 +24,15 @@
 
 #include "BenchMain.h"
 #include "device/Device.h"
-#include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
 #include "network_extension/NetworkExtension.h"
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
+#include "testing/TestDevice.h"
 #include "velquor/BuildSettings.h"
+
+extern char** environ;
 
 namespace {
 
@@ -46,10 +49,11 @@ using vbench::median;
 std::shared_ptr<ne::TunnelProviderManager> savedManager() {
   static std::shared_ptr<ne::TunnelProviderManager> manager;
   if (manager) return manager;
-  const auto scratch = foundation::fs::makeTemporaryDirectory("bench-tunnel-");
-  if (!scratch) return nullptr;
+  // Removed when the program ends, after the device's last write.
+  static const vtest::TemporaryDirectory scratch;
+  if (scratch.path().empty()) return nullptr;
   device::DeviceSettings settings;
-  settings.dataDirectory = *scratch + "/device";
+  settings.dataDirectory = scratch.path() + "/device";
   settings.tunnelExtensions[kBundle] = VELQUOR_EXTENSION;
   device::Device::boot(settings, std::make_shared<foundation::RealClock>());
   std::ifstream file(clientFile());
@@ -148,16 +152,24 @@ Start throughExtension(ne::TunnelProviderManager& manager) {
 Start bareOpenVPN() {
   Start start;
   int out[2];
-  if (::pipe(out) != 0) return {0, 0, "pipe"};
+  if (::pipe2(out, O_CLOEXEC) != 0) return {0, 0, "pipe"};
+  // Spawned as a shell would start it: a fork of this process, with all its mappings, would
+  // cost the bare side time that running openvpn by hand does not.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string config = clientFile();
+  const char* argv[] = {"openvpn", "--config", config.c_str(), nullptr};
   const auto begin = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execl("/usr/sbin/openvpn", "openvpn", "--config", clientFile().c_str(), nullptr);
-    ::_exit(127);
-  }
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, "/usr/sbin/openvpn", &actions, nullptr,
+                                    const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return {0, 0, "cannot start bare openvpn"};
+  }
   std::string seen;
   char buffer[4096];
   ssize_t n;

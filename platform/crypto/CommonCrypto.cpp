@@ -7,12 +7,15 @@
 #include <climits>
 #include <memory>
 
+#include "crypto/OpenSSL.h"
+
 namespace crypto {
 namespace {
 
 // Fetched from the provider once: a lookup by name on every call costs more than decrypting a
 // small message.
 const EVP_CIPHER* cipherFor(std::size_t keyLength, bool ecb) {
+  setUpOpenSSL();
   static const std::array<std::array<EVP_CIPHER*, 2>, 3> ciphers = {{
       {EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr),
        EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr)},

@@ -2,9 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include "crypto/OpenSSL.h"
+
 namespace crypto {
 
 std::string sha256Hex(std::string_view bytes) {
+  setUpOpenSSL();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);

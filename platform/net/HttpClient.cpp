@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "crypto/OpenSSL.h"
 #include "foundation/FileSystem.h"
 #include "foundation/JSONDocument.h"
 #include "foundation/RunLoop.h"
@@ -71,7 +72,8 @@ Error transportError(CURLcode result, const char* detail) {
     }
   }();
   std::string description = text;
-  if (detail && *detail) description += std::string(" (") + detail + ")";
+  // curl's words, with OpenSSL's codes in them read out.
+  if (detail && *detail) description += " (" + crypto::readableOpenSSLErrors(detail) + ")";
   return httpError(code, std::move(description));
 }
 
@@ -121,7 +123,10 @@ class HttpClient::Session : public std::enable_shared_from_this<Session> {
 
   Session() : loop_(RunLoop::main()) {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+      crypto::setUpOpenSSL();  // before curl's own, which would load OpenSSL's error tables
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Session::onSocket);
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);

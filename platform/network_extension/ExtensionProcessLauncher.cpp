@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,14 @@ foundation::Expected<void> ExtensionProcessLauncher::startProvider(
     return makeVPNError(VPNErrorCode::connectionFailed,
                         std::string("cannot make the launch socket: ") + std::strerror(errno));
   }
+  // The start request waits in the socket before the extension runs, so it reads it at once
+  // rather than after the app has been scheduled again; what the socket cannot hold follows.
+  channel::StartMessage message{request, device::Device::current().settings().dataDirectory};
+  const std::string startLine = channel::startLine(message) + "\n";
+  ::fcntl(pair[0], F_SETFL, O_NONBLOCK);
+  const std::size_t queued =
+      std::max<ssize_t>(0, ::send(pair[0], startLine.data(), startLine.size(), MSG_NOSIGNAL));
+
   // The extension gets the launch socket as descriptor 3, nothing on its standard streams (it
   // logs to its own files), and a session of its own, so it outlives the app.
   posix_spawn_file_actions_t actions;
@@ -91,8 +100,7 @@ foundation::Expected<void> ExtensionProcessLauncher::startProvider(
   // Reaped when it ends; its status comes over the socket, not from its exit.
   foundation::RunLoop::main().reapWhenEnded(pid);
 
-  channel::StartMessage message{request, device::Device::current().settings().dataDirectory};
-  if (!foundation::sendAll(pair[0], channel::startLine(message) + "\n", 5.0)) {
+  if (!foundation::sendAll(pair[0], startLine.substr(queued), 5.0)) {
     ::close(pair[0]);
     return makeVPNError(VPNErrorCode::connectionFailed,
                         "the tunnel provider did not take its "

@@ -216,10 +216,14 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
   foundation::FileDescriptor outputRead(output[0]), outputWrite(output[1]);
   const int configFd = config.get();
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    return tunnelError(std::string("cannot start openvpn: ") + std::strerror(errno));
-  }
+  // vfork: the extension waits until the engine runs, so the engine starts now rather than when a
+  // busy machine gets round to a forked copy, and no copy of the extension is made. Until its exec
+  // the child runs on the extension's memory and stack: it only makes system calls, with every
+  // signal held so that no handler runs there.
+  sigset_t all, mask;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &mask);
+  const pid_t pid = ::vfork();
   if (pid == 0) {
     // The engine ends with the extension, however the extension ends.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -233,11 +237,15 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
       ::fcntl(kConfigFd, F_SETFD, 0);
     else
       ::dup2(configFd, kConfigFd);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::execv(engine.c_str(), argv.data());
     const char message[] = "cannot run the openvpn program\n";
     [[maybe_unused]] auto ignored = ::write(2, message, sizeof message - 1);
     ::_exit(127);
   }
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (pid < 0) return tunnelError(std::string("cannot start openvpn: ") + std::strerror(forkError));
   outputWrite.reset();
   auto& loop = RunLoop::main();
   auto ended = loop.watchProcessExit(pid, weak_.bind(&PacketTunnelProvider::engineEnded));

@@ -8,8 +8,7 @@ extern char** environ;
 
 namespace vtest {
 
-std::optional<std::string> runPython(const std::string& script,
-                                     const std::vector<std::string>& args) {
+std::optional<std::string> runProgram(std::vector<std::string> argv) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -17,14 +16,12 @@ std::optional<std::string> runPython(const std::string& script,
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
 
-  std::vector<std::string> argv{"python3", "-c", script};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
 
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "python3", &actions, nullptr, raw.data(), environ);
+  int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {
@@ -40,6 +37,13 @@ std::optional<std::string> runPython(const std::string& script,
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> runPython(const std::string& script,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"python3", "-c", script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(std::move(argv));
 }
 
 }  // namespace vtest

@@ -1,10 +1,17 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <string>
+#include <vector>
 
+#include "foundation/FileDescriptor.h"
 #include "foundation/RunLoop.h"
 #include "net/HttpClient.h"
 #include "testing/LocalHttpsServer.h"
+#include "testing/Python.h"
 
 namespace {
 
@@ -40,14 +47,18 @@ class HttpClientTest : public ::testing::Test {
     return configuration;
   }
 
+  // Every wait on the loop is a guard against a hang, not a bound on the time: a redirect chain of
+  // fresh TLS connections, or a handle's set-up, under the sanitizers on a busy machine takes its
+  // time.
+  static constexpr double kHangGuard = 180;
+
   // One GET to its end on the loop.
   HttpResponse fetch(HttpClient& client, const std::string& target) {
-    std::optional<HttpResponse> response;
-    client.get(target, [&](HttpResponse r) { response = std::move(r); });
-    // A guard against a hang, not a bound on the time: a redirect chain of fresh TLS connections
-    // under the sanitizers on a busy machine takes its time.
-    EXPECT_TRUE(loop_->runUntil([&] { return response.has_value(); }, 180)) << target;
-    return response.value_or(HttpResponse{});
+    // Shared with the completion: after a hang it may still come once this has returned.
+    auto response = std::make_shared<std::optional<HttpResponse>>();
+    client.get(target, [response](HttpResponse r) { *response = std::move(r); });
+    EXPECT_TRUE(loop_->runUntil([&] { return response->has_value(); }, kHangGuard)) << target;
+    return response->value_or(HttpResponse{});
   }
 
   static inline vtest::LocalHttpsServer* server_ = nullptr;
@@ -93,7 +104,7 @@ TEST_F(HttpClientTest, CompletionRunsOnALaterTurnNeverInsideTheCall) {
     EXPECT_EQ(response.error->code, HttpError::kUnsupportedURL);
   });
   EXPECT_FALSE(called);
-  EXPECT_TRUE(loop_->runUntil([&] { return called; }, 10));
+  EXPECT_TRUE(loop_->runUntil([&] { return called; }, kHangGuard));
 }
 
 // Verification is always on: a certificate must chain to the system store or the extra CA, and
@@ -125,6 +136,51 @@ TEST_F(HttpClientTest, TrustsOnlyTheSystemStoreAndTheExtraCa) {
       EXPECT_EQ(response.error->code, c.code)
           << c.what << ": " << response.error->localizedDescription;
     }
+  }
+}
+
+// OpenSSL's error tables are loaded only when a failure is put in words: the words are still
+// OpenSSL's own, as its command-line tool prints them.
+TEST_F(HttpClientTest, TlsFailuresReadInOpenSSLsWords) {
+  // A server on loopback that answers a TLS client in cleartext, as one on the wrong port would.
+  foundation::FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener.get(), 4), 0);
+  ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  std::vector<foundation::FileDescriptor> peers;  // open to the end: the client reads, not a reset
+  auto watch = loop_->watch(listener.get(), POLLIN, [&](short) {
+    foundation::FileDescriptor peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    constexpr std::string_view kReply = "HTTP/1.0 400 Bad Request\r\n\r\n";
+    if (::write(peer.get(), kReply.data(), kReply.size()) < 0) ADD_FAILURE() << "write failed";
+    peers.push_back(std::move(peer));
+  });
+  auto words = [](const char* code) {
+    std::string line = vtest::runProgram({"openssl", "errstr", code}).value_or("");
+    return line.substr(0, line.find('\n'));
+  };
+  const struct {
+    const char* what;
+    std::string url;
+    long code;
+    std::string words;
+  } cases[] = {
+      {"not TLS", "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/ok",
+       HttpError::kSecureConnectionFailed, words("0A00010B")},
+      {"refused certificate", url("/ok"), HttpError::kServerCertificateUntrusted,
+       "SSL certificate problem: unable to get local issuer certificate"},
+  };
+  for (const auto& c : cases) {
+    HttpClient client(trusting("other-ca.pem"));
+    auto response = fetch(client, c.url);
+    ASSERT_TRUE(response.error) << c.what;
+    EXPECT_EQ(response.error->code, c.code) << c.what;
+    ASSERT_FALSE(c.words.empty());
+    EXPECT_NE(response.error->localizedDescription.find(c.words), std::string::npos)
+        << c.what << ": " << response.error->localizedDescription;
   }
 }
 
@@ -200,12 +256,12 @@ TEST_F(HttpClientTest, LoopKeepsTurningWhileAReplyIsPendingAndCancelEndsIt) {
   });
   int ticks = 0;
   auto timer = loop_->scheduledTimer(0.1, true, [&] { ++ticks; });
-  ASSERT_TRUE(loop_->runUntil([&] { return ticks >= 3; }, 10));
+  ASSERT_TRUE(loop_->runUntil([&] { return ticks >= 3; }, kHangGuard));
   EXPECT_FALSE(slow);  // the timer ran while the reply was still on its way
   task->cancel();
   EXPECT_FALSE(cancelled);  // its completion too comes on a later turn
   EXPECT_FALSE(fetch(client, url("/release")).error);
-  ASSERT_TRUE(loop_->runUntil([&] { return slow && cancelled; }, 30));
+  ASSERT_TRUE(loop_->runUntil([&] { return slow && cancelled; }, kHangGuard));
   timer.invalidate();
   EXPECT_EQ(text(slow->body), "late");
   ASSERT_TRUE(cancelled->error);

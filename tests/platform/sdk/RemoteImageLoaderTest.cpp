@@ -52,19 +52,27 @@ class RemoteImageLoaderTest : public ::testing::Test {
 
   static std::string url(const std::string& path) { return base_ + path; }
 
+  // Every wait on the loop is a guard against a hang, not a bound on the time: fresh TLS
+  // connections under the sanitizers on a busy machine take their time.
+  static constexpr double kHangGuard = 180;
+
   // Asks for the image and waits for this view's request to end.
   foundation::OptionalError load(RemoteImageLoader& loader,
                                  const std::shared_ptr<ui::ImageView>& view,
                                  const std::string& path,
                                  std::optional<ui::Image> placeholder = std::nullopt) {
-    bool done = false;
-    foundation::OptionalError result;
-    loader.setImage(view, url(path), placeholder, [&](const foundation::OptionalError& error) {
-      result = error;
-      done = true;
+    // Shared with the completion: after a hang it may still come once this has returned.
+    struct Outcome {
+      bool done = false;
+      foundation::OptionalError error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    loader.setImage(view, url(path), placeholder, [outcome](const foundation::OptionalError& e) {
+      outcome->error = e;
+      outcome->done = true;
     });
-    EXPECT_TRUE(loop_->runUntil([&] { return done; }, 20)) << path;
-    return result;
+    EXPECT_TRUE(loop_->runUntil([&] { return outcome->done; }, kHangGuard)) << path;
+    return outcome->error;
   }
 
   static inline std::string base_;
@@ -100,7 +108,7 @@ TEST_F(RemoteImageLoaderTest, GoodImagesShowAtTheirPixelSizeAndBadOnesLeaveThePl
                     [&](const foundation::OptionalError&) { called = true; });
     EXPECT_EQ(view->image(), placeholder) << "the placeholder shows while loading";
     EXPECT_FALSE(called) << "never inside the call";
-    ASSERT_TRUE(loop_->runUntil([&] { return called; }, 20));
+    ASSERT_TRUE(loop_->runUntil([&] { return called; }, kHangGuard));
 
     auto error = load(loader, view, c.path, placeholder);  // a second ask: memory, or again
     if (c.size) {
@@ -167,8 +175,9 @@ TEST_F(RemoteImageLoaderTest, ALateAnswerNeverLandsInAViewThatHasMovedOn) {
                   });
   // The view is reused for another server before the slow flag arrives.
   ASSERT_FALSE(load(loader, view, "/test/image.jpg"));
+  ASSERT_TRUE(view->image());
   EXPECT_EQ(view->image()->name, url("/test/image.jpg"));
-  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, 20));
+  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, kHangGuard));
   ASSERT_TRUE(slowResult);
   EXPECT_EQ(slowResult->code, net::HttpError::kCancelled);
   EXPECT_EQ(view->image()->name, url("/test/image.jpg")) << "still the second server's flag";
@@ -179,7 +188,7 @@ TEST_F(RemoteImageLoaderTest, ALateAnswerNeverLandsInAViewThatHasMovedOn) {
                   [&](const foundation::OptionalError&) { slowDone = true; });
   view->setImage(ui::Image::named("bestLocationIcon"));
   EXPECT_FALSE(view->remoteImageURL());
-  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, 20));
+  ASSERT_TRUE(loop_->runUntil([&] { return slowDone; }, kHangGuard));
   EXPECT_EQ(view->image()->name, "bestLocationIcon");
 }
 
