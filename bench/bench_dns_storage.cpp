@@ -51,12 +51,12 @@ BENCHMARK(BM_DecodeResolverList);
 void BM_StoreResolverListAndFlush(benchmark::State& state) {
   vtest::TestDevice device;
   DnsServerModel model;
-  auto shorter = *model.dnsArray;
+  auto shorter = model.dnsArray();
   shorter.pop_back();
   bool whole = false;
   for (auto _ : state) {
     whole = !whole;
-    velquor::DnsServerPlist::setStoredDnsServers(whole ? *model.dnsArray : shorter);
+    velquor::DnsServerPlist::setStoredDnsServers(whole ? model.dnsArray() : shorter);
     foundation::UserDefaults::standard().flush();
   }
 }

@@ -14,9 +14,9 @@ bool DnsAppliedState::isConnected() {
   return UserDefaults::standard().boolForKey(Constants::isConnected);
 }
 
-void DnsAppliedState::recordApplied(const std::vector<DnsServer>& servers, bool ipv6) {
+void DnsAppliedState::recordApplied(const LazyList<DnsServer>& servers, bool ipv6) {
   auto& defaults = UserDefaults::standard();
-  DnsServerPlist::setStoredDnsServers(servers);
+  DnsServerPlist::setStoredDnsServerList(servers);
   defaults.set(Constants::isConnected, true);
   defaults.set(Constants::isDnsV6Enabled, ipv6);
   defaults.set(Constants::time, foundation::Date::now());
@@ -24,10 +24,10 @@ void DnsAppliedState::recordApplied(const std::vector<DnsServer>& servers, bool 
 }
 
 void DnsAppliedState::recordReapplied(const std::optional<DnsServer>& selected,
-                                      const std::vector<DnsServer>& servers) {
+                                      const LazyList<DnsServer>& servers) {
   auto& defaults = UserDefaults::standard();
   DnsServerPlist::setStoredSelectedCustomDns(selected);
-  DnsServerPlist::setStoredDnsServers(servers);
+  DnsServerPlist::setStoredDnsServerList(servers);
   defaults.set(Constants::isConnected, true);
   defaults.set(Constants::time, foundation::Date::now());
   defaults.synchronize();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DnsServer.h"
+#include "DnsServerPlist.h"
 #include "network_extension/TunnelProviderManager.h"
 
 namespace velquor {
@@ -15,10 +16,10 @@ class DnsAppliedState {
  public:
   static bool isConnected();
   // START applied the choice from `servers`, with the IPv6 option as given.
-  static void recordApplied(const std::vector<DnsServer>& servers, bool ipv6);
+  static void recordApplied(const LazyList<DnsServer>& servers, bool ipv6);
   // A changed choice re-applied while applied; the manual entry is stored with it.
   static void recordReapplied(const std::optional<DnsServer>& selected,
-                              const std::vector<DnsServer>& servers);
+                              const LazyList<DnsServer>& servers);
   static void recordRemoved();
 
   // The entry the system's saved DNS configuration applies to the device: its server address

@@ -16,17 +16,21 @@ namespace {
 constexpr std::array<std::string_view, 6> kKeys = {
     "name", "endPointFirst", "endPointSecond", "endPointV6First", "endPointV6Second", "latency"};
 
-// An entry from the values of its keys, in kKeys order (null when absent); the texts are moved.
-std::optional<DnsServer> fromFields(std::span<PlistValue* const> fields) {
-  std::array<std::string*, 5> texts{};
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    if (!fields[i] || !(texts[i] = fields[i]->get<std::string>())) return std::nullopt;
-  DnsServer server{std::move(*texts[0]), std::move(*texts[1]), std::move(*texts[2]),
-                   std::move(*texts[3]), std::move(*texts[4]), std::nullopt};
-  if (const PlistValue* latency = fields[5]) {
-    if (!latency->isNumber()) return std::nullopt;
-    server.latency = latency->asDouble();
-  }
+using Field = foundation::PropertyListSerialization::RecordField;
+
+// Whether the values of the keys, in kKeys order, make an entry: the five texts, and "latency" a
+// number when present.
+bool decodes(std::span<const Field> fields) {
+  for (std::size_t i = 0; i < 5; ++i)
+    if (!fields[i].text) return false;
+  return !fields[5].present() || (fields[5].value && fields[5].value->isNumber());
+}
+
+// The entry those values make, once they are known to make one.
+DnsServer fromFields(std::span<const Field> fields) {
+  auto text = [&](std::size_t i) { return std::string(*fields[i].text); };
+  DnsServer server{text(0), text(1), text(2), text(3), text(4), std::nullopt};
+  if (fields[5].value) server.latency = fields[5].value->asDouble();
   return server;
 }
 
@@ -45,14 +49,19 @@ PlistValue DnsServer::encode() const {
 }
 
 std::optional<DnsServer> DnsServer::decode(const PlistValue& value) {
-  std::array<PlistValue, kKeys.size()> copies;
-  std::array<PlistValue*, kKeys.size()> fields{};
+  std::array<PlistValue, kKeys.size()> others;
+  std::array<Field, kKeys.size()> fields{};
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    if (const PlistValue* field = value.find(std::string(kKeys[i]))) {
-      copies[i] = *field;
-      fields[i] = &copies[i];
+    const PlistValue* field = value.find(std::string(kKeys[i]));
+    if (!field) continue;
+    if (const auto* text = field->get<std::string>()) {
+      fields[i].text = *text;
+    } else {
+      others[i] = *field;
+      fields[i].value = &others[i];
     }
   }
+  if (!decodes(fields)) return std::nullopt;
   return fromFields(fields);
 }
 
@@ -78,14 +87,35 @@ std::optional<std::vector<DnsServer>> DnsServer::decodeList(const PlistValue& va
 
 std::optional<std::vector<DnsServer>> DnsServer::decodeList(const foundation::Data& data) {
   std::vector<DnsServer> servers;
-  const bool decoded = !!foundation::PropertyListSerialization::forEachArrayRecord(
-      data, kKeys, [&](std::span<PlistValue* const> fields) {
-        auto server = fromFields(fields);
-        if (server) servers.push_back(std::move(*server));
-        return server.has_value();
+  const bool decoded = !!foundation::PropertyListSerialization::forEachArrayRecordField(
+      data, kKeys, [&](std::span<const Field> fields) {
+        if (!decodes(fields)) return false;
+        servers.push_back(fromFields(fields));
+        return true;
       });
   if (!decoded) return std::nullopt;
   return servers;
+}
+
+std::string_view DnsServer::StoredMember::name() const {
+  return *fields_[0].text;
+}
+
+DnsServer DnsServer::StoredMember::decode() const {
+  return fromFields(fields_);
+}
+
+bool DnsServer::scanList(const foundation::Data& data,
+                         const std::function<bool(std::size_t, const StoredMember&)>& visit) {
+  std::size_t index = 0;
+  bool ended = false;
+  const bool whole = !!foundation::PropertyListSerialization::forEachArrayRecordField(
+      data, kKeys, [&](std::span<const Field> fields) {
+        if (!decodes(fields)) return false;
+        ended = !visit(index++, StoredMember(fields));
+        return !ended;
+      });
+  return whole || ended;
 }
 
 }  // namespace velquor

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/PlistValue.h"
+#include "foundation/PropertyListSerialization.h"
 
 namespace velquor {
 
@@ -33,6 +38,26 @@ struct DnsServer {
   // The same answer straight from the list's stored bytes, without the property-list tree: a
   // user's own entries can run to thousands.
   static std::optional<std::vector<DnsServer>> decodeList(const foundation::Data& data);
+
+  // One member of a stored list as the straight reading hands it over: its name at hand, the
+  // entry itself built only when asked for.
+  class StoredMember {
+   public:
+    explicit StoredMember(
+        std::span<const foundation::PropertyListSerialization::RecordField> fields)
+        : fields_(fields) {}
+    std::string_view name() const;
+    DnsServer decode() const;
+
+   private:
+    std::span<const foundation::PropertyListSerialization::RecordField> fields_;
+  };
+  // Goes through a stored list's bytes checking that every member decodes, building no entry:
+  // `visit` gets each member and its position in turn, and ends the walk early by answering
+  // false. False when the bytes hold no list that decodes whole (a walk ended early answers for
+  // what it saw).
+  static bool scanList(const foundation::Data& data,
+                       const std::function<bool(std::size_t, const StoredMember&)>& visit);
 
   bool operator==(const DnsServer&) const = default;
 };

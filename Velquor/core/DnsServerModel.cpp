@@ -30,30 +30,32 @@ const std::vector<DnsServer>& DnsServerModel::catalogue() {
 }
 
 DnsServerModel::DnsServerModel() {
+  std::vector<std::string> names;
   for (const auto& entry : catalogue()) {
-    dnsServersNameArray.push_back(entry.name);
+    names.push_back(entry.name);
     endPointsFirstArray.push_back(entry.endPointFirst);
     endPointsSecondArray.push_back(entry.endPointSecond);
     endPointsV6FirstArray.push_back(entry.endPointV6First);
     endPointsV6SecondArray.push_back(entry.endPointV6Second);
   }
 
-  if (auto stored = DnsServerPlist::storedDnsServers()) {
-    dnsArray = std::move(stored);
+  if (auto stored = DnsServerPlist::storedDnsServerList()) {
+    servers_ = std::move(*stored);
   } else {
     std::vector<DnsServer> joined;
-    for (std::size_t i = 0; i < dnsServersNameArray.size(); ++i) {
-      joined.push_back({dnsServersNameArray[i], endPointsFirstArray[i], endPointsSecondArray[i],
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      joined.push_back({names[i], endPointsFirstArray[i], endPointsSecondArray[i],
                         endPointsV6FirstArray[i], endPointsV6SecondArray[i], std::nullopt});
     }
-    dnsArray = joined;
     DnsServerPlist::setStoredDnsServers(joined);
+    servers_ = std::move(joined);
   }
 
-  if (auto names = DnsServerPlist::storedDnsNames()) {
-    dnsServersNameArray = std::move(*names);
+  if (auto stored = DnsServerPlist::storedDnsNameList()) {
+    names_ = std::move(*stored);
   } else {
-    DnsServerPlist::setStoredDnsNames(dnsServersNameArray);
+    DnsServerPlist::setStoredDnsNames(names);
+    names_ = std::move(names);
   }
 }
 

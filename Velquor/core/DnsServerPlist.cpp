@@ -16,6 +16,14 @@ using foundation::PlistValue;
 using foundation::PropertyListSerialization;
 using foundation::UserDefaults;
 
+template <typename Item>
+struct StoredList<Item>::Snapshot {
+  foundation::Data bytes;
+  std::size_t count = 0;
+  // The items, once something decoded them.
+  std::optional<std::vector<Item>> items;
+};
+
 namespace {
 
 std::optional<PlistValue> readStored(const char* key) {
@@ -35,15 +43,6 @@ void writeStored(const char* key, const std::optional<PlistValue>& value) {
   }
 }
 
-// The stored lists as last decoded or encoded, with their bytes, by key. A launch reads the
-// lists in several places and an apply stores back the list it read: with thousands of the
-// user's own entries, decoding and encoding them again made launch and apply grow with them.
-// The bytes tell whether the store still holds what was decoded, whoever wrote it since.
-template <typename Item>
-struct KnownLists {
-  std::map<std::string, std::pair<foundation::Data, std::vector<Item>>> byKey;
-};
-
 // The stored bytes under `key` as the store holds them (no copy), or null when they are not data.
 const foundation::Data* storedData(const char* key) {
   const auto& values = UserDefaults::standard().dictionaryRepresentation();
@@ -51,9 +50,25 @@ const foundation::Data* storedData(const char* key) {
   return it == values.end() ? nullptr : it->second.get<foundation::Data>();
 }
 
-// The name list straight from its bytes: an array whose every member is text.
-std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data) {
+// The name list straight from its bytes, member by member: an array whose every member is text.
+bool scanNames(const foundation::Data& data,
+               const std::function<bool(std::size_t, const std::string&)>& visit) {
+  std::size_t index = 0;
+  bool ended = false;
+  const bool whole = !!PropertyListSerialization::forEachArrayElement(data, [&](PlistValue& item) {
+    const auto* name = item.get<std::string>();
+    if (!name) return false;
+    ended = !visit(index++, *name);
+    return !ended;
+  });
+  return whole || ended;
+}
+
+// `count`: how many the list is known to hold, when it is.
+std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data,
+                                                    std::size_t count = 0) {
   std::vector<std::string> names;
+  names.reserve(count);
   const bool decoded =
       !!PropertyListSerialization::forEachArrayElement(data, [&](PlistValue& item) {
         auto* name = item.get<std::string>();
@@ -64,25 +79,75 @@ std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data
   return names;
 }
 
-PlistValue encodeList(const std::vector<DnsServer>& servers) {
-  return DnsServer::encodeList(servers);
-}
+// How each kind of stored list is gone through, decoded and encoded.
+template <typename Item>
+struct Coding;
 
-PlistValue encodeList(const std::vector<std::string>& names) {
-  return PlistValue::Array(names.begin(), names.end());
-}
+template <>
+struct Coding<DnsServer> {
+  using Member = DnsServer::StoredMember;
+  static bool scan(const foundation::Data& data,
+                   const std::function<bool(std::size_t, const Member&)>& visit) {
+    return DnsServer::scanList(data, visit);
+  }
+  static std::string_view name(const Member& member) { return member.name(); }
+  static DnsServer build(const Member& member) { return member.decode(); }
+  static auto decode(const foundation::Data& data, std::size_t) {
+    return DnsServer::decodeList(data);
+  }
+  static PlistValue encode(const std::vector<DnsServer>& servers) {
+    return DnsServer::encodeList(servers);
+  }
+};
+
+template <>
+struct Coding<std::string> {
+  using Member = std::string;
+  static constexpr auto scan = scanNames;
+  static std::string_view name(const Member& member) { return member; }
+  static std::string build(const Member& member) { return member; }
+  static auto decode(const foundation::Data& data, std::size_t count) {
+    return decodeNames(data, count);
+  }
+  static PlistValue encode(const std::vector<std::string>& names) {
+    return PlistValue::Array(names.begin(), names.end());
+  }
+};
+
+// The stored lists as last read or written, by key. A launch reads the lists in several places
+// and an apply stores back the list it read: with thousands of the user's own entries, checking,
+// decoding and encoding them again made launch and apply grow with them. The bytes tell whether
+// the store still holds what was read, whoever wrote it since.
+template <typename Item>
+struct KnownLists {
+  std::map<std::string, std::shared_ptr<typename StoredList<Item>::Snapshot>> byKey;
+};
 
 template <typename Item>
-std::optional<std::vector<Item>> readList(
-    const char* key, std::optional<std::vector<Item>> (*decode)(const foundation::Data&)) {
+std::optional<StoredList<Item>> readList(const char* key) {
   const auto* data = storedData(key);
   if (!data) return std::nullopt;
   auto& known = foundation::processShared<KnownLists<Item>>().byKey;
-  if (auto it = known.find(key); it != known.end() && it->second.first == *data)
-    return it->second.second;
-  auto list = decode(*data);
-  if (list) known[key] = {*data, *list};
-  return list;
+  if (auto it = known.find(key); it != known.end() && it->second->bytes == *data)
+    return StoredList<Item>(it->second);
+  std::size_t count = 0;
+  if (!Coding<Item>::scan(*data, [&](std::size_t, const auto&) {
+        ++count;
+        return true;
+      }))
+    return {};
+  auto snapshot = std::make_shared<typename StoredList<Item>::Snapshot>();
+  snapshot->bytes = *data;
+  snapshot->count = count;
+  known[key] = snapshot;
+  return StoredList<Item>(std::move(snapshot));
+}
+
+template <typename Item>
+std::optional<std::vector<Item>> readItems(const char* key) {
+  auto list = readList<Item>(key);
+  if (!list) return std::nullopt;
+  return list->items();
 }
 
 PlistValue encodeItem(const DnsServer& server) {
@@ -108,33 +173,42 @@ template <typename Item>
 void writeList(const char* key, const std::vector<Item>* list) {
   auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   auto it = known.find(key);
-  if (list && it != known.end() && it->second.second == *list) {
+  // What is known of the stored list, when its items were decoded or written.
+  const auto* knownItems = it != known.end() && it->second->items ? &*it->second->items : nullptr;
+  if (list && knownItems && *knownItems == *list) {
     // The known bytes: stored again only when the store no longer holds them.
     const auto* stored = storedData(key);
-    if (!stored || *stored != it->second.first) UserDefaults::standard().set(key, it->second.first);
+    if (!stored || *stored != it->second->bytes)
+      UserDefaults::standard().set(key, it->second->bytes);
     return;
   }
-  // One changed entry (the manual row as typed, most often) changes the known bytes and list in
-  // place of encoding and copying thousands of entries again.
-  if (const auto at =
-          list && it != known.end() ? onlyDifference(it->second.second, *list) : std::nullopt) {
-    auto& [bytes, items] = it->second;
-    if (auto replaced =
-            PropertyListSerialization::replacingArrayMember(bytes, *at, encodeItem((*list)[*at]))) {
-      bytes = std::move(*replaced);
-      items[*at] = (*list)[*at];
-      UserDefaults::standard().set(key, bytes);
+  // One changed entry (the manual row as typed, most often) is added to the known bytes in place
+  // of encoding thousands of entries again. The known list gets a new snapshot: lists read
+  // earlier keep standing for what they read.
+  if (const auto at = list && knownItems ? onlyDifference(*knownItems, *list) : std::nullopt) {
+    if (auto replaced = PropertyListSerialization::replacingArrayMember(it->second->bytes, *at,
+                                                                        encodeItem((*list)[*at]))) {
+      auto snapshot = std::make_shared<typename StoredList<Item>::Snapshot>();
+      snapshot->bytes = std::move(*replaced);
+      snapshot->count = list->size();
+      snapshot->items = *list;
+      UserDefaults::standard().set(key, snapshot->bytes);
+      it->second = std::move(snapshot);
       return;
     }
   }
-  auto data =
-      list ? PropertyListSerialization::dataFromPropertyList(encodeList(*list)) : std::nullopt;
+  auto data = list ? PropertyListSerialization::dataFromPropertyList(Coding<Item>::encode(*list))
+                   : std::nullopt;
   if (!data) {
     if (it != known.end()) known.erase(it);
     UserDefaults::standard().removeObjectForKey(key);
     return;
   }
-  known[key] = {*data, *list};
+  auto snapshot = std::make_shared<typename StoredList<Item>::Snapshot>();
+  snapshot->bytes = *data;
+  snapshot->count = list->size();
+  snapshot->items = *list;
+  known[key] = std::move(snapshot);
   UserDefaults::standard().set(key, std::move(*data));
 }
 
@@ -160,8 +234,68 @@ std::optional<PlistValue> encodeIf(const std::optional<T>& value, Encode encode)
 
 }  // namespace
 
+template <typename Item>
+std::size_t StoredList<Item>::size() const {
+  return snapshot_->count;
+}
+
+template <typename Item>
+std::vector<Item> StoredList<Item>::items() const {
+  // Checked when read, so it decodes.
+  if (!snapshot_->items)
+    snapshot_->items =
+        Coding<Item>::decode(snapshot_->bytes, snapshot_->count).value_or(std::vector<Item>{});
+  return *snapshot_->items;
+}
+
+template <typename Item>
+const foundation::Data& StoredList<Item>::bytes() const {
+  return snapshot_->bytes;
+}
+
+template <typename Item>
+Item StoredList<Item>::at(std::size_t index) const {
+  if (snapshot_->items) return (*snapshot_->items)[index];
+  Item item{};
+  Coding<Item>::scan(snapshot_->bytes, [&](std::size_t i, const auto& member) {
+    if (i == index) item = Coding<Item>::build(member);
+    return i < index;
+  });
+  return item;
+}
+
+template <typename Item>
+std::optional<std::size_t> StoredList<Item>::indexOf(const std::string& name, bool last) const {
+  std::optional<std::size_t> found;
+  Coding<Item>::scan(snapshot_->bytes, [&](std::size_t i, const auto& member) {
+    if (Coding<Item>::name(member) == name) found = i;
+    return last || !found;
+  });
+  return found;
+}
+
+template class StoredList<DnsServer>;
+template class StoredList<std::string>;
+
 std::optional<std::vector<DnsServer>> DnsServerPlist::storedDnsServers() {
-  return readList<DnsServer>(Constants::dnsServerArray, DnsServer::decodeList);
+  return readItems<DnsServer>(Constants::dnsServerArray);
+}
+
+std::optional<StoredList<DnsServer>> DnsServerPlist::storedDnsServerList() {
+  return readList<DnsServer>(Constants::dnsServerArray);
+}
+
+std::optional<StoredList<std::string>> DnsServerPlist::storedDnsNameList() {
+  return readList<std::string>(Constants::dnsNameArray);
+}
+
+void DnsServerPlist::setStoredDnsServerList(const LazyList<DnsServer>& servers) {
+  if (const auto* stored = servers.stored())
+    UserDefaults::standard().set(Constants::dnsServerArray, stored->bytes());
+  else if (const auto* items = servers.decoded())
+    setStoredDnsServers(*items);
+  else
+    setStoredDnsServers(std::vector<DnsServer>{});
 }
 
 void DnsServerPlist::setStoredDnsServers(const std::optional<std::vector<DnsServer>>& servers) {
@@ -173,7 +307,7 @@ void DnsServerPlist::setStoredDnsServers(const std::vector<DnsServer>& servers) 
 }
 
 std::optional<std::vector<std::string>> DnsServerPlist::storedDnsNames() {
-  return readList<std::string>(Constants::dnsNameArray, decodeNames);
+  return readItems<std::string>(Constants::dnsNameArray);
 }
 
 void DnsServerPlist::setStoredDnsNames(const std::optional<std::vector<std::string>>& names) {
@@ -181,7 +315,7 @@ void DnsServerPlist::setStoredDnsNames(const std::optional<std::vector<std::stri
 }
 
 std::optional<std::vector<DnsServer>> DnsServerPlist::storedCustomDnsServers() {
-  return readList<DnsServer>(customDnsServerArray, DnsServer::decodeList);
+  return readItems<DnsServer>(customDnsServerArray);
 }
 
 void DnsServerPlist::setStoredCustomDnsServers(

@@ -101,18 +101,6 @@ void MainViewController::setEnableV6CheckButton(std::shared_ptr<ui::Button> butt
   if (enableV6CheckButton_) enableV6CheckButton_->setImage(ui::Image::named("checkbox-ellipse"));
 }
 
-std::vector<DnsServer>& MainViewController::dnsServersArray() {
-  // The model's lists are handed over, not copied: nothing reads them from the model again.
-  if (!dnsServersArray_)
-    dnsServersArray_ = std::move(dnsServerModel.dnsArray).value_or(std::vector<DnsServer>{});
-  return *dnsServersArray_;
-}
-
-std::vector<std::string>& MainViewController::dnsServersNameArray() {
-  if (!dnsServersNameArray_) dnsServersNameArray_ = std::move(dnsServerModel.dnsServersNameArray);
-  return *dnsServersNameArray_;
-}
-
 void MainViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   auto screen = self();

@@ -143,9 +143,13 @@ class MainViewController : public ui::ViewController,
   std::string vpnDescription = "Velquor";
   std::shared_ptr<sdk::DropDown> dropDown;
   DnsServerModel dnsServerModel;
-  // Filled from the model on first use; later replaced from the stored lists.
-  std::vector<DnsServer>& dnsServersArray();
-  std::vector<std::string>& dnsServersNameArray();
+  // The model's list, decoded on first use; later replaced from the stored lists.
+  std::vector<DnsServer>& dnsServersArray() { return dnsServerModel.dnsArray(); }
+  // The names live in the drop-down, its data source.
+  const std::vector<std::string>& dnsServersNameArray() const { return dropDown->dataSource(); }
+  // Takes the stored lists again (the popups, the speed test and the Advanced tab change them)
+  // and reloads the drop-down.
+  void reloadDnsLists();
   std::shared_ptr<foundation::UserDefaults> userDefaults;
   DeviceCategory device;
   std::optional<DnsServer> selectedDns;
@@ -356,8 +360,6 @@ class MainViewController : public ui::ViewController,
   // Hands the flag view's remote image loader the address, when it is a URL.
   void loadFlag(const std::optional<std::string>& address);
   std::shared_ptr<ui::Button> enableV6CheckButton_;
-  std::optional<std::vector<DnsServer>> dnsServersArray_;
-  std::optional<std::vector<std::string>> dnsServersNameArray_;
   std::vector<std::shared_ptr<ui::LayoutConstraint>> overlayConstraints_;
 
   // Callbacks reach the screen only while it exists.

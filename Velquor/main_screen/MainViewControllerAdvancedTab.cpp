@@ -25,10 +25,7 @@ void MainViewController::confirmDeleteCustomDns(const DnsServer& entry) {
 void MainViewController::deleteCustomDnsConfirmed(const DnsServer& entry) {
   speedTestView->removeDnsServer(entry.name);
   advancedView->deleteCustomDns(entry);
-  if (auto stored = DnsServerPlist::storedDnsServers()) dnsServersArray() = std::move(*stored);
-  if (auto stored = DnsServerPlist::storedDnsNames()) dnsServersNameArray() = std::move(*stored);
-  dropDown->setDataSource(dnsServersNameArray());
-  dropDown->reloadAllComponents();
+  reloadDnsLists();
   keepSelectionInList();
   advancedView->reloadCustomDnsList();
   auto content = deleteDnsPopupView->contentView;

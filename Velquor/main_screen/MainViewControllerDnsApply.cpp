@@ -156,9 +156,9 @@ void MainViewController::dnsApplyCompleted(const foundation::OptionalError& erro
   if (start) {
     makeDnsConnectedViewController();
     presentConnectedScreen();
-    DnsAppliedState::recordApplied(dnsServersArray(), ipv6Enabled());
+    DnsAppliedState::recordApplied(dnsServerModel.dnsList(), ipv6Enabled());
   } else {
-    DnsAppliedState::recordReapplied(selectedDns, dnsServersArray());
+    DnsAppliedState::recordReapplied(selectedDns, dnsServerModel.dnsList());
   }
   reloadDnsManager();
   logDnsState();

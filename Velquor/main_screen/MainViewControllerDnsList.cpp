@@ -32,7 +32,8 @@ double offsetFromWindowBottom(DeviceCategory device) {
 
 void MainViewController::setupDnsList() {
   dropDown->anchorView = line;
-  dropDown->setDataSource(dnsServersNameArray());
+  // The names are handed over, not copied: the drop-down is where they live.
+  dropDown->setDataSource(std::move(dnsServerModel.dnsServersNameArray()));
   dropDown->cornerRadius = 9;
   dropDown->direction = sdk::DropDown::Direction::bottom;
   dropDown->shadowOpacity = 0.17;
@@ -89,15 +90,14 @@ void MainViewController::chooseEntry(const DnsServer& entry, std::optional<std::
 // apply an entry that no longer exists.
 void MainViewController::keepSelectionInList() {
   if (!selectedDns) return;
-  const auto& entries = dnsServersArray();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name != selectedDns->name) continue;
-    dropDown->selectRow(i);
+  const auto& entries = dnsServerModel.dnsList();
+  if (auto row = entries.indexOf(selectedDns->name, false)) {
+    dropDown->selectRow(*row);
     return;
   }
   if (isConnected || entries.size() < 2) return;
   // Entry 1, the list's first entry after the manual one, as a first launch chooses.
-  const DnsServer first = entries[1];
+  const DnsServer first = entries.at(1);
   chooseEntry(first, 1);
   updateDnsFieldColors(connectionColour());
   if (auto caption = connectedLabel.lock()) caption->setText("(" + first.name + ")");
@@ -105,11 +105,18 @@ void MainViewController::keepSelectionInList() {
   userDefaults->synchronize();
 }
 
+void MainViewController::reloadDnsLists() {
+  if (auto stored = DnsServerPlist::storedDnsServerList()) dnsServerModel.dnsList() = *stored;
+  if (auto stored = DnsServerPlist::storedDnsNames()) dropDown->setDataSource(std::move(*stored));
+  dropDown->reloadAllComponents();
+}
+
 void MainViewController::dnsListSelected(std::size_t index, const std::string& item) {
   foundation::print("[Velquor]: Selected item: " + item + " at index: " + std::to_string(index));
   // The names and the entries are stored apart; a row without an entry chooses nothing.
-  if (index >= dnsServersArray().size()) return;
-  selectedDns = dnsServersArray()[index];
+  const auto& entries = dnsServerModel.dnsList();
+  if (index >= entries.size()) return;
+  selectedDns = entries.at(index);
   selectedDnsLabel->setText(item);
   fillFields(*selectedDns);
 
@@ -144,22 +151,22 @@ void MainViewController::restoreDnsSelection() {
     }
   }
 
-  auto& entries = dnsServersArray();
+  // Only the entries restored are decoded: the list can hold thousands of the user's own.
+  const auto& entries = dnsServerModel.dnsList();
   const auto stored = userDefaults->stringForKey(Constants::selectedDns);
   if (stored && *stored == kManualEntryName) {
     dropDown->selectRow(0);
     if (auto manual = DnsServerPlist::storedSelectedCustomDns()) {
       chooseEntry(*manual, std::nullopt);
     } else {
-      if (!entries.empty()) selectedDns = entries[0];
+      if (entries.size() > 0) selectedDns = entries.at(0);
       return;
     }
   } else if (stored) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].name == *stored) chooseEntry(entries[i], i);
-    }
+    // Names are unique; should several match, the last one wins.
+    if (auto row = entries.indexOf(*stored, true)) chooseEntry(entries.at(*row), *row);
   } else if (entries.size() > 1) {
-    chooseEntry(entries[1], 1);
+    chooseEntry(entries.at(1), 1);
   }
 
   updateDnsFieldColors(connectionColour());

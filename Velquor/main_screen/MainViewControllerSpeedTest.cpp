@@ -71,10 +71,7 @@ void MainViewController::selectDnsServer(const std::string& name) {
 }
 
 void MainViewController::didSaveCustomDns(const DnsServer& entry, bool isUpdate) {
-  if (auto stored = DnsServerPlist::storedDnsServers()) dnsServersArray() = *stored;
-  if (auto stored = DnsServerPlist::storedDnsNames()) dnsServersNameArray() = *stored;
-  dropDown->setDataSource(dnsServersNameArray());
-  dropDown->reloadAllComponents();
+  reloadDnsLists();
 
   auto& test = *speedTestView;
   if (isUpdate) {

@@ -148,10 +148,7 @@ void MainViewController::mainViewButtonImagePressed() {
   if (auto title = newVelquorButton.lock()) title->setTitleColor(colors::earlyBlue());
   if (auto image = newVelquorLogoImage.lock()) image->setImage(ui::Image::named("dnsIconBlue"));
   // The popups and the speed test may have changed the stored lists since the list was filled.
-  if (auto stored = DnsServerPlist::storedDnsServers()) dnsServersArray() = std::move(*stored);
-  if (auto stored = DnsServerPlist::storedDnsNames()) dnsServersNameArray() = std::move(*stored);
-  dropDown->setDataSource(dnsServersNameArray());
-  dropDown->reloadAllComponents();
+  reloadDnsLists();
   auto screen = self();
   ui::View::animate(
       0.5,

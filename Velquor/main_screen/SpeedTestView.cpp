@@ -67,16 +67,26 @@ SpeedTestView::SpeedTestView(ui::Rect frame) : ui::View(frame) {
 
 SpeedTestView::~SpeedTestView() = default;
 
+namespace {
+// The model's list without the manual entry, which is never listed or measured. The list is
+// handed over, not copied: nothing reads it from the model again.
+template <typename Item>
+std::vector<Item>& measuredList(std::optional<std::vector<Item>>& list, std::vector<Item>& model) {
+  if (!list) {
+    list = std::move(model);
+    if (!list->empty()) list->erase(list->begin());
+  }
+  return *list;
+}
+}  // namespace
+
+// Taken from the model when the test first needs them, not at launch.
 std::vector<DnsServer>& SpeedTestView::dnsServersArray() {
-  // The model's lists are handed over, not copied: nothing reads them from the model again.
-  if (!dnsServersArray_)
-    dnsServersArray_ = std::move(dnsServerModel.dnsArray).value_or(std::vector<DnsServer>{});
-  return *dnsServersArray_;
+  return measuredList(dnsServersArray_, dnsServerModel.dnsArray());
 }
 
 std::vector<std::string>& SpeedTestView::dnsServersNameArray() {
-  if (!dnsServersNameArray_) dnsServersNameArray_ = std::move(dnsServerModel.dnsServersNameArray);
-  return *dnsServersNameArray_;
+  return measuredList(dnsServersNameArray_, dnsServerModel.dnsServersNameArray());
 }
 
 void SpeedTestView::setupSpeedTestView() {
@@ -96,10 +106,6 @@ void SpeedTestView::setupSpeedTestView() {
       }
     });
   }
-
-  // The manual entry is never listed or measured.
-  if (!dnsServersArray().empty()) dnsServersArray().erase(dnsServersArray().begin());
-  if (!dnsServersNameArray().empty()) dnsServersNameArray().erase(dnsServersNameArray().begin());
 
   resultList_ = std::make_shared<ResultList>(*this);
   if (auto list = dnsListCollectionView.lock()) {

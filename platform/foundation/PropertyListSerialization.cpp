@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +26,24 @@ constexpr std::uint8_t kFalse = 0x08, kTrue = 0x09, kInteger = 0x10, kReal = 0x2
                        kData = 0x40, kAsciiString = 0x50, kUtf16String = 0x60, kArray = 0xA0,
                        kDictionary = 0xD0;
 
-std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t size) {
+// The reading steps below run for every object of a large list: inlined, they cost a fraction.
+#define PLIST_STEP [[gnu::always_inline]] inline
+
+PLIST_STEP std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t size) {
+  // References and offsets take one to four bytes, read once per object: worth a direct read.
+  switch (size) {
+    case 1:
+      return p[0];
+    case 2:
+      return std::uint64_t{p[0]} << 8 | p[1];
+    case 3:
+      return std::uint64_t{p[0]} << 16 | std::uint64_t{p[1]} << 8 | p[2];
+    case 4:
+      return std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 |
+             p[3];
+    default:
+      break;
+  }
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < size; ++i) value = value << 8 | p[i];
   return value;
@@ -56,8 +74,22 @@ void appendUtf8(std::string& out, std::uint32_t c) {
   }
 }
 
-bool isAscii(const std::uint8_t* p, std::size_t n) {
-  return std::all_of(p, p + n, [](std::uint8_t c) { return c < 0x80; });
+PLIST_STEP bool isAscii(const std::uint8_t* p, std::size_t n) {
+  // Eight bytes at a time: every string read is checked.
+  std::uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    high |= word;
+  }
+  if (n >= 4) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    high |= word;
+    p += 4, n -= 4;
+  }
+  for (; n > 0; ++p, --n) high |= *p;
+  return (high & 0x8080808080808080u) == 0;
 }
 
 bool isAscii(const std::string& s) {
@@ -125,12 +157,12 @@ class Reader {
     std::uint64_t objects, top, members, unreferenced;
   };
   std::optional<ArrayFrame> arrayFrame() {
-    if (!readTrailer() || (bytes_[offsets_[top_]] & 0xF0) != kArray) return std::nullopt;
+    if (!readTrailer() || (bytes_[offset(top_)] & 0xF0) != kArray) return std::nullopt;
     std::uint64_t members;
     std::size_t refs;
-    if (!readCount(offsets_[top_], refSize_, members, refs)) return std::nullopt;
+    if (!readCount(offset(top_), refSize_, members, refs)) return std::nullopt;
     // Marks what the top reaches, each object once; containers are the only objects that refer.
-    std::vector<bool> reached(offsets_.size());
+    std::vector<bool> reached(objectCount_);
     std::vector<std::uint64_t> pending{top_};
     std::uint64_t reachedCount = 0;
     reached[top_] = true;
@@ -138,12 +170,12 @@ class Reader {
       const std::uint64_t ref = pending.back();
       pending.pop_back();
       ++reachedCount;
-      const std::uint8_t kind = bytes_[offsets_[ref]] & 0xF0;
+      const std::uint8_t kind = bytes_[offset(ref)] & 0xF0;
       if (kind != kArray && kind != kDictionary) continue;
       std::uint64_t count;
       std::size_t start;
       const std::size_t unit = kind == kArray ? refSize_ : 2 * refSize_;
-      if (!readCount(offsets_[ref], unit, count, start)) return std::nullopt;
+      if (!readCount(offset(ref), unit, count, start)) return std::nullopt;
       const std::uint64_t total = kind == kArray ? count : 2 * count;
       for (std::uint64_t i = 0; i < total; ++i) {
         std::uint64_t member;
@@ -154,8 +186,8 @@ class Reader {
         }
       }
     }
-    return ArrayFrame{offsetSize_,     refSize_, objectsEnd_, refs,
-                      offsets_.size(), top_,     members,     offsets_.size() - reachedCount};
+    return ArrayFrame{offsetSize_,  refSize_, objectsEnd_, refs,
+                      objectCount_, top_,     members,     objectCount_ - reachedCount};
   }
 
   // Whether the top array's member at `index` reads back as `expected` (as matches() checks a
@@ -163,8 +195,8 @@ class Reader {
   bool memberMatches(std::size_t index, const PlistValue& expected) {
     std::uint64_t count, member;
     std::size_t start;
-    return readTrailer() && (bytes_[offsets_[top_]] & 0xF0) == kArray &&
-           readCount(offsets_[top_], refSize_, count, start) && index < count && takeNode() &&
+    return readTrailer() && (bytes_[offset(top_)] & 0xF0) == kArray &&
+           readCount(offset(top_), refSize_, count, start) && index < count && takeNode() &&
            enter(top_, 0) && readRef(start + index * refSize_, member) &&
            matchValue(member, 1, expected);
   }
@@ -173,61 +205,69 @@ class Reader {
   // readDictionary take them, so it refuses exactly what read() refuses. Without `keys` a member
   // is handed over whole; with them it must be a dictionary, and only the values of those keys
   // are handed over (the other entries are read, to be checked, and dropped).
-  bool readElements(const std::span<const std::string_view>* keys,
-                    const std::function<bool(std::span<PlistValue* const>)>& visit) {
+  bool readElements(
+      const std::span<const std::string_view>* keys,
+      const std::function<bool(PlistValue&)>& element,
+      const std::function<bool(std::span<const PropertyListSerialization::RecordField>)>& record) {
     if (!readTrailer() || !takeNode()) return false;
-    if ((bytes_[offsets_[top_]] & 0xF0) != kArray) return fail("the top object is not an array");
+    if ((bytes_[offset(top_)] & 0xF0) != kArray) return fail("the top object is not an array");
     std::uint64_t count;
     std::size_t start;
-    if (!readCount(offsets_[top_], refSize_, count, start) || !enter(top_, 0)) return false;
+    if (!readCount(offset(top_), refSize_, count, start) || !enter(top_, 0)) return false;
     if (count > nodesLeft_) return fail("shared references expand to too many values");
     const std::size_t width = keys ? keys->size() : 1;
     std::vector<PlistValue> values(width);
-    std::vector<PlistValue*> present(width);
+    std::vector<std::string> texts(width);
+    std::vector<PropertyListSerialization::RecordField> fields(width);
     PlistValue dropped;
-    std::string key;
+    std::string key, droppedText;
     for (std::size_t i = 0; i < count; ++i) {
       std::uint64_t member;
       if (!readRef(start + i * refSize_, member)) return false;
       if (!keys) {
-        if (!readValue(member, 1, values[0])) return false;
-        present[0] = &values[0];
+        if (!readField(member, 1, values[0])) return false;
+        if (!element(values[0])) return fail("a member does not decode");
       } else {
         if (!takeNode()) return false;
-        if ((bytes_[offsets_[member]] & 0xF0) != kDictionary)
+        if ((bytes_[offset(member)] & 0xF0) != kDictionary)
           return fail("a member is not a dictionary");
         std::uint64_t entries;
         std::size_t entriesStart;
-        if (!readCount(offsets_[member], 2 * refSize_, entries, entriesStart) || !enter(member, 1))
+        if (!readCount(offset(member), 2 * refSize_, entries, entriesStart) || !enter(member, 1))
           return false;
         if (entries > nodesLeft_ / 2) return fail("shared references expand to too many values");
-        std::fill(present.begin(), present.end(), nullptr);
+        std::fill(fields.begin(), fields.end(), PropertyListSerialization::RecordField{});
         for (std::size_t e = 0; e < entries; ++e) {
           std::uint64_t keyRef, valueRef;
           if (!readRef(entriesStart + e * refSize_, keyRef) ||
               !readRef(entriesStart + (entries + e) * refSize_, valueRef) || !takeNode())
             return false;
           std::string_view name;
-          if (!readKey(offsets_[keyRef], key, name)) return false;
+          if (!readKey(offset(keyRef), key, name)) return false;
           const auto wanted = std::find(keys->begin(), keys->end(), name);
           const std::size_t slot = static_cast<std::size_t>(wanted - keys->begin());
-          PlistValue& target = wanted == keys->end() ? dropped : values[slot];
-          if (!readField(valueRef, target)) return false;
-          if (wanted != keys->end()) present[slot] = &values[slot];
+          PropertyListSerialization::RecordField unwanted;
+          const bool keep = wanted != keys->end();
+          if (!readRecordField(valueRef, keep ? texts[slot] : droppedText,
+                               keep ? values[slot] : dropped, keep ? fields[slot] : unwanted))
+            return false;
         }
         onPath_[member] = false;
+        if (!record(fields)) return fail("a member does not decode");
       }
-      if (!visit(present)) return fail("a member does not decode");
     }
     onPath_[top_] = false;
     return true;
   }
 
  private:
-  bool fail(const std::string& why) {
+  // Failing is rare and kept out of line, so that the small reading steps stay small enough to
+  // be inlined: a large list runs them for every object.
+  [[gnu::cold, gnu::noinline]] bool fail(const char* why) {
     error_ = why;
     return false;
   }
+  [[gnu::cold, gnu::noinline]] bool fail(const std::string& why) { return fail(why.c_str()); }
 
   // Checks the whole frame before any object is read, so later reads only need bounds against
   // the object area.
@@ -247,13 +287,23 @@ class Reader {
     if (table < kHeaderSize || table > tableLimit || count > (tableLimit - table) / offsetSize_)
       return fail("the offset table does not fit in the file");
     objectsEnd_ = table;
-    offsets_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t offset = readBigEndian(bytes_ + table + i * offsetSize_, offsetSize_);
-      if (offset < kHeaderSize || offset >= objectsEnd_)
-        return fail("object " + std::to_string(i) + " lies outside the object area");
-      offsets_[i] = offset;
-    }
+    table_ = bytes_ + table;
+    objectCount_ = count;
+    // Every offset is checked here once; objects are then found through the table in place.
+    // The table can hold a hundred thousand offsets: one loop per offset size.
+    auto check = [&](auto size) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = readBigEndian(table_ + i * size, size);
+        if (at < kHeaderSize || at >= objectsEnd_)
+          return fail("object " + std::to_string(i) + " lies outside the object area");
+      }
+      return true;
+    };
+    const bool inside = offsetSize_ == 1   ? check(std::integral_constant<std::size_t, 1>{})
+                        : offsetSize_ == 2 ? check(std::integral_constant<std::size_t, 2>{})
+                        : offsetSize_ == 3 ? check(std::integral_constant<std::size_t, 3>{})
+                                           : check(offsetSize_);
+    if (!inside) return false;
     top_ = top;
     onPath_.assign(count, false);
     // Shared references may repeat an object, but never expand far beyond the file itself.
@@ -262,25 +312,30 @@ class Reader {
     return true;
   }
 
-  bool has(std::size_t at, std::uint64_t size) const {
+  // Where object `ref` starts; readTrailer has checked the table.
+  PLIST_STEP std::size_t offset(std::uint64_t ref) const {
+    return static_cast<std::size_t>(readBigEndian(table_ + ref * offsetSize_, offsetSize_));
+  }
+
+  PLIST_STEP bool has(std::size_t at, std::uint64_t size) const {
     return at <= objectsEnd_ && size <= objectsEnd_ - at;
   }
 
-  bool takeNode() {
+  PLIST_STEP bool takeNode() {
     if (nodesLeft_ == 0) return fail("shared references expand to too many values");
     --nodesLeft_;
     return true;
   }
 
-  bool takeBytes(std::uint64_t size) {
+  PLIST_STEP bool takeBytes(std::uint64_t size) {
     if (size > bytesLeft_) return fail("shared references expand to too many bytes");
     bytesLeft_ -= size;
     return true;
   }
 
-  bool readRef(std::size_t at, std::uint64_t& ref) {
+  PLIST_STEP bool readRef(std::size_t at, std::uint64_t& ref) {
     ref = readBigEndian(bytes_ + at, refSize_);
-    if (ref >= offsets_.size()) return fail("a reference points past the object table");
+    if (ref >= objectCount_) return fail("a reference points past the object table");
     return true;
   }
 
@@ -301,7 +356,8 @@ class Reader {
   }
 
   // The element count of a data, string or container object and where its payload starts.
-  bool readCount(std::size_t at, std::uint64_t unit, std::uint64_t& count, std::size_t& start) {
+  PLIST_STEP bool readCount(std::size_t at, std::uint64_t unit, std::uint64_t& count,
+                            std::size_t& start) {
     count = bytes_[at] & 0x0F;
     start = at + 1;
     if (count == 0x0F) {
@@ -351,13 +407,14 @@ class Reader {
   }
 
   // A member's value as readValue gives it; a string goes straight into the text the slot
-  // already holds, sparing a temporary and a move per field.
-  bool readField(std::uint64_t ref, PlistValue& slot) {
-    const std::uint8_t kind = bytes_[offsets_[ref]] & 0xF0;
-    if (kind != kAsciiString && kind != kUtf16String) return readValue(ref, 2, slot);
+  // already holds, sparing a temporary and a move per field (and an allocation, when the caller
+  // leaves the text in the slot).
+  bool readField(std::uint64_t ref, int depth, PlistValue& slot) {
+    const std::uint8_t kind = bytes_[offset(ref)] & 0xF0;
+    if (kind != kAsciiString && kind != kUtf16String) return readValue(ref, depth, slot);
     if (!takeNode()) return false;
     if (!slot.is<std::string>()) slot = PlistValue(std::string());
-    return readString(offsets_[ref], *slot.get<std::string>());
+    return readString(offset(ref), *slot.get<std::string>());
   }
 
   // A dictionary key as readString gives it, viewed in place when it is plain ASCII (as keys
@@ -366,6 +423,29 @@ class Reader {
     const std::uint8_t kind = bytes_[at] & 0xF0;
     if (kind != kAsciiString && kind != kUtf16String)
       return fail("a dictionary key is not a string");
+    return readText(at, scratch, key);
+  }
+
+  // A record's value as readValue would read it: text viewed as readKey views it, anything else
+  // decoded into `value`.
+  bool readRecordField(std::uint64_t ref, std::string& scratch, PlistValue& value,
+                       PropertyListSerialization::RecordField& field) {
+    const std::uint8_t kind = bytes_[offset(ref)] & 0xF0;
+    if (kind != kAsciiString && kind != kUtf16String) {
+      if (!readValue(ref, 2, value)) return false;
+      field = {std::nullopt, &value};
+      return true;
+    }
+    std::string_view text;
+    if (!takeNode() || !readText(offset(ref), scratch, text)) return false;
+    field = {text, nullptr};
+    return true;
+  }
+
+  // A string object, viewed in place when it is plain ASCII and otherwise converted into
+  // `scratch`.
+  PLIST_STEP bool readText(std::size_t at, std::string& scratch, std::string_view& key) {
+    const std::uint8_t kind = bytes_[at] & 0xF0;
     std::uint64_t count;
     std::size_t start;
     if (kind == kAsciiString) {
@@ -390,7 +470,7 @@ class Reader {
 
   bool readValue(std::uint64_t ref, int depth, PlistValue& out) {
     if (!takeNode()) return false;
-    const std::size_t at = offsets_[ref];
+    const std::size_t at = offset(ref);
     const std::uint8_t marker = bytes_[at];
     switch (marker & 0xF0) {
       case 0x00:
@@ -445,7 +525,7 @@ class Reader {
 
   // readValue's steps and limits, comparing instead of building.
   bool matchValue(std::uint64_t ref, int depth, const PlistValue& expected) {
-    const std::size_t at = offsets_[ref];
+    const std::size_t at = offset(ref);
     const std::uint8_t kind = bytes_[at] & 0xF0;
     std::uint64_t count;
     std::size_t start;
@@ -477,7 +557,7 @@ class Reader {
         std::string_view key;
         if (!readRef(start + i * refSize_, keyRef) ||
             !readRef(start + (count + i) * refSize_, valueRef) || !takeNode() ||
-            !readKey(offsets_[keyRef], scratch, key) || key != entry->first ||
+            !readKey(offset(keyRef), scratch, key) || key != entry->first ||
             !matchValue(valueRef, depth + 1, entry->second))
           return false;
       }
@@ -501,7 +581,7 @@ class Reader {
   bool readArray(std::uint64_t ref, int depth, PlistValue& out) {
     std::uint64_t count;
     std::size_t start;
-    if (!readCount(offsets_[ref], refSize_, count, start) || !enter(ref, depth)) return false;
+    if (!readCount(offset(ref), refSize_, count, start) || !enter(ref, depth)) return false;
     if (count > nodesLeft_) return fail("shared references expand to too many values");
     PlistValue::Array array(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -518,7 +598,7 @@ class Reader {
   bool readDictionary(std::uint64_t ref, int depth, PlistValue& out) {
     std::uint64_t count;
     std::size_t start;
-    if (!readCount(offsets_[ref], 2 * refSize_, count, start) || !enter(ref, depth)) return false;
+    if (!readCount(offset(ref), 2 * refSize_, count, start) || !enter(ref, depth)) return false;
     if (count > nodesLeft_ / 2) return fail("shared references expand to too many values");
     PlistValue::Dictionary dictionary;
     std::string key;
@@ -527,7 +607,7 @@ class Reader {
       if (!readRef(start + i * refSize_, keyRef) ||
           !readRef(start + (count + i) * refSize_, valueRef) || !takeNode())
         return false;
-      const std::size_t keyAt = offsets_[keyRef];
+      const std::size_t keyAt = offset(keyRef);
       const std::uint8_t kind = bytes_[keyAt] & 0xF0;
       if (kind != kAsciiString && kind != kUtf16String)
         return fail("a dictionary key is not a string");
@@ -545,10 +625,13 @@ class Reader {
   std::size_t size_;
   std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0;
   std::uint64_t top_ = 0, nodesLeft_ = 0, bytesLeft_ = 0;
-  std::vector<std::size_t> offsets_;
+  const std::uint8_t* table_ = nullptr;
+  std::uint64_t objectCount_ = 0;
   std::vector<bool> onPath_;
   std::string error_;
 };
+
+#undef PLIST_STEP
 
 // --- Writing ----------------------------------------------------------------------------------
 
@@ -841,8 +924,7 @@ std::optional<Data> PropertyListSerialization::replacingArrayMember(const Data& 
 Expected<void> PropertyListSerialization::forEachArrayElement(
     const Data& data, const std::function<bool(PlistValue&)>& element) {
   Reader reader(data);
-  if (!reader.readElements(
-          nullptr, [&](std::span<PlistValue* const> member) { return element(*member[0]); }))
+  if (!reader.readElements(nullptr, element, {}))
     return Error{kErrorDomain, kErrorCode, reader.error()};
   return {};
 }
@@ -850,8 +932,27 @@ Expected<void> PropertyListSerialization::forEachArrayElement(
 Expected<void> PropertyListSerialization::forEachArrayRecord(
     const Data& data, std::span<const std::string_view> keys,
     const std::function<bool(std::span<PlistValue* const>)>& record) {
+  // The texts are handed over as values, each kept in its slot so that its room is reused.
+  std::vector<PlistValue> texts(keys.size(), PlistValue(std::string()));
+  std::vector<PlistValue*> values(keys.size());
+  return forEachArrayRecordField(data, keys, [&](std::span<const RecordField> fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      values[i] = fields[i].value;
+      if (!fields[i].text) continue;
+      if (!texts[i].is<std::string>()) texts[i] = PlistValue(std::string());
+      texts[i].get<std::string>()->assign(*fields[i].text);
+      values[i] = &texts[i];
+    }
+    return record(values);
+  });
+}
+
+Expected<void> PropertyListSerialization::forEachArrayRecordField(
+    const Data& data, std::span<const std::string_view> keys,
+    const std::function<bool(std::span<const RecordField>)>& record) {
   Reader reader(data);
-  if (!reader.readElements(&keys, record)) return Error{kErrorDomain, kErrorCode, reader.error()};
+  if (!reader.readElements(&keys, {}, record))
+    return Error{kErrorDomain, kErrorCode, reader.error()};
   return {};
 }
 

@@ -53,6 +53,17 @@ class PropertyListSerialization {
   static Expected<void> forEachArrayRecord(
       const Data& data, std::span<const std::string_view> keys,
       const std::function<bool(std::span<PlistValue* const>)>& record);
+  // The cheapest form of that reading, for going through a large list without keeping it: a
+  // text is viewed in place (or, when the data holds it other than as plain ASCII, after
+  // conversion), any other value decoded. Both last only until `record` returns.
+  struct RecordField {
+    std::optional<std::string_view> text;
+    PlistValue* value = nullptr;
+    bool present() const { return text || value; }
+  };
+  static Expected<void> forEachArrayRecordField(
+      const Data& data, std::span<const std::string_view> keys,
+      const std::function<bool(std::span<const RecordField>)>& record);
 };
 
 }  // namespace foundation

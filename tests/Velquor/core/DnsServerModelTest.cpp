@@ -32,9 +32,9 @@ for entry in plistlib.loads(store[sys.argv[2]]):
 TEST(DnsServerModelTest, FreshInstallSeedsTheCatalogueThatAnIndependentReaderSees) {
   vtest::TestDevice device;
   DnsServerModel model;
-  ASSERT_TRUE(model.dnsArray);
-  EXPECT_EQ(*model.dnsArray, DnsServerModel::catalogue());
-  EXPECT_EQ(model.dnsServersNameArray.size(), 11u);
+  ASSERT_FALSE(model.dnsArray().empty());
+  EXPECT_EQ(model.dnsArray(), DnsServerModel::catalogue());
+  EXPECT_EQ(model.dnsServersNameArray().size(), 11u);
   ASSERT_TRUE(foundation::UserDefaults::standard().flush());
 
   auto servers = vtest::runPython(kDumpStoredList,
@@ -93,13 +93,13 @@ plistlib.dump(store, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
   ASSERT_TRUE(written);
 
   DnsServerModel model;
-  ASSERT_TRUE(model.dnsArray);
-  ASSERT_EQ(model.dnsArray->size(), 2u);
-  EXPECT_EQ((*model.dnsArray)[1],
+  ASSERT_FALSE(model.dnsArray().empty());
+  ASSERT_EQ(model.dnsArray().size(), 2u);
+  EXPECT_EQ(model.dnsArray()[1],
             (DnsServer{"Home", "192.168.1.1", "", "", "", 0.0125}));
   // No stored names: the catalogue names are kept and stored.
-  EXPECT_EQ(model.dnsServersNameArray.front(), "Custom DNS (Enter manually)");
-  EXPECT_EQ(DnsServerPlist::storedDnsNames(), model.dnsServersNameArray);
+  EXPECT_EQ(model.dnsServersNameArray().front(), "Custom DNS (Enter manually)");
+  EXPECT_EQ(DnsServerPlist::storedDnsNames(), model.dnsServersNameArray());
   EXPECT_TRUE(foundation::UserDefaults::standard().boolForKey("isConnected"));
 }
 
@@ -136,7 +136,7 @@ TEST(DnsServerModelTest, StoredValuesThatAreNotUsableReadAsNothing) {
     defaults.set("dnsServerArray", c.stored);
     EXPECT_FALSE(DnsServerPlist::storedDnsServers()) << c.what;
     DnsServerModel model;  // falls back to the catalogue and stores it again
-    EXPECT_EQ(*model.dnsArray, DnsServerModel::catalogue()) << c.what;
+    EXPECT_EQ(model.dnsArray(), DnsServerModel::catalogue()) << c.what;
     EXPECT_EQ(DnsServerPlist::storedDnsServers(), DnsServerModel::catalogue()) << c.what;
   }
   DnsServerPlist::setStoredDnsServers(std::nullopt);
@@ -199,8 +199,8 @@ TEST(DnsServerModelTest, StoredListsWinAtEveryLaterCreation) {
   device.terminateApp();
 
   DnsServerModel model;
-  EXPECT_EQ(*model.dnsArray, mine);
-  EXPECT_EQ(model.dnsServersNameArray, (std::vector<std::string>{mine[0].name, "Mine"}));
+  EXPECT_EQ(model.dnsArray(), mine);
+  EXPECT_EQ(model.dnsServersNameArray(), (std::vector<std::string>{mine[0].name, "Mine"}));
   EXPECT_EQ(model.endPointsFirstArray.size(), 11u);  // the catalogue columns never change
 }
 
@@ -303,6 +303,59 @@ TEST(DnsServerModelTest, ADeletionTakesTheLastEntryOfTheNameFromAllThreeLists) {
   EXPECT_FALSE(DnsServerPlist::removeStoredEntry("Work"));
   EXPECT_EQ(DnsServerPlist::storedCustomDnsServers(), (std::vector<DnsServer>{homeA, work}));
   EXPECT_FALSE(DnsServerPlist::storedDnsNames());
+}
+
+// A stored list answers the launch's few questions (its length, an entry, where a name stands)
+// from its bytes as its decoded entries would, before and after something decodes it.
+TEST(DnsServerModelTest, AStoredListAnswersAsItsDecodedEntries) {
+  vtest::TestDevice device;
+  const DnsServer manual = DnsServerModel::catalogue()[0];
+  const DnsServer homeA{"Home", "10.0.0.1", "", "", "", 0.5};
+  const DnsServer homeB{"Home", "10.0.0.2", "", "", "", {}};
+  const DnsServer accented{"W\u00f6rk \u2603", "10.0.0.3", "", "", "", {}};  // stored as UTF-16
+  const std::vector<DnsServer> servers{manual, homeA, accented, homeB,
+                                       DnsServerModel::catalogue()[1]};
+  std::vector<std::string> names;
+  for (const auto& s : servers) names.push_back(s.name);
+  DnsServerPlist::setStoredDnsServers(servers);
+  DnsServerPlist::setStoredDnsNames(names);
+  device.terminateApp();  // read afresh, as a launch reads it
+
+  struct Query {
+    std::string name;
+    std::optional<std::size_t> first, last;
+  };
+  const Query queries[] = {{"Home", 1, 3},
+                           {accented.name, 2, 2},
+                           {manual.name, 0, 0},
+                           {"Nowhere", std::nullopt, std::nullopt}};
+  auto stored = DnsServerPlist::storedDnsServerList();
+  auto storedNames = DnsServerPlist::storedDnsNameList();
+  ASSERT_TRUE(stored && storedNames);
+  velquor::LazyList<DnsServer> list(*stored);
+  for (const bool decoded : {false, true}) {
+    if (decoded) EXPECT_EQ(list.items(), servers);
+    EXPECT_EQ(list.stored() == nullptr, decoded);
+    ASSERT_EQ(list.size(), servers.size());
+    for (std::size_t i = 0; i < servers.size(); ++i) EXPECT_EQ(list.at(i), servers[i]) << i;
+    for (const auto& q : queries) {
+      EXPECT_EQ(list.indexOf(q.name, false), q.first) << q.name << decoded;
+      EXPECT_EQ(list.indexOf(q.name, true), q.last) << q.name << decoded;
+      EXPECT_EQ(storedNames->indexOf(q.name, true), q.last) << q.name;
+    }
+  }
+  EXPECT_EQ(storedNames->items(), names);
+  EXPECT_EQ(storedNames->at(2), accented.name);
+
+  // A list still as read is stored back as its own bytes: nothing changes, nothing is written.
+  auto& defaults = foundation::UserDefaults::standard();
+  const auto before = defaults.dataForKey("dnsServerArray");
+  ASSERT_TRUE(defaults.flush());
+  vtest::ReplaceCounter replaces(defaults.path());
+  DnsServerPlist::setStoredDnsServerList(velquor::LazyList<DnsServer>(*stored));
+  ASSERT_TRUE(defaults.flush());
+  EXPECT_EQ(replaces.count(), 0);
+  EXPECT_EQ(defaults.dataForKey("dnsServerArray"), before);
 }
 
 }  // namespace

@@ -257,6 +257,32 @@ TEST_F(DnsMainRoadTest, AStoredChoiceThatNoLongerExistsSelectsNothing) {
   EXPECT_FALSE(std::filesystem::exists(ne::SystemVpnPreferences::shared().preferencesPath()));
 }
 
+// The launch restores the choice from the stored list without decoding it whole; the answer is
+// the same: of entries sharing the stored name the last is chosen, at its own row, and a choice
+// from the list afterwards takes the entry of that row.
+TEST_F(DnsMainRoadTest, ARelaunchRestoresTheLastEntryOfARepeatedName) {
+  launch();
+  closeApp();
+  auto servers = *velquor::DnsServerPlist::storedDnsServers();
+  servers.insert(servers.begin() + 1, {"Home", "10.0.0.1", "10.0.0.9", "", "", std::nullopt});
+  servers.insert(servers.begin() + 3, {"Home", "10.0.0.2", "10.0.0.8", "", "", std::nullopt});
+  std::vector<std::string> names;
+  for (const auto& entry : servers) names.push_back(entry.name);
+  velquor::DnsServerPlist::setStoredDnsServers(servers);
+  velquor::DnsServerPlist::setStoredDnsNames(names);
+  defaults().set("selectedDns", "Home");
+  device.terminateApp();
+  launch();
+  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), 3u);
+  EXPECT_EQ(screen->dnsFirstTextField->text(), "10.0.0.2");
+  EXPECT_EQ(screen->dnsV6FirstTextField->text(), "10.0.0.8");
+  EXPECT_EQ(screen->dropDown->dataSource(), names);
+
+  choose("Google DNS");
+  EXPECT_EQ(screen->selectedDns->endPointFirst, "8.8.8.8");
+  EXPECT_EQ(screen->dnsServersArray(), servers) << "decoded when whole entries are wanted";
+}
+
 TEST_F(DnsMainRoadTest, AfterTheFirstResultStartAsksForARatingFirst) {
   launch();
   defaults().set("isFirstConnect", true);
