@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "foundation/FileSystem.h"
+#include "testing/TestDevice.h"
 
 namespace {
 
@@ -75,22 +75,20 @@ Run runVelquor(const std::string& dataDir, const std::string& script) {
                      "https://127.0.0.1:1/vpn/list-v2.json", "--script", script});
 }
 
+// A temporary directory (removed with it) with the bench's files in it.
 class Scratch {
  public:
-  Scratch() : path_(foundation::fs::makeTemporaryDirectory("velquor-bench-").value_or("")) {}
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
   std::string file(const std::string& name, const std::string& text) const {
-    const auto path = (fs::path(path_) / name).string();
+    const auto path = dir(name);
     std::ofstream(path) << text;
     return path;
   }
-  std::string dir(const std::string& name) const { return (fs::path(path_) / name).string(); }
+  std::string dir(const std::string& name) const {
+    return (fs::path(directory_.path()) / name).string();
+  }
 
  private:
-  std::string path_;
+  vtest::TemporaryDirectory directory_;
 };
 
 void measure(benchmark::State& state, const std::string& dataDir, const std::string& script,
