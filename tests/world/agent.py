@@ -18,7 +18,11 @@ def run_one(argv, timeout, stdin, result):
         r = subprocess.run(argv, input=stdin, capture_output=True, text=True, timeout=timeout)
         result.update(rc=r.returncode, out=r.stdout, err=r.stderr)
     except subprocess.TimeoutExpired as e:
-        result.update(rc=None, out=e.stdout or "", err="timed out")
+        # What it printed before it was stopped comes as bytes, whatever `text` asked for.
+        def text(output):
+            return output.decode(errors="replace") if isinstance(output, bytes) else output or ""
+        result.update(rc=None, out=text(e.stdout),
+                      err=text(e.stderr) + f"\ntimed out after {timeout} s")
     result["seconds"] = time.monotonic() - start
 
 

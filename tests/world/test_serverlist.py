@@ -15,7 +15,7 @@ LINE = re.compile(r"^\[Velquor\]: Server (.+) ping (\d+|none) level (\w+) quick 
 
 class ServerListTest(worldtest.AppInWorldTest):
     def test_list_is_downloaded_decrypted_pinged_and_graded(self):
-        r = self.velquor_run("server_list.txt", timeout=60)
+        r = self.velquor_run("server_list.txt")
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         out = r["out"] + r["err"]
         graded = [LINE.match(line) for line in r["out"].splitlines()]

@@ -12,7 +12,7 @@ SELECTED = re.compile(r"\[Velquor\]: Selected DNS Server: (.+) Latency: ([0-9.e-
 class SpeedTestInWorld(worldtest.AppInWorldTest):
     def test_start_ranks_the_catalogue_as_the_world_delays_it(self):
         name = worldtest.latency_query_name()
-        r = self.velquor_run("speed_test.txt", timeout=60)
+        r = self.velquor_run("speed_test.txt")
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         if "TO SEE RESULTS PLEASE WAIT" not in r["out"] + r["err"]:
             self.skipTest("the speed-test tab does not open in this build")

@@ -20,7 +20,7 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         return found
 
     def test_tapping_a_result_row_applies_its_resolver(self):
-        r = self.velquor_applying("speed_test_apply.txt", timeout=60)
+        r = self.velquor_applying("speed_test_apply.txt")
         self.assertIn("tapped DNS.Watch", r["out"])
         self.assertIn("names under 1541 domains to 84.200.69.80, 84.200.70.40", r["err"])
         # The device's own lookups now reach the tapped resolver through the stub.
@@ -32,7 +32,7 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
     def test_an_own_resolver_that_answers_joins_the_results_and_the_lists(self):
         name = worldtest.latency_query_name()
         address = "8.8.4.4"
-        r = self.velquor_run("speed_test_custom.txt", timeout=60)
+        r = self.velquor_run("speed_test_custom.txt")
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         out = r["out"]
 
@@ -75,7 +75,7 @@ class SpeedTestActionsInWorld(worldtest.AppInWorldTest):
         name = worldtest.latency_query_name()
         address = "195.46.39.40"
         self.assertEqual(self.resolver(address)["delay_ms"], "drop")
-        r = self.velquor_run("speed_test_custom_drop.txt", timeout=60)
+        r = self.velquor_run("speed_test_custom_drop.txt")
         self.assertEqual(r["rc"], 0, r["out"] + r["err"])
         out = r["out"]
 

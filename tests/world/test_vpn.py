@@ -225,7 +225,7 @@ class RefusedConfigurationTest(worldtest.AppInWorldTest):
         self.data = scratch
 
     def test_a_script_directive_is_refused_and_shown_as_not_connected(self):
-        r = self.velquor_run("vpn_refused.txt", timeout=60)
+        r = self.velquor_run("vpn_refused.txt")
         out = r["out"] + r["err"]
         self.assertEqual(r["rc"], 0, out)
         self.assertRegex(out, r"\bup\b.*line \d+|line \d+.*\bup\b")

@@ -45,6 +45,11 @@ WORLD_SLACK_MS = 2
 # (or a sanitizer build) delays every step, and how close it comes belongs to the benches.
 LOAD_ALLOWANCE_MS = 2000
 
+# How long a command run in a world may take before it counts as hung: a guard, not a bound on the
+# time. The app's scripts have limits of their own; under the sanitizers on a busy machine their
+# sum, with the app's start, passes half a minute.
+HANG_GUARD = 180
+
 
 class DelayChecks:
     """A measured delay against the world's configured one: never below it (less the world's
@@ -123,13 +128,13 @@ class AppInWorldTest(DelayChecks, unittest.TestCase):
         `self.data`."""
         return DEFAULT_WORLD
 
-    def velquor_run(self, script, timeout=30):
+    def velquor_run(self, script, timeout=HANG_GUARD):
         """Runs the app on the test's device with one of the scripts beside these tests."""
         return self.world.run(VELQUOR, "--data-dir", os.path.join(self.data.name, "device"),
                               "--network", "up", "--script", os.path.join(SCRIPTS, script),
                               timeout=timeout)
 
-    def velquor_applying(self, script, timeout=30):
+    def velquor_applying(self, script, timeout=HANG_GUARD):
         """Runs a script that applies a resolver; returns once the stub has taken what it set."""
         log = self.world.read("dnsmasq.log") or ""
         r = self.velquor_run(script, timeout=timeout)
@@ -201,15 +206,15 @@ class World:
         with open(world_file) as f:
             self.layout = json.load(f)
 
-    def run_many(self, cmds, timeout=30, input=None):
+    def run_many(self, cmds, timeout=HANG_GUARD, input=None):
         self.proc.stdin.write(json.dumps({"cmds": cmds, "timeout": timeout, "input": input}) + "\n")
         self.proc.stdin.flush()
         return json.loads(self.proc.stdout.readline())["results"]
 
-    def run(self, *argv, timeout=30, input=None):
+    def run(self, *argv, timeout=HANG_GUARD, input=None):
         return self.run_many([list(argv)], timeout, input)[0]
 
-    def sh(self, script, timeout=30):
+    def sh(self, script, timeout=HANG_GUARD):
         return self.run("bash", "-c", script, timeout=timeout)
 
     def read(self, name):
