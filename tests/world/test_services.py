@@ -26,8 +26,12 @@ class DefaultWorldTest(worldtest.DelayChecks, unittest.TestCase):
         targets = [(s["address"], s["echo_ms"]) for s in self.layout["servers"]]
         targets += [(r["address"], r["delay_ms"]) for r in self.layout["resolvers"]
                     if r["address"] in ("2620:fe::fe", "195.46.39.39")]
+        # A deadline (-w), not a reply timeout (-W): once a reply has come, ping waits only twice
+        # the slowest round trip for the last one, which a busy machine can exceed; with a
+        # deadline it waits for all four until then. An address that drops is given 3 s.
         results = self.world.run_many(
-            [["ping", "-n", "-c", "4", "-i", "0.1", "-W", "5", addr] for addr, _ in targets])
+            [["ping", "-n", "-c", "4", "-i", "0.1", "-w", "3" if delay == "drop" else "60", addr]
+             for addr, delay in targets])
         for (addr, delay), r in zip(targets, results):
             with self.subTest(addr=addr, delay=delay):
                 times = rtts(r["out"])
