@@ -98,6 +98,7 @@ struct Coding<DnsServer> {
   static PlistValue encode(const std::vector<DnsServer>& servers) {
     return DnsServer::encodeList(servers);
   }
+  static PlistValue encodeItem(const DnsServer& server) { return server.encode(); }
 };
 
 template <>
@@ -109,6 +110,7 @@ struct Coding<std::string> {
   static auto decode(const foundation::Data& data, std::size_t count) {
     return decodeNames(data, count);
   }
+  static PlistValue encodeItem(const std::string& name) { return name; }
   static PlistValue encode(const std::vector<std::string>& names) {
     return PlistValue::Array(names.begin(), names.end());
   }
@@ -150,14 +152,6 @@ std::optional<std::vector<Item>> readItems(const char* key) {
   return list->items();
 }
 
-PlistValue encodeItem(const DnsServer& server) {
-  return server.encode();
-}
-
-PlistValue encodeItem(const std::string& name) {
-  return name;
-}
-
 // The one position at which two lists of the same length differ; nothing when they are equal or
 // differ in more than one.
 template <typename Item>
@@ -186,8 +180,8 @@ void writeList(const char* key, const std::vector<Item>* list) {
   // of encoding thousands of entries again. The known list gets a new snapshot: lists read
   // earlier keep standing for what they read.
   if (const auto at = list && knownItems ? onlyDifference(*knownItems, *list) : std::nullopt) {
-    if (auto replaced = PropertyListSerialization::replacingArrayMember(it->second->bytes, *at,
-                                                                        encodeItem((*list)[*at]))) {
+    if (auto replaced = PropertyListSerialization::replacingArrayMember(
+            it->second->bytes, *at, Coding<Item>::encodeItem((*list)[*at]))) {
       auto snapshot = std::make_shared<typename StoredList<Item>::Snapshot>();
       snapshot->bytes = std::move(*replaced);
       snapshot->count = list->size();
