@@ -67,9 +67,13 @@ struct MainScreenApp {
     window->makeKeyAndVisible();
     device.advance(1);
   }
-  ~MainScreenApp() {
+  // The screen gone, as it is when the app's process ends.
+  void close() {
     screen.reset();
     window.reset();
+  }
+  ~MainScreenApp() {
+    close();
     foundation::Console::setSink({});
   }
 

@@ -127,7 +127,10 @@ void BM_StartWithOwnEntries(benchmark::State& state) {
     app->open();
     app->device.advance(1);
     const std::string settings = foundation::UserDefaults::standard().path();
-    app->device.terminateApp();  // what the next launch knows is what is on disk
+    // What the next launch knows is what is on disk, and the last launch's screen is not there
+    // to be torn down.
+    app->close();
+    app->device.terminateApp();
     vtest::ReplaceCounter replaces(settings);
     state.ResumeTiming();
     app->open();

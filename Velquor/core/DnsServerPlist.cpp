@@ -71,8 +71,9 @@ std::optional<std::vector<std::string>> decodeNames(const foundation::Data& data
   names.reserve(count);
   const bool decoded =
       !!PropertyListSerialization::forEachArrayElement(data, [&](PlistValue& item) {
-        auto* name = item.get<std::string>();
-        if (name) names.push_back(std::move(*name));
+        // Copied rather than moved: the reader's text keeps its room for the next name.
+        const auto* name = item.get<std::string>();
+        if (name) names.push_back(*name);
         return name != nullptr;
       });
   if (!decoded) return std::nullopt;
@@ -99,6 +100,9 @@ struct Coding<DnsServer> {
     return DnsServer::encodeList(servers);
   }
   static PlistValue encodeItem(const DnsServer& server) { return server.encode(); }
+  // A launch needs few of the entries: they are only checked and counted when read, and kept
+  // once decoded, for an apply to tell what changed.
+  static constexpr bool readWhole = false;
 };
 
 template <>
@@ -110,6 +114,9 @@ struct Coding<std::string> {
   static auto decode(const foundation::Data& data, std::size_t count) {
     return decodeNames(data, count);
   }
+  // Every launch shows the names: they are decoded as they are checked, and handed over to the
+  // first that wants them rather than kept (nothing stores the names back unchanged).
+  static constexpr bool readWhole = true;
   static PlistValue encodeItem(const std::string& name) { return name; }
   static PlistValue encode(const std::vector<std::string>& names) {
     return PlistValue::Array(names.begin(), names.end());
@@ -132,15 +139,18 @@ std::optional<StoredList<Item>> readList(const char* key) {
   auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   if (auto it = known.find(key); it != known.end() && it->second->bytes == *data)
     return StoredList<Item>(it->second);
-  std::size_t count = 0;
-  if (!Coding<Item>::scan(*data, [&](std::size_t, const auto&) {
-        ++count;
-        return true;
-      }))
-    return {};
   auto snapshot = std::make_shared<typename StoredList<Item>::Snapshot>();
+  if constexpr (Coding<Item>::readWhole) {
+    snapshot->items = Coding<Item>::decode(*data, 0);
+    if (!snapshot->items) return {};
+    snapshot->count = snapshot->items->size();
+  } else if (!Coding<Item>::scan(*data, [&](std::size_t, const auto&) {
+               ++snapshot->count;
+               return true;
+             })) {
+    return {};
+  }
   snapshot->bytes = *data;
-  snapshot->count = count;
   known[key] = snapshot;
   return StoredList<Item>(std::move(snapshot));
 }
@@ -235,10 +245,15 @@ std::size_t StoredList<Item>::size() const {
 
 template <typename Item>
 std::vector<Item> StoredList<Item>::items() const {
+  if (snapshot_->items) {
+    if constexpr (!Coding<Item>::readWhole) return *snapshot_->items;
+    return *std::exchange(snapshot_->items, std::nullopt);
+  }
   // Checked when read, so it decodes.
-  if (!snapshot_->items)
-    snapshot_->items =
-        Coding<Item>::decode(snapshot_->bytes, snapshot_->count).value_or(std::vector<Item>{});
+  auto items =
+      Coding<Item>::decode(snapshot_->bytes, snapshot_->count).value_or(std::vector<Item>{});
+  if constexpr (Coding<Item>::readWhole) return items;
+  snapshot_->items = std::move(items);
   return *snapshot_->items;
 }
 

@@ -20,6 +20,8 @@ class StoredList {
   explicit StoredList(std::shared_ptr<Snapshot> snapshot) : snapshot_(std::move(snapshot)) {}
 
   std::size_t size() const;
+  // The items. Entries, once decoded, are kept with the bytes; names are decoded when read and
+  // handed to the first that asks, as each launch asks once (later asks decode them again).
   std::vector<Item> items() const;
   // The bytes as the store held them.
   const foundation::Data& bytes() const;

@@ -118,11 +118,20 @@ Expected<Data> readFile(const std::string& path, std::size_t maxBytes, bool foll
     ::close(fd);
     return fail(err, err == EINVAL ? "not a regular file" : nullptr);
   }
-  Data bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buf[65536];
+  // Read straight into the result: one byte more than the file's size is asked for, so the
+  // end shows in the first reads. The file may grow while it is read; the bound holds all the
+  // same.
+  Data bytes(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == bytes.size()) {
+      if (used > maxBytes) {
+        ::close(fd);
+        return fail(EFBIG);
+      }
+      bytes.resize(std::min<std::uint64_t>(std::uint64_t{used} * 2, std::uint64_t{maxBytes} + 1));
+    }
+    ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       err = errno;
@@ -130,14 +139,11 @@ Expected<Data> readFile(const std::string& path, std::size_t maxBytes, bool foll
       return fail(err);
     }
     if (n == 0) break;
-    // The file may grow while it is read; the bound holds all the same.
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-      ::close(fd);
-      return fail(EFBIG);
-    }
-    bytes.insert(bytes.end(), buf, buf + n);
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (used > maxBytes) return fail(EFBIG);
+  bytes.resize(used);
   return bytes;
 }
 

@@ -221,6 +221,15 @@ class Reader {
     std::vector<PropertyListSerialization::RecordField> fields(width);
     PlistValue dropped;
     std::string key, droppedText;
+    // The members of a list written by one hand share their keys, at the same places: the key
+    // at each place is looked up once and then known by its reference. What reading it took of
+    // the byte budget is taken again each time, so the limits hold as they do when read whole.
+    struct KnownKey {
+      std::uint64_t ref = std::numeric_limits<std::uint64_t>::max();
+      std::size_t slot = 0;
+      std::uint64_t bytes = 0;
+    };
+    std::vector<KnownKey> knownKeys(keys ? 2 * width : 0);
     for (std::size_t i = 0; i < count; ++i) {
       std::uint64_t member;
       if (!readRef(start + i * refSize_, member)) return false;
@@ -242,12 +251,21 @@ class Reader {
           if (!readRef(entriesStart + e * refSize_, keyRef) ||
               !readRef(entriesStart + (entries + e) * refSize_, valueRef) || !takeNode())
             return false;
-          std::string_view name;
-          if (!readKey(offset(keyRef), key, name)) return false;
-          const auto wanted = std::find(keys->begin(), keys->end(), name);
-          const std::size_t slot = static_cast<std::size_t>(wanted - keys->begin());
+          KnownKey* known = e < knownKeys.size() ? &knownKeys[e] : nullptr;
+          std::size_t slot;
+          if (known && known->ref == keyRef) {
+            if (!takeBytes(known->bytes)) return false;
+            slot = known->slot;
+          } else {
+            const std::uint64_t budget = bytesLeft_;
+            std::string_view name;
+            if (!readKey(offset(keyRef), key, name)) return false;
+            slot = static_cast<std::size_t>(std::find(keys->begin(), keys->end(), name) -
+                                            keys->begin());
+            if (known) *known = {keyRef, slot, budget - bytesLeft_};
+          }
           PropertyListSerialization::RecordField unwanted;
-          const bool keep = wanted != keys->end();
+          const bool keep = slot < width;
           if (!readRecordField(valueRef, keep ? texts[slot] : droppedText,
                                keep ? values[slot] : dropped, keep ? fields[slot] : unwanted))
             return false;

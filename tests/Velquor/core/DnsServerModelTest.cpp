@@ -344,7 +344,10 @@ TEST(DnsServerModelTest, AStoredListAnswersAsItsDecodedEntries) {
       EXPECT_EQ(storedNames->indexOf(q.name, true), q.last) << q.name;
     }
   }
-  EXPECT_EQ(storedNames->items(), names);
+  // The names read with the list are handed to the first that asks; any later ask, through this
+  // read or another, decodes them again.
+  for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(storedNames->items(), names) << ask;
+  EXPECT_EQ(DnsServerPlist::storedDnsNameList()->items(), names);
   EXPECT_EQ(storedNames->at(2), accented.name);
 
   // A list still as read is stored back as its own bytes: nothing changes, nothing is written.
