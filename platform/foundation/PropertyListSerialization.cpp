@@ -448,14 +448,15 @@ class Reader {
   // decoded into `value`.
   bool readRecordField(std::uint64_t ref, std::string& scratch, PlistValue& value,
                        PropertyListSerialization::RecordField& field) {
-    const std::uint8_t kind = bytes_[offset(ref)] & 0xF0;
+    const std::size_t at = offset(ref);
+    const std::uint8_t kind = bytes_[at] & 0xF0;
     if (kind != kAsciiString && kind != kUtf16String) {
       if (!readValue(ref, 2, value)) return false;
       field = {std::nullopt, &value};
       return true;
     }
     std::string_view text;
-    if (!takeNode() || !readText(offset(ref), scratch, text)) return false;
+    if (!takeNode() || !readText(at, scratch, text)) return false;
     field = {text, nullptr};
     return true;
   }
