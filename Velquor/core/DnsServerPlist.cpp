@@ -115,7 +115,7 @@ struct Coding<std::string> {
     return decodeNames(data, count);
   }
   // Every launch shows the names: they are decoded as they are checked, and handed over to the
-  // first that wants them rather than kept (nothing stores the names back unchanged).
+  // first that wants them rather than kept (the bytes tell whether a list stored back changed).
   static constexpr bool readWhole = true;
   static PlistValue encodeItem(const std::string& name) { return name; }
   static PlistValue encode(const std::vector<std::string>& names) {
@@ -173,13 +173,29 @@ std::optional<std::size_t> onlyDifference(const std::vector<Item>& a, const std:
   return static_cast<std::size_t>(first - a.begin());
 }
 
+// Whether a known list holds exactly `list`: told by its items when it keeps them, and for a list
+// that hands its items over, by its bytes.
+template <typename Item>
+bool holds(const typename StoredList<Item>::Snapshot& known, const std::vector<Item>& list) {
+  if (known.items) return *known.items == list;
+  if constexpr (Coding<Item>::readWhole) {
+    bool same = known.count == list.size();
+    if (same)
+      Coding<Item>::scan(known.bytes, [&](std::size_t i, const auto& member) {
+        return same = Coding<Item>::name(member) == nameOf(list[i]);
+      });
+    return same;
+  }
+  return false;
+}
+
 template <typename Item>
 void writeList(const char* key, const std::vector<Item>* list) {
   auto& known = foundation::processShared<KnownLists<Item>>().byKey;
   auto it = known.find(key);
   // What is known of the stored list, when its items were decoded or written.
   const auto* knownItems = it != known.end() && it->second->items ? &*it->second->items : nullptr;
-  if (list && knownItems && *knownItems == *list) {
+  if (list && it != known.end() && holds(*it->second, *list)) {
     // The known bytes: stored again only when the store no longer holds them.
     const auto* stored = storedData(key);
     if (!stored || *stored != it->second->bytes)
