@@ -224,6 +224,7 @@ class Reader {
     // The members of a list written by one hand share their keys, at the same places: the key
     // at each place is looked up once and then known by its reference. What reading it took of
     // the byte budget is taken again each time, so the limits hold as they do when read whole.
+    // Places past twice the keys asked for (records carrying many other keys) are read each time.
     struct KnownKey {
       std::uint64_t ref = std::numeric_limits<std::uint64_t>::max();
       std::size_t slot = 0;
