@@ -76,7 +76,14 @@ class Device {
   // umask, and a directory reached through a symbolic link, owned by another user or not a
   // directory is refused, with an error in kErrorDomain that says why for a person.
   static constexpr const char* kErrorDomain = "DeviceDataDirectoryErrorDomain";
+  // Every directory above it must be one only this user or the system can change (a sticky
+  // one such as /tmp counts when the entry in it is this user's), and no level is reached
+  // through a symbolic link. The device holds what it booted on open, and reaches every file in
+  // it from there without following a link.
   static foundation::Expected<void> prepareDataDirectory(const std::string& path);
+  // Takes the booted data directory for this process for as long as it runs: one app per device.
+  // Fails, saying so for a person, while another process holds it.
+  foundation::Expected<void> holdDataDirectory();
 
   // One instance per boot of the device, made on first use: what the phone keeps for as long
   // as it runs, across launches of the app (the SDK stand-ins' answers, a remembered prompt).

@@ -6,12 +6,33 @@
 #include <string_view>
 
 #include "Error.h"
+#include "FileDescriptor.h"
 #include "PlistValue.h"
 
 namespace foundation::fs {
 
 // Files larger than this are refused rather than read into memory.
 inline constexpr std::size_t kMaxReadBytes = 64u << 20;
+
+// The device's data directory, held open: every path below it is opened level by level from
+// this descriptor without following a symbolic link, so a link planted inside it (or a level
+// swapped for one while the program runs) leads no read or write elsewhere; such a path fails
+// with ELOOP. Paths elsewhere are opened as given. Replaces the one held before.
+void confineBelow(const std::string& directory, FileDescriptor held);
+// The held descriptor of that directory; -1 when none.
+int confinedDirectory();
+
+// Where a path's file is: its directory, open, and its name in it.
+struct Location {
+  FileDescriptor directory;
+  std::string name;
+  bool confined = false;  // below the confined directory: no link is followed
+};
+// Opens the directory of `path` (below the confined directory, level by level without links).
+// A missing level fails as `absent` does.
+Expected<Location> locate(const std::string& path);
+// Removes the file (not a directory); a missing one is no error.
+Expected<void> removeFile(const std::string& path);
 
 // How much a write must survive. Stored state is `durable`: on disk before the call returns, even
 // across a power cut. A `cache` file can be fetched again, so it only has to be whole or absent.

@@ -46,7 +46,8 @@ std::optional<std::string> Keychain::read(const std::string& account) const {
 }
 
 bool Keychain::remove(const std::string& account) {
-  return ::unlink(itemPath(account).c_str()) == 0;
+  auto at = fs::locate(itemPath(account));
+  return at && ::unlinkat(at->directory.get(), at->name.c_str(), 0) == 0;
 }
 
 }  // namespace foundation

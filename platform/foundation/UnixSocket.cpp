@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/FileSystem.h"
+
 namespace foundation {
 
 namespace {
@@ -18,14 +20,16 @@ namespace {
 // Calls `use` with an address for `path` that fits sockaddr_un.
 template <typename Use>
 int withAddress(const std::string& path, Use use) {
-  const std::filesystem::path full(path);
-  const int directory = ::open(full.parent_path().empty() ? "." : full.parent_path().c_str(),
-                               O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return -1;
+  // The directory as every file below the data directory is reached: no link followed.
+  auto at = fs::locate(path);
+  if (!at) {
+    errno = at.error().code ? static_cast<int>(at.error().code) : ENOENT;
+    return -1;
+  }
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string shortPath =
-      "/proc/self/fd/" + std::to_string(directory) + "/" + full.filename().string();
+      "/proc/self/fd/" + std::to_string(at->directory.get()) + "/" + at->name;
   int result = -1;
   if (shortPath.size() >= sizeof(address.sun_path)) {
     errno = ENAMETOOLONG;
@@ -33,9 +37,6 @@ int withAddress(const std::string& path, Use use) {
     std::memcpy(address.sun_path, shortPath.c_str(), shortPath.size() + 1);
     result = use(address, shortPath);
   }
-  const int saved = errno;
-  ::close(directory);
-  errno = saved;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "network_extension/SystemVpnPreferences.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -56,7 +57,10 @@ SystemVpnPreferences& SystemVpnPreferences::shared() {
   static SystemVpnPreferences instance;
   if (instance.rebindIfNeeded()) {
     // A device starts with its resolver following what the file holds.
-    if (auto read = instance.read()) SystemDnsForwarding::apply(**read);
+    if (auto read = instance.read())
+      SystemDnsForwarding::apply(**read);
+    else
+      foundation::NSLog("VPN preferences: " + read.error().localizedDescription);
   }
   return instance;
 }
@@ -124,8 +128,14 @@ std::vector<std::string> SystemVpnPreferences::disabledIdentifiers(
 
 foundation::Expected<SystemVpnPreferences::FileIdentity> SystemVpnPreferences::currentIdentity()
     const {
+  // Looked at as it is read: no link followed on the way.
+  auto at = foundation::fs::locate(preferencesPath());
+  if (!at) {
+    if (at.error().code == ENOENT) return FileIdentity{};
+    return readError(at.error().localizedDescription);
+  }
   struct stat status {};
-  if (::stat(preferencesPath().c_str(), &status) != 0) {
+  if (::fstatat(at->directory.get(), at->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return FileIdentity{};
     return readError(std::strerror(errno));
   }

@@ -76,14 +76,6 @@ bool writeWhole(int fd, const std::string& text) {
   return true;
 }
 
-foundation::Expected<void> makePrivateDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    return tunnelError("cannot make " + path + ": " + std::strerror(errno));
-  }
-  ::chmod(path.c_str(), 0700);
-  return {};
-}
-
 }  // namespace
 
 std::string PacketTunnelProvider::enginePath() {
@@ -154,12 +146,11 @@ foundation::Expected<void> PacketTunnelProvider::checkTunDevice() {
 // The log in the app group's container; its first line names the configuration. Tried once.
 foundation::Expected<void> PacketTunnelProvider::prepareLog() {
   if (std::exchange(logTried_, true) || logPath_.empty()) return {};
-  // <container>/Library/Logs/tunnel.log
-  const auto container = std::filesystem::path(logPath_).parent_path().parent_path().parent_path();
-  for (const auto& directory : {container.parent_path(), container, container / "Library",
-                                container / "Library" / "Logs"}) {
-    if (auto made = makePrivateDirectory(directory.string()); !made) return made;
-  }
+  // <container>/Library/Logs/tunnel.log, each level private and none reached through a link.
+  if (auto made = foundation::fs::createDirectories(
+          std::filesystem::path(logPath_).parent_path().string(), 0700);
+      !made)
+    return tunnelError(made.error().localizedDescription);
   if (!openLog()) return tunnelError("cannot open " + logPath_ + ": " + std::strerror(errno));
   log("starting the tunnel of configuration " + configurationIdentifier());
   return {};
@@ -429,8 +420,10 @@ void PacketTunnelProvider::send(const std::string& command) {
 }
 
 bool PacketTunnelProvider::openLog() {
-  log_.reset(
-      ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+  auto at = foundation::fs::locate(logPath_);
+  if (!at) return false;
+  log_.reset(::openat(at->directory.get(), at->name.c_str(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!log_) return false;
   ::fchmod(log_.get(), 0600);
   struct stat status {};
@@ -447,7 +440,9 @@ void PacketTunnelProvider::log(const std::string& line) {
   if (logBytes_ + off_t(entry.size()) > kMaxLogBytes) {
     // The older half goes to tunnel.log.1, replacing the one before.
     log_.reset();
-    ::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
+    if (auto at = foundation::fs::locate(logPath_))
+      ::renameat(at->directory.get(), at->name.c_str(), at->directory.get(),
+                 (at->name + ".1").c_str());
     if (!openLog()) return;
   }
   if (::write(log_.get(), entry.data(), entry.size()) > 0) logBytes_ += off_t(entry.size());

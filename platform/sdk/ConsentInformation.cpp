@@ -80,8 +80,7 @@ bool ConsentInformation::canRequestAds() const {
 }
 
 void ConsentInformation::reset() {
-  std::error_code ignored;
-  std::filesystem::remove(storePath(), ignored);
+  (void)foundation::fs::removeFile(storePath());
   formStatus_ = FormStatus::unknown;
   consentStatus_ = ConsentStatus::unknown;
   privacyStatus_ = PrivacyOptionsRequirementStatus::unknown;

@@ -248,7 +248,9 @@ foundation::Expected<void> bootDevice(const ProgramOptions& options,
                                       std::shared_ptr<foundation::Clock> clock) {
   if (auto prepared = device::Device::prepareDataDirectory(options.device.dataDirectory); !prepared)
     return prepared;
-  device::Device::boot(options.device, std::move(clock));
+  // One app per device: held before anything in it is read or written.
+  if (auto held = device::Device::boot(options.device, std::move(clock)).holdDataDirectory(); !held)
+    return held;
   // The app's HTTP trust: the system store, plus the CA the device was told to trust (the
   // world's). Set here, not by the device, so the tunnel extension does not load the HTTP stack.
   net::HttpClient::Configuration http;
