@@ -21,6 +21,9 @@ namespace extensionchannel {
 
 // The descriptor the launch socket has in the extension.
 inline constexpr int kLaunchDescriptor = 3;
+// The descriptor of the configuration's session record, locked: the extension holds it for its
+// life, so no second extension of the configuration starts while it runs.
+inline constexpr int kSessionDescriptor = 4;
 // The start request's line can carry a large configuration; status and stop lines are short.
 inline constexpr std::size_t kMaxStartLineBytes = 4u << 20;
 inline constexpr std::size_t kMaxControlLineBytes = 256;

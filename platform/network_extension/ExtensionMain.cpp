@@ -112,7 +112,7 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     if (!listenFd_) return;
     listenWatch_.cancel();
     listenFd_.reset();
-    ::unlink(socketPath_.c_str());
+    (void)foundation::fs::removeFile(socketPath_);
   }
 
   void accept() {
@@ -177,6 +177,9 @@ int extensionMain(std::function<std::shared_ptr<PacketTunnelProvider>()> makePri
     std::fprintf(stderr, "extension: the system starts this program; it has no launch socket\n");
     return 2;
   }
+  // The session record's lock stays held until this process ends; the engine it runs does not
+  // inherit it, so a stray engine cannot keep the configuration from starting again.
+  ::fcntl(channel::kSessionDescriptor, F_SETFD, FD_CLOEXEC);
   auto message = readStartMessage(launchFd);
   if (!message) {
     std::fprintf(stderr, "extension: no valid start request\n");

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/LineChannel.h"
 #include "foundation/RunLoop.h"
@@ -33,6 +34,17 @@ class ExtensionProcessLauncher : public ProviderLauncher,
   // that says nothing within a second reads as disconnected.
   static std::shared_ptr<ExtensionProcessLauncher> attach(
       const std::string& configurationIdentifier);
+
+  // Every configuration has a session record in the system area, locked for as long as an
+  // extension of it runs: the system takes the lock before it spawns the extension and hands it
+  // over, so two starts, from any processes, spawn one extension, and the record names the
+  // extension's process before it answers on its socket.
+  // The configurations with a record (an extension of theirs may run).
+  static std::vector<std::string> recordedConfigurations();
+  // Stops the extension the configuration's record shows running, whoever started it: asks it
+  // over its socket or, while it does not answer yet, ends its process group. A record nothing
+  // holds is removed. Returns whether an extension ran.
+  static bool stopRecorded(const std::string& configurationIdentifier);
 
  private:
   struct Link {

@@ -122,6 +122,14 @@ void SystemVpnSessions::sync(const std::vector<std::string>& savedIdentifiers,
     if (!saved.count(identifier)) gone.push_back(identifier);
   }
   for (const auto& identifier : gone) forget(identifier);
+  // An extension whose configuration is gone or disabled, started by whichever process (one
+  // killed before it could stop it), is stopped too: nothing else ever would.
+  for (const auto& identifier : ExtensionProcessLauncher::recordedConfigurations()) {
+    auto it = known_.find(identifier);
+    const bool followed = it != known_.end() && it->second.launcher;
+    if (!saved.count(identifier) || (disabled.count(identifier) && !followed))
+      ExtensionProcessLauncher::stopRecorded(identifier);
+  }
 }
 
 void SystemVpnSessions::add(const std::string& identifier,
@@ -141,7 +149,10 @@ void SystemVpnSessions::forget(const std::string& identifier) {
   Runtime runtime = std::move(it->second);
   known_.erase(it);
   if (runtime.attaching) releaseSettledWaiters();
-  if (runtime.launcher) runtime.launcher->stopProvider(identifier);
+  if (runtime.launcher)
+    runtime.launcher->stopProvider(identifier);
+  else
+    ExtensionProcessLauncher::stopRecorded(identifier);
   if (runtime.session) {
     runtime.session->identifier_.reset();
     announceSession(runtime.session);  // now invalid

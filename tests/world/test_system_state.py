@@ -149,16 +149,15 @@ class UnreadablePreferencesTest(worldtest.AppInWorldTest):
                 self.assertEqual(self.fingerprint(path), before)
 
 
-class DnsOverVpnTest(worldtest.AppInWorldTest):
+class OneServerTest(worldtest.AppInWorldTest):
+    """A world with one VPN server, which a fresh device connects to."""
+
     def world_file(self):
         return worldtest.servers_world(self.data.name, {"country": "USA", "is_free": True,
                                                         "address": "203.0.113.101",
                                                         "echo_ms": 30, "openvpn": True})
 
-    def test_a_resolver_applied_over_the_vpn_stops_its_tunnel_and_the_next_tap_connects(self):
-        device = os.path.join(self.data.name, "device")
-        app = worldtest.Session(self.world, device, self.data.name)
-        self.addCleanup(app.input.close)
+    def connect(self, app):
         app.type("wait-for acceptButton 5", "tap acceptButton",
                  # A first launch shows the one-time popup announcing the VPN.
                  "wait-for closeButton 5", "tap closeButton",
@@ -168,6 +167,14 @@ class DnsOverVpnTest(worldtest.AppInWorldTest):
                  'wait-for "USA - fast" 20', "tap USA - fast",
                  "wait-for vpnActionButton 10", "tap vpnActionButton",
                  "wait-for closeButton 30", "tap closeButton", "wait-for Connected 10")
+
+
+class DnsOverVpnTest(OneServerTest):
+    def test_a_resolver_applied_over_the_vpn_stops_its_tunnel_and_the_next_tap_connects(self):
+        device = os.path.join(self.data.name, "device")
+        app = worldtest.Session(self.world, device, self.data.name)
+        self.addCleanup(app.input.close)
+        self.connect(app)
         app.until("^Connected can be tapped$")
         self.assertEqual(len(engines(self.world)), 1)
         self.assertEqual(len(tunnels(self.world)), 1)
@@ -206,3 +213,32 @@ class DnsOverVpnTest(worldtest.AppInWorldTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class RemovedConfigurationTest(OneServerTest):
+    def test_a_tunnel_whose_configuration_another_writer_removed_is_stopped_at_the_next_start(self):
+        device = os.path.join(self.data.name, "device")
+        app = worldtest.Session(self.world, device, self.data.name)
+        self.addCleanup(app.input.close)
+        self.connect(app)
+        app.type("quit")
+        r = app.finish()
+        self.assertEqual(r["rc"], 0, r["out"] + r["err"])
+        # The extension outlives the app, as on the phone.
+        self.assertEqual(len(engines(self.world)), 1)
+        # Another writer of the system's file leaves the configuration out: nothing that knows
+        # the configuration is left to stop its tunnel, but the system's record of it.
+        path = os.path.join(device, PREFERENCES)
+        with open(path, "rb") as f:
+            stored = plistlib.load(f)
+        extension = worldtest.build_setting("kExtensionBundleIdentifier")
+        stored["configurations"] = [
+            c for c in stored["configurations"]
+            if c.get("protocol", {}).get("providerBundleIdentifier") != extension]
+        with open(path, "wb") as f:
+            plistlib.dump(stored, f, fmt=plistlib.FMT_BINARY)
+        r = self.velquor_run("boot.txt")
+        self.assertEqual(r["rc"], 0, r["out"] + r["err"])
+        eventually(self, lambda: not engines(self.world) and not tunnels(self.world),
+                   "the tunnel of a removed configuration runs on")
+
