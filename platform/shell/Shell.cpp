@@ -283,9 +283,17 @@ void Shell::registerBuiltins() {
     auto answer = word ? answers.find(*word) : answers.end();
     if (answer == answers.end() || !args.empty()) return false;
     auto composer = ui::MailComposeViewController::shown();
-    report(composer ? composer->finish(answer->second)
-                    : ui::DriverResult::refused("no mail composer is on screen"),
-           "mail composer: " + *word);
+    if (!composer) {
+      refuse("no mail composer is on screen");
+      return true;
+    }
+    const auto finished = composer->finish(answer->second);
+    // A send the system could not queue ends as failed, and says so.
+    std::string done = "mail composer: " + *word;
+    if (finished && answer->second != ui::MailComposeResult::failed &&
+        composer->result() == ui::MailComposeResult::failed && composer->finishError())
+      done += " failed: " + composer->finishError()->localizedDescription;
+    report(finished, done);
     return true;
   });
   registerCommand("pick-photo", "pick-photo NAME|--cancel", [this](ShellArguments& args) {

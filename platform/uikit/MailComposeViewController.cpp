@@ -6,6 +6,7 @@
 
 #include "crypto/Base64.h"
 #include "device/Device.h"
+#include "foundation/Console.h"
 #include "foundation/Date.h"
 #include "foundation/FileSystem.h"
 #include "foundation/RunLoop.h"
@@ -189,7 +190,13 @@ DriverResult MailComposeViewController::finish(MailComposeResult answer) {
             (std::filesystem::path(outbox) / name).string(),
             foundation::Data(message->begin(), message->end()), 0600);
       }
-      error = written.failure();
+      // As the phone's mail says when it cannot queue a message (a full disk): send failed.
+      if (!written) {
+        error = foundation::Error{
+            errorDomain, sendFailed,
+            "The message could not be queued: " + written.error().localizedDescription};
+        foundation::NSLog("Mail: " + error->localizedDescription);
+      }
     } else {
       error = message.error();
     }
@@ -198,6 +205,8 @@ DriverResult MailComposeViewController::finish(MailComposeResult answer) {
     error = foundation::Error{errorDomain, sendFailed, "The message could not be sent."};
   }
   finished_ = true;
+  result_ = answer;
+  finishError_ = error;
   auto keep = shared_from_this();
   if (auto d = mailComposeDelegate.lock()) d->mailComposeControllerDidFinish(*this, answer, error);
   return DriverResult::done();

@@ -67,6 +67,9 @@ class MailComposeViewController : public ViewController {
   // The user leaves the composer; a send writes the message first (a write that fails ends as
   // `failed` with the error). The delegate dismisses; without one the composer stays.
   DriverResult finish(MailComposeResult answer);
+  // How the composer ended, once it has: what the delegate was told.
+  std::optional<MailComposeResult> result() const { return result_; }
+  const foundation::OptionalError& finishError() const { return finishError_; }
   // The message as the outbox file holds it; a `sendFailed` error saying why when a header would
   // not be well formed (a line break or control character in an address or the subject).
   foundation::Expected<std::string> rfc5322Message() const;
@@ -75,6 +78,8 @@ class MailComposeViewController : public ViewController {
   void viewDidAppear(bool animated) override;
 
  private:
+  std::optional<MailComposeResult> result_;
+  foundation::OptionalError finishError_;
   std::vector<std::string> recipients_;
   std::string subject_;
   std::string body_;

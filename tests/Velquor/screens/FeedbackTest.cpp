@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "MenuFixture.h"
@@ -145,6 +151,40 @@ TEST_F(FeedbackTest, AMessageWithAPhotoGoesThroughTheComposerIntoTheOutbox) {
   EXPECT_EQ(readOutbox(), std::string(velquor::build::kSupportEmail) +
                               "\nOndrix iOS Support\nFast & simple, merci — ça marche.|Second "
                               "line\nSecreen Shoot image/jpeg 8x4 q10 red blue\n");
+}
+
+TEST_F(FeedbackTest, AMessageTheFullDiskCannotQueueEndsFailedAndTheTextStays) {
+  // The system's mail folder on a small file system of its own, filled to the last byte.
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string mail = device.device().systemArea() + "/Mail";
+  ASSERT_TRUE(foundation::fs::createDirectories(mail + "/Outbox"));
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+      ::mount("tmpfs", mail.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  ASSERT_TRUE(foundation::fs::createDirectories(mail + "/Outbox"));
+  {
+    std::ofstream filler(mail + "/filler");
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  device.settings().mailAccount = "owner@device.test";
+  auto feedback = openFeedback();
+  ASSERT_TRUE(feedback);
+  tap("feedbackTextView");
+  type("feedbackTextView", "Kept when the disk is full");
+  tap("sendButton");
+  device.advance(1);
+  ASSERT_TRUE(ui::MailComposeViewController::shown());
+  const std::string said = shellCommand("mail send");
+  EXPECT_EQ(said.rfind("mail composer: send failed: The message could not be queued: ", 0), 0u)
+      << said;
+  EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+  device.advance(1);
+  EXPECT_EQ(window->topViewController(), feedback) << "the composer goes, the screen stays";
+  EXPECT_EQ(feedback->feedbackTextView->text(), "Kept when the disk is full");
+  EXPECT_TRUE(std::filesystem::is_empty(mail + "/Outbox"));
+  ::umount2(mail.c_str(), MNT_DETACH);
 }
 
 TEST_F(FeedbackTest, APngPhotoGoesAsAJpegOfItsPixels) {
