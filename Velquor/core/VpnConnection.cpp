@@ -4,6 +4,7 @@
 #include "ServerListState.h"
 #include "SettingsKeys.h"
 #include "VPNTime.h"
+#include "crypto/TunnelCiphers.h"
 #include "foundation/Console.h"
 #include "foundation/Keychain.h"
 #include "foundation/NotificationCenter.h"
@@ -266,6 +267,8 @@ void VpnConnection::reloadAfterSave(const foundation::OptionalError& error,
 
 void VpnConnection::startVpnAfterSave(const foundation::OptionalError& error) {
   if (error) {
+    // Said to the user, never only ended: the configuration is not what was asked.
+    tell([&error](VpnConnectionDelegate& receiver) { receiver.vpnConnectDidFail(*error); });
     setPhase(VpnPhase::idle);
     return;
   }
@@ -400,9 +403,16 @@ std::shared_ptr<ne::TunnelProviderProtocol> VpnConnection::buildTunnelProtocol()
     foundation::print("File2");
     return std::make_shared<ne::TunnelProviderProtocol>();
   };
-  // Only here does the configuration leave its sensitive wrapper: for the engine.
-  auto parsed = openvpn::ConfigurationParser::parsed(configurationLines(configuration_.reveal()),
-                                                     openvpn::ParseOptions{});
+  // Only here does the configuration leave its sensitive wrapper: for the engine, whose ciphers
+  // are the linked OpenSSL's.
+  static const openvpn::CipherCatalog engineCiphers{
+      crypto::tunnelciphers::isDataChannelCipher, crypto::tunnelciphers::isDigestAvailable,
+      crypto::tunnelciphers::isTlsCipherList, crypto::tunnelciphers::isTlsCipherSuites,
+      crypto::tunnelciphers::isTlsGroupList};
+  openvpn::ParseOptions options;
+  options.ciphers = &engineCiphers;
+  auto parsed =
+      openvpn::ConfigurationParser::parsed(configurationLines(configuration_.reveal()), options);
   if (!parsed) return refused(parsed.error());
   const openvpn::ConfigurationBuilder builder(parsed->configuration);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 namespace velquor {
 
 // Where the app's VPN connection stands. The system's status says what the tunnel does; the
@@ -25,6 +27,9 @@ class VpnConnectionDelegate {
   virtual void vpnStatusDidChange() = 0;
   // One tick of a start's or a stop's finishing timer; `last` at the sixth.
   virtual void vpnFinishingTick(bool last) = 0;
+  // A connect ended before its start: the configuration could not be loaded or saved (the user
+  // refused it, the disk is full or read-only). The phase is idle right after.
+  virtual void vpnConnectDidFail(const foundation::Error& error) = 0;
 };
 
 }  // namespace velquor

@@ -289,6 +289,7 @@ class MainViewController : public ui::ViewController,
   void vpnPhaseDidChange(VpnPhase from, VpnPhase to) override;
   void vpnStatusDidChange() override;
   void vpnFinishingTick(bool last) override;
+  void vpnConnectDidFail(const foundation::Error& error) override;
 
   // VPN status display, connection clock and best location.
   void updateVpnStatusUI();

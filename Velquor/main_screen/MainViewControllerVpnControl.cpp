@@ -2,6 +2,7 @@
 // the page renders its phase.
 #include "MainScreenColors.h"
 #include "MainViewController.h"
+#include "components/Alerts.h"
 
 namespace velquor {
 
@@ -38,6 +39,11 @@ void MainViewController::vpnFinishingTick(bool last) {
 
 // The page's look for each phase of the connection; the status display (`updateVpnStatusUI`)
 // follows the system's status in between.
+// A configuration that could not be saved is said as the DNS apply says it.
+void MainViewController::vpnConnectDidFail(const foundation::Error&) {
+  showAlert(*this, std::string("Permision Denied"), "Please allow permison");
+}
+
 void MainViewController::vpnPhaseDidChange(VpnPhase from, VpnPhase to) {
   auto stopClock = [this] {
     vpnTimer().invalidate();

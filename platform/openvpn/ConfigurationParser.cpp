@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string_view>
@@ -228,10 +230,312 @@ bool areFingerprints(std::string_view block) {
   return true;
 }
 
+bool oneOf(const std::string& value, std::initializer_list<std::string_view> allowed) {
+  return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+// A whole decimal number in [low, high], as the engine's option checks read one.
+bool inRange(const std::string& text, long long low, long long high) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && !text.empty() &&
+         value >= low && value <= high;
+}
+
+std::optional<long long> number(const std::string& text) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+constexpr long long kMaxCount = 0x7fffffff;
+
+// A hex fingerprint of `bytes` bytes, colon-separated, as --verify-hash takes one.
+bool isHexFingerprint(std::string_view text, std::size_t bytes) {
+  if (text.size() != bytes * 3 - 1) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i % 3 == 2 ? text[i] != ':' : !isHex(text[i])) return false;
+  }
+  return true;
+}
+
+// The client forms of the transport (the server forms listen).
+bool isClientProtocol(const std::string& value) {
+  return oneOf(value, {"udp", "udp4", "udp6", "tcp", "tcp4", "tcp6", "tcp-client", "tcp4-client",
+                       "tcp6-client"});
+}
+
+bool isPort(const std::string& value) {
+  return inRange(value, 1, 65535);
+}
+
+bool isDataCipher(const std::string& name, const CipherCatalog* catalog) {
+  return !name.empty() && (!catalog || catalog->isDataChannelCipher(name));
+}
+
+bool isDataCipherList(const std::string& list, const CipherCatalog* catalog) {
+  // The engine keeps the list in a buffer of its own size.
+  if (list.empty() || list.size() > 127) return false;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    const std::string name = list.substr(start, end - start);
+    if (name != "none" && !isDataCipher(name, catalog)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Asks the catalog, when there is one.
+bool offered(bool (*CipherCatalog::*ask)(const std::string&), const CipherCatalog* catalog,
+             const std::string& name) {
+  return !catalog || (catalog->*ask)(name);
+}
+
+using Arguments = std::vector<std::string>;
+// Why the arguments are not what the engine takes; nullopt when they are. Names of ciphers,
+// digests and TLS settings are asked of `catalog` (nullptr: taken as they are).
+using ArgumentCheck = std::optional<std::string> (*)(const Arguments&, const CipherCatalog*);
+
+std::optional<std::string> checkNumbers(const Arguments& arguments, long long low, long long high,
+                                        const char* what) {
+  for (const auto& argument : arguments) {
+    if (!inRange(argument, low, high)) return fmt::format("{} from {} to {}", what, low, high);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> counts(const Arguments& arguments, const CipherCatalog*) {
+  return checkNumbers(arguments, 0, kMaxCount, "a whole number");
+}
+
+std::optional<std::string> gatewayFlags(const Arguments& arguments, const CipherCatalog*) {
+  for (const auto& flag : arguments) {
+    if (!oneOf(flag, {"local", "autolocal", "def1", "bypass-dhcp", "bypass-dns", "block-local",
+                      "ipv6", "!ipv4"}))
+      return "flags local, autolocal, def1, bypass-dhcp, bypass-dns, block-local, ipv6, !ipv4";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> tlsVersion(const Arguments& arguments, const CipherCatalog*) {
+  if (!oneOf(arguments[0], {"1.0", "1.1", "1.2", "1.3"})) return "1.0, 1.1, 1.2 or 1.3";
+  if (arguments.size() > 1 && arguments[1] != "or-highest") return "a version, then or-highest";
+  return std::nullopt;
+}
+
+std::optional<std::string> dataCiphers(const Arguments& arguments, const CipherCatalog* catalog) {
+  if (!isDataCipherList(arguments[0], catalog))
+    return "data ciphers the engine's OpenSSL has (GCM, ChaCha20-Poly1305 or CBC), colon-separated";
+  return std::nullopt;
+}
+
+// The arguments each directive takes, checked as the engine checks them before it starts.
+// Numbers are whole decimal numbers (the engine reads other text as 0 or refuses it).
+const std::map<std::string_view, ArgumentCheck>& argumentChecks() {
+  static const std::map<std::string_view, ArgumentCheck> table = {
+      {"proto",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!isClientProtocol(a[0])) return "udp, udp4, udp6, tcp, tcp4, tcp6 or tcp*-client";
+         return std::nullopt;
+       }},
+      {"remote",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (a.size() > 1 && !isPort(a[1])) return "a port from 1 to 65535";
+         if (a.size() > 2 && !isClientProtocol(a[2])) return "a client protocol";
+         return std::nullopt;
+       }},
+      {"port", [](const Arguments& a,
+                  const CipherCatalog*) { return checkNumbers(a, 1, 65535, "a port"); }},
+      {"rport", [](const Arguments& a,
+                   const CipherCatalog*) { return checkNumbers(a, 1, 65535, "a port"); }},
+      {"lport", [](const Arguments& a,
+                   const CipherCatalog*) { return checkNumbers(a, 0, 65535, "a port"); }},
+      {"resolv-retry",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (a[0] != "infinite" && !inRange(a[0], 0, kMaxCount)) return "seconds or infinite";
+         return std::nullopt;
+       }},
+      {"connect-retry", counts},
+      {"connect-retry-max", counts},
+      {"connect-timeout", counts},
+      {"server-poll-timeout", counts},
+      {"explicit-exit-notify", counts},
+      {"topology",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"net30", "p2p", "subnet"})) return "net30, p2p or subnet";
+         return std::nullopt;
+       }},
+      {"tun-mtu", [](const Arguments& a,
+                     const CipherCatalog*) { return checkNumbers(a, 100, 65535, "an MTU"); }},
+      {"tun-mtu-extra",
+       [](const Arguments& a, const CipherCatalog*) { return checkNumbers(a, 0, 65535, "bytes"); }},
+      {"link-mtu", [](const Arguments& a,
+                      const CipherCatalog*) { return checkNumbers(a, 576, 65535, "an MTU"); }},
+      {"mssfix",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!a.empty() && !inRange(a[0], 0, 65535)) return "bytes from 0 to 65535";
+         if (a.size() > 1 && !oneOf(a[1], {"mtu", "fixed"})) return "bytes, then mtu or fixed";
+         return std::nullopt;
+       }},
+      {"fragment",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!inRange(a[0], 68, 65535)) return "bytes from 68 to 65535";
+         if (a.size() > 1 && a[1] != "mtu") return "bytes, then mtu";
+         return std::nullopt;
+       }},
+      {"mtu-disc",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"no", "maybe", "yes"})) return "no, maybe or yes";
+         return std::nullopt;
+       }},
+      {"txqueuelen", counts},
+      {"sndbuf", counts},
+      {"rcvbuf", counts},
+      {"route-metric", [](const Arguments& a,
+                          const CipherCatalog*) { return checkNumbers(a, 0, 255, "a metric"); }},
+      {"route-delay", counts},
+      {"redirect-gateway", gatewayFlags},
+      {"redirect-private", gatewayFlags},
+      {"pull-filter",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"accept", "ignore", "reject"})) return "accept, ignore or reject";
+         return std::nullopt;
+       }},
+      {"remote-cert-tls",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"client", "server"})) return "client or server";
+         return std::nullopt;
+       }},
+      {"remote-cert-ku",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         for (const auto& usage : a) {
+           if (usage.empty() || usage.size() > 4 || !std::all_of(usage.begin(), usage.end(), isHex))
+             return "key usages in hex";
+         }
+         return std::nullopt;
+       }},
+      {"verify-x509-name",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (a.size() > 1 && !oneOf(a[1], {"subject", "name", "name-prefix"}))
+           return "a name, then subject, name or name-prefix";
+         return std::nullopt;
+       }},
+      {"verify-hash",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         const bool sha256 = a.size() > 1 && a[1] == "SHA256";
+         if (a.size() > 1 && !sha256 && a[1] != "SHA1") return "SHA1 or SHA256";
+         if (!isHexFingerprint(a[0], sha256 ? 32 : 20))
+           return "a fingerprint of the algorithm's length, hex bytes separated by colons";
+         return std::nullopt;
+       }},
+      {"cipher",
+       [](const Arguments& a, const CipherCatalog* c) -> std::optional<std::string> {
+         // The engine keeps an unavailable BF-CBC, the old default, out of negotiation.
+         if (a[0] != "none" && a[0] != "BF-CBC" && !isDataCipher(a[0], c))
+           return "a data cipher the engine's OpenSSL has";
+         return std::nullopt;
+       }},
+      {"data-ciphers", dataCiphers},
+      {"ncp-ciphers", dataCiphers},
+      {"data-ciphers-fallback",
+       [](const Arguments& a, const CipherCatalog* c) -> std::optional<std::string> {
+         if (a[0] != "none" && !isDataCipher(a[0], c))
+           return "a data cipher the engine's OpenSSL has";
+         return std::nullopt;
+       }},
+      {"auth",
+       [](const Arguments& a, const CipherCatalog* c) -> std::optional<std::string> {
+         if (a[0] != "none" && !offered(&CipherCatalog::isDigest, c, a[0]))
+           return "a digest the engine's OpenSSL has";
+         return std::nullopt;
+       }},
+      {"tls-cipher",
+       [](const Arguments& a, const CipherCatalog* c) -> std::optional<std::string> {
+         if (!offered(&CipherCatalog::isTlsCipherList, c, a[0])) return "TLS ciphers OpenSSL has";
+         return std::nullopt;
+       }},
+      {"tls-ciphersuites",
+       [](const Arguments& a, const CipherCatalog* c) -> std::optional<std::string> {
+         if (!offered(&CipherCatalog::isTlsCipherSuites, c, a[0]))
+           return "TLS 1.3 suites OpenSSL has";
+         return std::nullopt;
+       }},
+      {"tls-groups",
+       [](const Arguments& a, const CipherCatalog* c) -> std::optional<std::string> {
+         if (!offered(&CipherCatalog::isTlsGroupList, c, a[0])) return "TLS groups OpenSSL has";
+         return std::nullopt;
+       }},
+      {"tls-version-min", tlsVersion},
+      {"tls-version-max", tlsVersion},
+      {"tls-cert-profile",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"legacy", "preferred", "suiteb", "insecure"}))
+           return "legacy, preferred, suiteb or insecure";
+         return std::nullopt;
+       }},
+      {"tls-timeout", counts},
+      {"hand-window", counts},
+      {"tran-window", counts},
+      {"key-direction",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"0", "1"})) return "0 or 1";
+         return std::nullopt;
+       }},
+      {"reneg-sec", counts},
+      {"reneg-bytes", counts},
+      {"reneg-pkts", counts},
+      {"comp-lzo",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!a.empty() && !oneOf(a[0], {"yes", "no", "adaptive"})) return "yes, no or adaptive";
+         return std::nullopt;
+       }},
+      {"compress",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!a.empty() && !oneOf(a[0], {"lzo", "lz4", "lz4-v2", "stub", "stub-v2", "migrate"}))
+           return "lzo, lz4, lz4-v2, stub, stub-v2 or migrate";
+         return std::nullopt;
+       }},
+      {"allow-compression",
+       [](const Arguments& a, const CipherCatalog*) -> std::optional<std::string> {
+         if (!oneOf(a[0], {"yes", "no", "asym"})) return "yes, no or asym";
+         return std::nullopt;
+       }},
+      {"keepalive",
+       [](const Arguments& a,
+          const CipherCatalog*) -> std::
+                                    optional<std::string> {
+                                      const auto ping = number(a[0]), restart = number(a[1]);
+                                      if (!ping || !restart || *ping < 0 || *restart < 0 ||
+                                          *ping > kMaxCount || *restart > kMaxCount)
+                                        return "two whole numbers of seconds";
+                                      if (*restart < 2 * *ping)
+                                        return "a restart timeout at least twice the ping interval";
+                                      return std::nullopt;
+                                    }},
+      {"ping", counts},
+      {"ping-restart", counts},
+      {"ping-exit", counts},
+      {"inactive", counts},
+      {"verb",
+       [](const Arguments& a, const CipherCatalog*) { return checkNumbers(a, 0, 11, "a level"); }},
+      {"mute", counts},
+      {"auth-retry",
+       [](const Arguments& a,
+          const CipherCatalog*) -> std::
+                                    optional<std::string> {
+                                      if (!oneOf(a[0], {"none", "nointeract", "interact"}))
+                                        return "none, nointeract or interact";
+                                      return std::nullopt;
+                                    }},
+  };
+  return table;
+}
+
 // A value that would change what the engine is allowed to do, though the directive is fine, or
 // one the engine refuses when it starts.
-std::optional<std::string> refusedValue(const std::string& name,
-                                        const std::vector<std::string>& arguments) {
+std::optional<std::string> refusedValue(const std::string& name, const Arguments& arguments,
+                                        const CipherCatalog* catalog) {
   const std::string first = arguments.empty() ? "" : arguments.front();
   // The engine stops on an assertion for a one-letter name.
   if (name == "setenv" && first.size() < 2) return "a name of at least two characters";
@@ -247,6 +551,33 @@ std::optional<std::string> refusedValue(const std::string& name,
   // setenv opt makes the engine skip directives it does not know; FORWARD_COMPATIBLE as well.
   if (name == "setenv" && (first == "opt" || first == "FORWARD_COMPATIBLE")) {
     return "it lets the engine ignore directives";
+  }
+  if (const auto check = argumentChecks().find(name); check != argumentChecks().end())
+    return check->second(arguments, catalog);
+  return std::nullopt;
+}
+
+// Directives that the engine refuses together: the later line is named.
+std::optional<Error> refusedPair(const Configuration& configuration) {
+  struct Pair {
+    std::initializer_list<std::string_view> first, second;
+    const char* why;
+  };
+  static const Pair pairs[] = {
+      {{"lport"}, {"nobind"}, "lport and nobind together bind nothing"},
+      {{"keepalive"}, {"ping", "ping-exit", "ping-restart"}, "keepalive sets the pings itself"},
+  };
+  for (const auto& pair : pairs) {
+    const Directive* first = nullptr;
+    const Directive* second = nullptr;
+    for (const auto& directive : configuration.directives) {
+      if (oneOf(directive.name, pair.first)) first = &directive;
+      if (oneOf(directive.name, pair.second)) second = &directive;
+    }
+    if (first && second) {
+      const Directive& later = first->line > second->line ? *first : *second;
+      return unsupported(later.name, later.line, pair.why);
+    }
   }
   return std::nullopt;
 }
@@ -280,6 +611,12 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string> ConfigurationParser::allowedDirectives() {
+  std::vector<std::string> names;
+  for (const auto& [name, rule] : rules()) names.emplace_back(name);
+  return names;
+}
 
 Expected<ParseResult> ConfigurationParser::parsedText(std::string_view text,
                                                       const ParseOptions& options) {
@@ -362,7 +699,7 @@ Expected<ParseResult> ConfigurationParser::parsed(const std::vector<std::string>
         (rule->second.maxArguments != kAny && count > rule->second.maxArguments)) {
       return malformed(fmt::format("Wrong number of arguments for \"{}\"", directive.name), number);
     }
-    if (auto why = refusedValue(directive.name, directive.arguments)) {
+    if (auto why = refusedValue(directive.name, directive.arguments, options.ciphers)) {
       return unsupported(directive.name, number, *why);
     }
     Configuration single;
@@ -379,6 +716,7 @@ Expected<ParseResult> ConfigurationParser::parsed(const std::vector<std::string>
   if (block) {
     return malformed(fmt::format("Unterminated <{}> block", block->name), block->line);
   }
+  if (auto refused = refusedPair(configuration)) return *refused;
 
   if (options.isClient && !configuration.has("client")) {
     configuration.directives.insert(configuration.directives.begin(),

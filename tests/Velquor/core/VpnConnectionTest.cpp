@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ struct Recorder : velquor::VpnConnectionDelegate {
   }
   void vpnStatusDidChange() override { ++statusReads; }
   void vpnFinishingTick(bool last) override { lastTicks += last; }
+  void vpnConnectDidFail(const foundation::Error& error) override {
+    failures.push_back(error.localizedDescription);
+  }
+  std::vector<std::string> failures;
 };
 
 // Public: the cases of a table act through it.
@@ -102,6 +107,7 @@ class VpnConnectionTest : public ::testing::Test {
         [&](const std::string& line) { return line.find(part) != std::string::npos; });
   }
 
+  vtest::TemporaryDirectory elsewhere;
   std::optional<vtest::TestDevice> device;
   vtest::CapturedConsole console;
   std::shared_ptr<vtest::RecordingProviderLauncher> engine;
@@ -211,6 +217,34 @@ TEST_F(VpnConnectionTest, AConnectEndsInThePhaseTheSystemsStatusGives) {
       EXPECT_TRUE(logged(c.logLine)) << c.logLine;
     }
     EXPECT_EQ(recorder->requests, 1);
+  }
+}
+
+TEST_F(VpnConnectionTest, AConfigurationThatCannotBeSavedIsToldToThePageNotOnlyEnded) {
+  const std::vector<std::pair<std::string, std::function<void(VpnConnectionTest&)>>> cases = {
+      {"the user refuses it",
+       [](VpnConnectionTest& t) {
+         t.device->settings().vpnPermission = device::VpnPermission::deny;
+       }},
+      // The system's store cannot be written: a link planted for its folder is not followed.
+      {"its folder cannot be written",
+       [](VpnConnectionTest& t) {
+         const std::string vpn = t.device->device().systemArea() + "/vpn";
+         std::filesystem::remove_all(vpn);
+         std::filesystem::create_directory_symlink(t.elsewhere.path(), vpn);
+       }},
+  };
+  for (const auto& [name, prepare] : cases) {
+    SCOPED_TRACE(name);
+    fresh();
+    prepare(*this);
+    connect(server("Germany"));
+    device->advance(6);
+    settle();
+    EXPECT_EQ(recorder->phases, (Phases{"saving", "idle"}));
+    EXPECT_EQ(recorder->failures.size(), 1u);
+    EXPECT_TRUE(engine->starts.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
   }
 }
 

@@ -353,6 +353,12 @@ TEST_F(VpnTunnelTest, ARefusedPermissionEndsTheConnectNotConnected) {
   EXPECT_EQ(statusText(), "Not Connected");
   EXPECT_EQ(actionImage(), "vpnNotConnected");
   EXPECT_TRUE(actionEnabled());
+  // The save's failure is said, as a refused DNS apply says it; no result screen follows.
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Permision Denied");
+  EXPECT_EQ(alert->message(), "Please allow permison");
+  alert->dismiss(false);
   device.advance(10);
   EXPECT_FALSE(presented());
 
