@@ -73,11 +73,11 @@ class RecordingDelegate : public velquor::CustomDnsPopupViewDelegate {
 // What the popup's checks let through.
 struct Entry {
   std::string name;
-  std::string first;
-  std::string second;
+  std::string first{};
+  std::string second{};
   bool v6 = false;
-  std::string v6First;
-  std::string v6Second;
+  std::string v6First{};
+  std::string v6Second{};
 };
 
 class CustomDnsPopupTest : public mainscreen::MainScreenTest {
