@@ -8,6 +8,7 @@
 #include "foundation/UserDefaults.h"
 #include "main_screen/MainScreenColors.h"
 #include "sdk/Toast.h"
+#include "testing/Permissions.h"
 
 using velquor::CustomDnsPopupView;
 using velquor::DnsServer;
@@ -204,6 +205,8 @@ TEST_F(CustomDnsPopupTest, HidingTheIPv6RowsClearsThemAndTheirChecks) {
 }
 
 TEST_F(CustomDnsPopupTest, AnAnsweringResolverIsProbedThenStoredInEveryList) {
+  // The probe sends a real echo to 127.0.0.1.
+  if (auto why = vtest::whyNoEchoSockets()) GTEST_SKIP() << *why;
   vtest::CapturedConsole console;
   const auto namesBefore = storedNames();
   open();
@@ -296,6 +299,8 @@ TEST_F(CustomDnsPopupTest, AResolverThatNeverAnswersEndsInTheToastAndStoresNothi
 }
 
 TEST_F(CustomDnsPopupTest, UpdateModeKeepsTheNameAndReplacesTheEntryEverywhere) {
+  // The probe sends a real echo to 127.0.0.1.
+  if (auto why = vtest::whyNoEchoSockets()) GTEST_SKIP() << *why;
   open();
   fill({"Home", "127.0.0.1"});
   okAndWait();
