@@ -27,6 +27,7 @@
 #include "fuzz/OpenVPNConfigCheck.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/PacketTunnelProvider.h"
+#include "testing/Permissions.h"
 #include "testing/TestDevice.h"
 
 namespace {
@@ -72,9 +73,9 @@ std::string engineStart(const std::string& configuration) {
 }
 
 TEST(EngineOptionsTest, EveryConfigurationTheParserAcceptsGetsPastTheEnginesOptionChecks) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  if (auto why = vtest::whyNoNetworkNamespace()) GTEST_SKIP() << *why;
   if (::access(openvpn::PacketTunnelProvider::enginePath().c_str(), X_OK) != 0)
-    GTEST_SKIP() << "no openvpn program";
+    GTEST_SKIP() << "no openvpn program: install the openvpn package (scripts/setup.sh does)";
   std::size_t accepted = 0;
   for (const auto& entry :
        stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {
@@ -307,9 +308,9 @@ const std::vector<std::string> kPairs = {
     "ping-restart 60\nkeepalive 10 60", "keepalive 10 60\nping-exit 120"};
 
 TEST(EngineOptionsTest, NoArgumentVariantThatTheParserAcceptsIsRefusedByTheEngine) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  if (auto why = vtest::whyNoNetworkNamespace()) GTEST_SKIP() << *why;
   if (::access(openvpn::PacketTunnelProvider::enginePath().c_str(), X_OK) != 0)
-    GTEST_SKIP() << "no openvpn program";
+    GTEST_SKIP() << "no openvpn program: install the openvpn package (scripts/setup.sh does)";
   // A certificate and key of the test's own, so the engine gets past loading them and on to
   // connecting: every check of its options lies before that.
   vtest::TemporaryDirectory pki;
