@@ -37,13 +37,13 @@ void MainViewController::vpnFinishingTick(bool last) {
   if (auto button = vpnView->vpnActionButton.lock()) button->setUserInteractionEnabled(true);
 }
 
-// The page's look for each phase of the connection; the status display (`updateVpnStatusUI`)
-// follows the system's status in between.
 // A configuration that could not be saved is said as the DNS apply says it.
 void MainViewController::vpnConnectDidFail(const foundation::Error&) {
   showAlert(*this, std::string("Permision Denied"), "Please allow permison");
 }
 
+// The page's look for each phase of the connection; the status display (`updateVpnStatusUI`)
+// follows the system's status in between.
 void MainViewController::vpnPhaseDidChange(VpnPhase from, VpnPhase to) {
   auto stopClock = [this] {
     vpnTimer().invalidate();

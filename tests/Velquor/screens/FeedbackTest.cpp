@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -157,10 +156,15 @@ TEST_F(FeedbackTest, AMessageTheFullDiskCannotQueueEndsFailedAndTheTextStays) {
   // The system's mail folder on a small file system of its own, filled to the last byte.
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   const std::string mail = device.device().systemArea() + "/Mail";
-  ASSERT_TRUE(foundation::fs::createDirectories(mail + "/Outbox"));
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-      ::mount("tmpfs", mail.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+  ASSERT_TRUE(foundation::fs::createDirectories(mail));
+  // In the device's own mount namespace: the device reaches its files from the descriptor it
+  // holds, which sees the mounts of the namespace it was opened in.
+  if (::mount("tmpfs", mail.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mail};
   ASSERT_TRUE(foundation::fs::createDirectories(mail + "/Outbox"));
   {
     std::ofstream filler(mail + "/filler");
@@ -184,7 +188,6 @@ TEST_F(FeedbackTest, AMessageTheFullDiskCannotQueueEndsFailedAndTheTextStays) {
   EXPECT_EQ(window->topViewController(), feedback) << "the composer goes, the screen stays";
   EXPECT_EQ(feedback->feedbackTextView->text(), "Kept when the disk is full");
   EXPECT_TRUE(std::filesystem::is_empty(mail + "/Outbox"));
-  ::umount2(mail.c_str(), MNT_DETACH);
 }
 
 TEST_F(FeedbackTest, APngPhotoGoesAsAJpegOfItsPixels) {
