@@ -23,6 +23,8 @@ import time
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 WORLD = os.path.join(REPO, "tools", "world", "world")
+# `world run`'s exit code where no world can be made.
+CANNOT_RUN_HERE = 77
 
 # Inside the world: starts the app and prints the seconds from its exec to the last server's line.
 PINGED = r"""
@@ -86,6 +88,8 @@ def main():
         for _ in range(args.runs):
             seconds, r = timed([WORLD, "run", "--settings", args.settings, "--", "true"])
             times.append(seconds)
+            if r.returncode == CANNOT_RUN_HERE:
+                return r.returncode  # no world can be made here; `world run` said why
             if r.returncode != 0:
                 print(f"world run failed with {r.returncode}", file=sys.stderr)
                 return 1
@@ -107,6 +111,8 @@ def main():
             for n in (args.servers if run % 2 == 0 else reversed(args.servers)):
                 world = [WORLD, "run", "--world", files[n], "--settings", args.settings, "--"]
                 seconds, r = timed(world + ["true"])
+                if r.returncode == CANNOT_RUN_HERE:
+                    return r.returncode  # no world can be made here; `world run` said why
                 if r.returncode != 0:
                     print(f"a world of {n} servers failed with {r.returncode}", file=sys.stderr)
                     return 1
