@@ -29,8 +29,11 @@ using foundation::RunLoop;
 // The extension's side of the system: its control socket and the provider's lifecycle.
 class ExtensionHost : public PacketTunnelProvider::Host {
  public:
-  ExtensionHost(std::shared_ptr<PacketTunnelProvider> provider, channel::StartMessage message)
-      : provider_(std::move(provider)), message_(std::move(message)) {}
+  ExtensionHost(std::shared_ptr<PacketTunnelProvider> provider, channel::StartMessage message,
+                foundation::FileDescriptor sessionRecord)
+      : provider_(std::move(provider)),
+        message_(std::move(message)),
+        sessionRecord_(std::move(sessionRecord)) {}
 
   int run(int launchFd) {
     auto& loop = RunLoop::main();
@@ -83,6 +86,8 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     // as soon as it reads it, which must neither find this one still answering nor lose its own
     // socket to this one's clean-up.
     stopListening();
+    // The configuration is free for its next extension once this one has said it ended.
+    sessionRecord_.reset();
     broadcast(channel::endedLine(*reason));
     setStatus(VPNStatus::disconnected);
     done_ = true;
@@ -91,6 +96,7 @@ class ExtensionHost : public PacketTunnelProvider::Host {
  private:
   int fail(const std::string& why) {
     std::fprintf(stderr, "extension: %s\n", why.c_str());
+    sessionRecord_.reset();
     const auto reason = makeVPNConnectionError(VPNConnectionErrorCode::providerFailed, why);
     foundation::sendAll(firstFd_, channel::endedLine(reason) + "\n" +
                                       channel::statusLine(VPNStatus::disconnected) + "\n");
@@ -141,6 +147,7 @@ class ExtensionHost : public PacketTunnelProvider::Host {
 
   std::shared_ptr<PacketTunnelProvider> provider_;
   channel::StartMessage message_;
+  foundation::FileDescriptor sessionRecord_;  // its lock held while the tunnel is ours
   std::string socketPath_;
   foundation::FileDescriptor listenFd_;
   RunLoop::Watch listenWatch_;
@@ -177,9 +184,11 @@ int extensionMain(std::function<std::shared_ptr<PacketTunnelProvider>()> makePri
     std::fprintf(stderr, "extension: the system starts this program; it has no launch socket\n");
     return 2;
   }
-  // The session record's lock stays held until this process ends; the engine it runs does not
+  // The session record's lock is held until the tunnel has ended; the engine it runs does not
   // inherit it, so a stray engine cannot keep the configuration from starting again.
-  ::fcntl(channel::kSessionDescriptor, F_SETFD, FD_CLOEXEC);
+  foundation::FileDescriptor sessionRecord(
+      ::fcntl(channel::kSessionDescriptor, F_SETFD, FD_CLOEXEC) == 0 ? channel::kSessionDescriptor
+                                                                     : -1);
   auto message = readStartMessage(launchFd);
   if (!message) {
     std::fprintf(stderr, "extension: no valid start request\n");
@@ -189,7 +198,7 @@ int extensionMain(std::function<std::shared_ptr<PacketTunnelProvider>()> makePri
   settings.dataDirectory = message->dataDirectory;
   device::Device::boot(settings, std::make_shared<foundation::RealClock>());
   auto provider = makePrincipal();
-  ExtensionHost host(std::move(provider), std::move(*message));
+  ExtensionHost host(std::move(provider), std::move(*message), std::move(sessionRecord));
   return host.run(launchFd);
 }
 
