@@ -9,14 +9,12 @@ of a disconnect, with the app running in a world, and checks after each event:
   - a page that says "Not Connected" has no engine and no tunnel left;
   - a drop past the tunnel's bound (40 s) ends it, with the reason in the app's log.
 
-  tools/link_campaign.py [--events N] [--seed S] [--build DIR] [--long-drops]
+  tools/link_campaign.py [--events N] [--seed S] [--build DIR] [--max-drop S] [--long-drops]
 
 Needs root (worlds do). Prints one line per event and closes with the counts and the median
 time from the link's return to traffic through the tunnel; exits 1 when an event disagreed.
-Without --long-drops, drops stay under the bound (CI's short run); with it, about one drop in
-ten outlasts it.
+Drops last up to --max-drop seconds (25); with --long-drops one in twenty outlasts the bound.
 """
-import argparse
 import json
 import os
 import random
@@ -29,8 +27,8 @@ import tempfile
 import threading
 import time
 
-REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-WORLD = os.path.join(REPO, "tools", "world", "world")
+import campaign
+
 SERVER = {"country": "USA", "is_free": True, "address": "203.0.113.101", "echo_ms": 30,
           "openvpn": True}
 TUNNEL_SERVICE = ("198.18.1.1", 7)
@@ -61,7 +59,7 @@ def tunnel_answers(limit):
 
 
 def link(state):
-    subprocess.run([WORLD, "link", state], check=True, capture_output=True)
+    subprocess.run([campaign.WORLD, "link", state], check=True, capture_output=True)
 
 
 def engines():
@@ -117,8 +115,8 @@ class App:
         raise RuntimeError("the app stopped answering:\n" + self.output()[-2000:])
 
     def settle(self, limit=90):
-        """Closes result screens and waits until the page says "Connected" or "Not Connected"
-        and the tunnel agrees with a stopped one; returns what the page says."""
+        """Closes result screens and waits until the page has settled on "Connected" or "Not
+        Connected" (no engine left for the latter); returns what the page says."""
         deadline = time.monotonic() + limit
         while True:
             screen = self.look()
@@ -127,12 +125,26 @@ class App:
                     self.type(f"tap {button}")
                     break
             else:
+                # The connect's ticks show "Connected" in orange over a "connecting" button: only
+                # the button's own image says the page has settled.
                 status = label(screen, "vpnStatusButton")
-                if status == "Connected" or (status == "Not Connected" and not engines()):
+                image = re.search(r"^\s*vpnActionButton \w+ image=(\w+)", screen, re.M)
+                image = image.group(1) if image else None
+                if (status, image) == ("Connected", "vpnConnected") or \
+                        ((status, image) == ("Not Connected", "vpnNotConnected") and not engines()):
                     return status
             if time.monotonic() > deadline:
                 return status
             time.sleep(0.5)
+
+    def wait_for(self, pattern, since, limit):
+        """Waits, at most `limit` seconds, for a line matching `pattern` after offset `since`."""
+        deadline = time.monotonic() + limit
+        while not re.search(pattern, self.output()[since:], re.M):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.1)
+        return True
 
     def quit(self):
         self.type("quit")
@@ -142,8 +154,8 @@ class App:
 
 
 class Campaign:
-    def __init__(self, velquor, rng, long_drops):
-        self.rng, self.long_drops = rng, long_drops
+    def __init__(self, velquor, rng, long_drops, max_drop):
+        self.rng, self.long_drops, self.max_drop = rng, long_drops, max_drop
         self.data = tempfile.mkdtemp(prefix="velquor-link-")
         self.app = App(velquor, self.data)
         self.uplink = "wifi"
@@ -161,8 +173,10 @@ class Campaign:
             self.uplink = "cellular" if self.uplink == "wifi" else "wifi"
             link(self.uplink)
             return f"switch to {self.uplink}"
-        longest = PATH_GONE_BOUND + 5 if self.long_drops and self.rng.random() < 0.1 else 25
-        seconds = self.rng.uniform(0.5, longest) if longest <= 25 else longest
+        if self.long_drops and self.rng.random() < 0.05:
+            seconds = PATH_GONE_BOUND + 5
+        else:
+            seconds = self.rng.uniform(0.5, self.max_drop)
         link("down")
         time.sleep(seconds)
         link("up")
@@ -187,10 +201,13 @@ class Campaign:
         self.app.type(*SETUP)
         failed = dead = 0
         for number in range(1, count + 1):
+            began = time.monotonic()
             status = self.app.settle()
             phase = self.rng.choice(["connect", "connected", "disconnect"])
             if phase == "connected" and status != "Connected":
+                since = len(self.app.output())
                 self.tap_action()
+                self.app.wait_for("^VPNStatusDidChange: [13]$", since, 60)
                 status = self.app.settle()
             if phase == "disconnect" and status != "Connected":
                 phase = "connect"
@@ -198,6 +215,12 @@ class Campaign:
                 phase = "connected"
             log_from = len(self.app.output())
             what = self.event(phase)
+            # A tapped connect or disconnect runs its course first (the disconnect waits for the
+            # page's ticks before it stops the tunnel); the checks read where it ended.
+            if phase == "disconnect":
+                self.app.wait_for("^VPNStatusDidChange: 1$", log_from, 60)
+            elif phase == "connect":
+                self.app.wait_for("^VPNStatusDidChange: [13]$", log_from, 60)
             # Probed from the link's return on, whatever the page will say.
             probe = threading.Thread(target=lambda: setattr(probe, "answered",
                                                             tunnel_answers(RESUME_GUARD)))
@@ -212,8 +235,8 @@ class Campaign:
             verdict = "ok" if not problems else "DISAGREES: " + "; ".join(problems)
             shown = f", traffic {self.times[-1]:.2f} s after the link" \
                 if status == "Connected" and not problems else ""
-            print(f"event {number} {what} during {phase}: page {status!r}{shown}: {verdict}",
-                  flush=True)
+            print(f"event {number} {what} during {phase}: page {status!r}{shown}: {verdict} "
+                  f"({time.monotonic() - began:.0f} s)", flush=True)
         self.app.quit()
         median = f"{statistics.median(self.times):.2f} s" if self.times else "none"
         print(f"{count - failed} passed, {failed} failed, {dead} dead tunnels under "
@@ -223,35 +246,25 @@ class Campaign:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--events", type=int, default=10)
-    parser.add_argument("--seed", type=int, default=None)
-    parser.add_argument("--build", default=os.path.join(REPO, "build"))
+    parser = campaign.options(__doc__, "events", 10)
     parser.add_argument("--long-drops", action="store_true")
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--max-drop", type=float, default=25)
     args = parser.parse_args()
     if not args.inside:
-        if os.geteuid() != 0:
-            sys.exit("link campaign: worlds need root")
-        seed = args.seed if args.seed is not None else random.randrange(1 << 30)
-        print(f"link campaign: {args.events} events, seed {seed}", flush=True)
-        with open(os.path.join(REPO, "tools", "world", "default.json")) as f:
+        with open(os.path.join(campaign.REPO, "tools", "world", "default.json")) as f:
             layout = json.load(f)
         layout["servers"] = [SERVER]
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as world:
             json.dump(layout, world)
         try:
-            settings = os.path.join(args.build, "generated", "world-settings.json")
-            return subprocess.call(
-                [WORLD, "run", "--world", world.name, "--settings", settings, "--",
-                 sys.executable, os.path.abspath(__file__), "--inside", "--events",
-                 str(args.events), "--seed", str(seed), "--build", args.build] +
-                (["--long-drops"] if args.long_drops else []))
+            return campaign.in_world("link campaign", __file__, args, "events", world.name,
+                                     ["--max-drop", str(args.max_drop)] +
+                                     (["--long-drops"] if args.long_drops else []))
         finally:
             os.unlink(world.name)
     velquor = os.path.join(args.build, "Velquor", "velquor")
-    return 1 if Campaign(velquor, random.Random(args.seed), args.long_drops).run(args.events) \
-        else 0
+    run = Campaign(velquor, random.Random(args.seed), args.long_drops, args.max_drop)
+    return 1 if run.run(args.events) else 0
 
 
 if __name__ == "__main__":
