@@ -11,6 +11,8 @@ import sys
 import time
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+# `world run`'s exit code where no world can be made.
+CANNOT_RUN_HERE = 77
 
 
 def main():
@@ -26,6 +28,8 @@ def main():
         start = time.monotonic()
         rc = subprocess.run(cmd).returncode
         times.append(time.monotonic() - start)
+        if rc == CANNOT_RUN_HERE:
+            return rc  # no world can be made here; `world run` said why
         if rc != 0:
             print(f"world run failed with {rc}", file=sys.stderr)
             return 1

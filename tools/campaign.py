@@ -22,9 +22,8 @@ def options(doc, count, default):
 
 def in_world(name, script, args, count, world=None, extra=()):
     """Runs `script` with the same options inside a fresh world (`world`: a world file, else the
-    default); returns its exit code. Chooses and prints the seed, so a run can be repeated."""
-    if os.geteuid() != 0:
-        sys.exit(f"{name}: worlds need root")
+    default); returns its exit code. Chooses and prints the seed, so a run can be repeated.
+    Where no world can be made, `world run` says why and exits 77 (skipped, for CTest)."""
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     print(f"{name}: {getattr(args, count)} {count}, seed {seed}", flush=True)
     settings = os.path.join(args.build, "generated", "world-settings.json")

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,7 +42,8 @@ class NetworkPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
-    ASSERT_EQ(::unshare(CLONE_NEWNET), 0);
+    if (::unshare(CLONE_NEWNET) != 0)
+      GTEST_SKIP() << "no network namespace can be made here: " << std::strerror(errno);
     // A tunnel whose engine holds it open (so it has a carrier, as a running one does).
     tun_.reset(::open("/dev/net/tun", O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(tun_);

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -36,7 +38,8 @@ class ExtensionProcessTest : public ::testing::Test {
   // The extension keeps its server's route in the kernel's table: as root it runs in a network
   // of the test's own, so the host's table is never touched.
   static void SetUpTestSuite() {
-    if (::geteuid() == 0) ASSERT_EQ(::unshare(CLONE_NEWNET), 0);
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNET) != 0)
+      GTEST_SKIP() << "no network namespace can be made here: " << std::strerror(errno);
   }
   // A guard against a hang, not a bound on the time: the engine is a Python program, slow to
   // start on a busy machine.

@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-from . import config, content, services, uplink
+from . import config, content, host, services, uplink
 
 CLONE_NEWNET = 0x40000000
 PR_SET_PDEATHSIG = 1
@@ -59,9 +59,10 @@ def _exit_code(status):
 
 def run(world, command):
     """Runs COMMAND in a fresh world and returns its exit code (128+N when signal N ended it)."""
-    if os.geteuid() != 0:
-        print("world: making network namespaces needs root; run as root", file=sys.stderr)
-        return 1
+    why = host.unavailable()
+    if why:
+        print(f"world: {why}", file=sys.stderr)
+        return host.CANNOT_RUN_HERE
     state = tempfile.mkdtemp(prefix="velquor-world-")
     rfd, wfd = os.pipe()
     try:
