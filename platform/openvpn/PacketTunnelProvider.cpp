@@ -207,13 +207,20 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
   if (!listener_) {
     return tunnelError(std::string("cannot listen for openvpn: ") + std::strerror(errno));
   }
-  const std::vector<std::string> arguments = {
-      "openvpn", "--config", configPath, "--verb", std::to_string(verbosity), "--management",
-      managementPath, "unix", "--management-client", "--management-query-passwords",
-      // A reconnection keeps the tunnel's device and
-      // routes: the user's traffic waits in the tunnel
-      // instead of leaving outside it meanwhile.
-      "--persist-tun", "--suppress-timestamps"};
+  // --persist-tun: a reconnection keeps the tunnel's device and routes, so the user's traffic
+  // waits in the tunnel instead of leaving outside it while the engine reconnects.
+  const std::vector<std::string> arguments = {"openvpn",
+                                              "--config",
+                                              configPath,
+                                              "--verb",
+                                              std::to_string(verbosity),
+                                              "--management",
+                                              managementPath,
+                                              "unix",
+                                              "--management-client",
+                                              "--management-query-passwords",
+                                              "--persist-tun",
+                                              "--suppress-timestamps"};
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
