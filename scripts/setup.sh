@@ -26,11 +26,14 @@ fi
 
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-asan
+# VELQUOR_WERROR=ON (CI) makes compiler warnings errors; unset, the build keeps what it had.
+werror=()
+[ -z "${VELQUOR_WERROR:-}" ] || werror=("-DVELQUOR_WERROR=$VELQUOR_WERROR")
 # Quiet once configured; the first time says what takes the moment.
 [ -f "$dir/build.ninja" ] || echo "Configuring the build in $dir/…"
 if [ "$dir" = build-asan ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=ON \
-    -DVELQUOR_BENCH=OFF >/dev/null
+    -DVELQUOR_BENCH=OFF ${werror[@]+"${werror[@]}"} >/dev/null
 else
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${werror[@]+"${werror[@]}"} >/dev/null
 fi

@@ -4,7 +4,8 @@
 #   scripts/test.sh --sanitize   address + undefined-behaviour sanitizer build (build-asan/)
 #   scripts/test.sh --help       this help
 # One suite or test: ninja -C build TARGET, then ctest --test-dir build -R REGEX
-# --output-on-failure. The tests labelled world need root (ctest -LE world leaves them out).
+# --output-on-failure. The tests labelled world need root; without it they are reported as
+# skipped, and the closing lines say how many tests were skipped and why.
 set -euo pipefail
 case "${1:-}" in
   -h|--help)
@@ -32,4 +33,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # would otherwise sit idle behind them.
 jobs=$(nproc)
 [ "$jobs" -ge 4 ] || jobs=4
-ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+# What cannot run here (worlds without root, ICMP without permission) is skipped, not failed;
+# the summary says how many and why.
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit junit.xml || status=$?
+python3 scripts/test_summary.py "$dir/junit.xml"
+exit "$status"

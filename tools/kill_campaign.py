@@ -284,8 +284,7 @@ def main():
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.inside:
-        if os.geteuid() != 0:
-            sys.exit("kill campaign: worlds need root")
+        # Where no world can be made, `world run` says why and exits 77 (skipped, for CTest).
         seed = args.seed if args.seed is not None else random.randrange(1 << 30)
         print(f"kill campaign: {args.rounds} rounds, seed {seed}", flush=True)
         settings = os.path.join(args.build, "generated", "world-settings.json")

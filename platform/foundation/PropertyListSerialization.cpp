@@ -134,12 +134,8 @@ class Reader {
  public:
   explicit Reader(const Data& data) : bytes_(data.data()), size_(data.size()) {}
 
-  std::optional<PlistValue> read() {
-    if (!readTrailer()) return std::nullopt;
-    PlistValue root;
-    if (!readValue(top_, 0, root)) return std::nullopt;
-    return root;
-  }
+  // The whole tree into `root`; false, with error(), for bytes it refuses.
+  bool read(PlistValue& root) { return readTrailer() && readValue(top_, 0, root); }
   const std::string& error() const { return error_; }
 
   // Whether the bytes read back as `expected`, refusing all that read() refuses, but without
@@ -918,10 +914,12 @@ std::optional<Data> PropertyListSerialization::dataFromPropertyList(const PlistV
 }
 
 Expected<PlistValue> PropertyListSerialization::propertyListFromData(const Data& data) {
+  // Read in place: the tree is never moved, and moving a tree whose kind is known only at run time
+  // makes g++ see a field it deems maybe uninitialized.
   Reader reader(data);
-  auto value = reader.read();
-  if (!value) return Error{kErrorDomain, kErrorCode, reader.error()};
-  return std::move(*value);
+  Expected<PlistValue> root = PlistValue();
+  if (!reader.read(root.value())) return Error{kErrorDomain, kErrorCode, reader.error()};
+  return root;
 }
 
 bool PropertyListSerialization::readsBackAs(const Data& data, const PlistValue& value) {

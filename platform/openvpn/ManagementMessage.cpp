@@ -11,9 +11,9 @@ namespace {
 
 // time,NAME,description,...: the text of a state, tagged or from the history.
 ManagementMessage stateMessage(std::string_view line, std::string_view text) {
-  ManagementMessage message{Kind::state, {}, std::string(text)};
+  ManagementMessage message{Kind::state, {}, std::string(text), {}};
   const auto first = message.text.find(',');
-  if (first == std::string::npos) return {Kind::other, {}, std::string(line)};
+  if (first == std::string::npos) return {Kind::other, {}, std::string(line), {}};
   const auto second = message.text.find(',', first + 1);
   message.state = message.text.substr(
       first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
@@ -40,13 +40,13 @@ ManagementMessage parseManagementLine(std::string_view line, bool inStateHistory
   for (const auto& [tag, kind] : tags) {
     if (line.substr(0, tag.size()) != tag) continue;
     if (kind == Kind::state) return stateMessage(line, line.substr(tag.size()));
-    ManagementMessage message{kind, {}, std::string(line.substr(tag.size()))};
+    ManagementMessage message{kind, {}, std::string(line.substr(tag.size())), {}};
     while (!message.text.empty() && message.text.front() == ' ') message.text.erase(0, 1);
     return message;
   }
-  if (line == "END") return {Kind::end};
+  if (line == "END") return {Kind::end, {}, {}, {}};
   if (inStateHistory && !line.empty() && line.front() != '>') return stateMessage(line, line);
-  return {Kind::other, {}, std::string(line)};
+  return {Kind::other, {}, std::string(line), {}};
 }
 
 std::optional<ne::VPNStatus> statusForState(std::string_view state) {

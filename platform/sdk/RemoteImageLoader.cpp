@@ -67,7 +67,7 @@ std::optional<ui::Image> RemoteImageLoader::fromDisk(const std::string& url) {
   if (!bytes) return std::nullopt;
   auto decoded = decoder.decode(*bytes);
   if (!decoded) return std::nullopt;  // a damaged cache file is downloaded again
-  ui::Image image{url, *decoded.pixelSize};
+  ui::Image image{url, *decoded.pixelSize, nullptr};
   memory_[url] = image;
   return image;
 }
@@ -106,7 +106,7 @@ void RemoteImageLoader::finish(const std::string& url, const net::HttpResponse& 
     if (!decoded) {
       error = imageError(badImage, "The image at " + url + " is unusable: " + decoded.failure);
     } else {
-      image = ui::Image{url, *decoded.pixelSize};
+      image = ui::Image{url, *decoded.pixelSize, nullptr};
       memory_[url] = *image;
       if (openDiskCache())
         (void)foundation::fs::writeAtomically(diskPath(url), response.body, 0600,

@@ -110,6 +110,17 @@ class LifecycleTest(unittest.TestCase):
                     self.assertIn(f"{path}: {message}", r.stderr)
                     self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
                     self.assertFalse(os.path.exists(marker))
+            # A settings file named but not there is as bad as a bad world file, for both verbs.
+            missing = os.path.join(d, "missing-settings.json")
+            for verb in (["check"], ["run", "--", "touch", marker]):
+                with self.subTest(verb=verb[0]):
+                    r = subprocess.run([worldtest.TOOL, verb[0], "--settings", missing,
+                                        *verb[1:]], capture_output=True, text=True, timeout=30)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertEqual(r.stderr.strip().splitlines(),
+                                     [f"world: {missing}: [Errno 2] No such file or directory: "
+                                      f"'{missing}'"])
+                    self.assertFalse(os.path.exists(marker))
 
     def test_up_exec_and_down(self):
         name = f"t{os.getpid()}-{uuid.uuid4().hex[:6]}"

@@ -14,6 +14,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
 TOOL = os.path.join(REPO, "tools", "world", "world")
 DEFAULT_WORLD = os.path.join(REPO, "tools", "world", "default.json")
+sys.path.insert(0, os.path.dirname(TOOL))
+from worldlib import host  # noqa: E402
 SETTINGS = os.environ.get("WORLD_SETTINGS",
                           os.path.join(REPO, "build", "generated", "world-settings.json"))
 
@@ -92,8 +94,9 @@ def settled(seen, path):
 
 
 def need_root(case):
-    if os.geteuid() != 0:
-        raise unittest.SkipTest("worlds need root (network namespaces)")
+    why = host.unavailable()
+    if why:
+        raise unittest.SkipTest(why)
 
 
 VELQUOR = os.environ.get("VELQUOR", os.path.join(REPO, "build", "Velquor", "velquor"))

@@ -100,7 +100,7 @@ TEST(DnsAppliedStateTest, TheAppliedEntryIsTheOneTheSystemsConfigurationNames) {
   defaults.set("isConnected", true);
   defaults.flush();
 
-  DnsServer manual{DnsServer::kManualEntryName, "9.9.9.9", "", "2620:fe::fe", ""};
+  DnsServer manual{DnsServer::kManualEntryName, "9.9.9.9", "", "2620:fe::fe", "", std::nullopt};
   auto saved = ne::TunnelProviderManager::create();
   velquor::DnsOnDemandRule::configure(*saved, "Velquor", manual, true);
   EXPECT_EQ(DnsAppliedState::appliedEntry(*saved), manual);

@@ -334,7 +334,9 @@ TEST(DnsServerModelTest, AStoredListAnswersAsItsDecodedEntries) {
   ASSERT_TRUE(stored && storedNames);
   velquor::LazyList<DnsServer> list(*stored);
   for (const bool decoded : {false, true}) {
-    if (decoded) EXPECT_EQ(list.items(), servers);
+    if (decoded) {
+      EXPECT_EQ(list.items(), servers);
+    }
     EXPECT_EQ(list.stored() == nullptr, decoded);
     ASSERT_EQ(list.size(), servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) EXPECT_EQ(list.at(i), servers[i]) << i;

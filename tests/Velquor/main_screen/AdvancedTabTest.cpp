@@ -3,6 +3,7 @@
 #include "MainScreenFixture.h"
 #include "core/DnsServerPlist.h"
 #include "foundation/UserDefaults.h"
+#include "testing/Permissions.h"
 
 using velquor::CustomDNSCell;
 
@@ -86,6 +87,8 @@ class AdvancedTabTest : public mainscreen::MainScreenTest {
 };
 
 TEST_F(AdvancedTabTest, OwnEntriesShowAsCardsAndADeletionReachesEveryList) {
+  // The probe sends a real echo to 127.0.0.1.
+  if (auto why = vtest::whyNoEchoSockets()) GTEST_SKIP() << *why;
   launchWithOwnEntries();
   openAdvancedTab();
   auto& tab = *screen->advancedView;

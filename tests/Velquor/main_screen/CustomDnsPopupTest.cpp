@@ -8,6 +8,7 @@
 #include "foundation/UserDefaults.h"
 #include "main_screen/MainScreenColors.h"
 #include "sdk/Toast.h"
+#include "testing/Permissions.h"
 
 using velquor::CustomDnsPopupView;
 using velquor::DnsServer;
@@ -73,11 +74,11 @@ class RecordingDelegate : public velquor::CustomDnsPopupViewDelegate {
 // What the popup's checks let through.
 struct Entry {
   std::string name;
-  std::string first;
-  std::string second;
+  std::string first{};
+  std::string second{};
   bool v6 = false;
-  std::string v6First;
-  std::string v6Second;
+  std::string v6First{};
+  std::string v6Second{};
 };
 
 class CustomDnsPopupTest : public mainscreen::MainScreenTest {
@@ -204,6 +205,8 @@ TEST_F(CustomDnsPopupTest, HidingTheIPv6RowsClearsThemAndTheirChecks) {
 }
 
 TEST_F(CustomDnsPopupTest, AnAnsweringResolverIsProbedThenStoredInEveryList) {
+  // The probe sends a real echo to 127.0.0.1.
+  if (auto why = vtest::whyNoEchoSockets()) GTEST_SKIP() << *why;
   vtest::CapturedConsole console;
   const auto namesBefore = storedNames();
   open();
@@ -296,6 +299,8 @@ TEST_F(CustomDnsPopupTest, AResolverThatNeverAnswersEndsInTheToastAndStoresNothi
 }
 
 TEST_F(CustomDnsPopupTest, UpdateModeKeepsTheNameAndReplacesTheEntryEverywhere) {
+  // The probe sends a real echo to 127.0.0.1.
+  if (auto why = vtest::whyNoEchoSockets()) GTEST_SKIP() << *why;
   open();
   fill({"Home", "127.0.0.1"});
   okAndWait();

@@ -170,7 +170,9 @@ TEST_F(VpnScreensTest, EachChoiceUpdatesThePageAndClosesTheList) {
     EXPECT_EQ(country(), c.country);
     auto flag = screen->vpnView->countryFlagImageView.lock();
     EXPECT_EQ(flag->remoteImageURL(), c.flagURL);
-    if (!c.flagImage.empty()) EXPECT_EQ(flag->image()->name, c.flagImage);
+    if (!c.flagImage.empty()) {
+      EXPECT_EQ(flag->image()->name, c.flagImage);
+    }
     EXPECT_EQ(screen->vpnConnection->selectedServer(), c.chosen);
     EXPECT_EQ(screen->vpnConnection->configuration().reveal(), c.chosen->config->reveal());
     EXPECT_EQ(screen->vpnConnection->choice(), c.choice);

@@ -252,7 +252,8 @@ TEST(ServerListCells, AReusedCellNeverKeepsThePreviousServersFlag) {
   cell.useLabel = std::make_shared<ui::Label>();
   auto label = std::make_shared<ui::Label>();
   cell.serverLabel = label;
-  flag->setImage(ui::Image{"https://127.0.0.1:1/flags/Germany.png", {48, 32}});  // shown before
+  flag->setImage(
+      ui::Image{"https://127.0.0.1:1/flags/Germany.png", {48, 32}, nullptr});  // shown before
 
   cell.configureFastServer(*server("France", 1));
   EXPECT_FALSE(flag->image()) << "no placeholder: nothing until France's flag is there";

@@ -13,6 +13,7 @@
 
 #include "FakeDnsServer.h"
 #include "net/EchoClient.h"
+#include "testing/Permissions.h"
 
 namespace net {
 namespace {
@@ -141,7 +142,8 @@ void inject(Bytes icmp, const char* source = "127.0.0.1") {
 class EchoClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "ICMP sockets of every kind need root here";
+    // Raw replies and namespaces of their own: root, on a kernel that allows them.
+    if (auto why = vtest::whyNoNetworkNamespace()) GTEST_SKIP() << *why;
   }
 };
 

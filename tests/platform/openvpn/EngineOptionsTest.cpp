@@ -17,6 +17,7 @@
 #include "fuzz/OpenVPNConfigCheck.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/PacketTunnelProvider.h"
+#include "testing/Permissions.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ std::string engineStart(const std::string& configuration) {
 }
 
 TEST(EngineOptionsTest, EveryConfigurationTheParserAcceptsGetsPastTheEnginesOptionChecks) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  if (auto why = vtest::whyNoNetworkNamespace()) GTEST_SKIP() << *why;
   if (::access(openvpn::PacketTunnelProvider::enginePath().c_str(), X_OK) != 0)
-    GTEST_SKIP() << "no openvpn program";
+    GTEST_SKIP() << "no openvpn program: install the openvpn package (scripts/setup.sh does)";
   std::size_t accepted = 0;
   for (const auto& entry :
        stdfs::recursive_directory_iterator(stdfs::path(VELQUOR_SOURCE_DIR) / "fuzz" / "corpus")) {

@@ -59,7 +59,9 @@ TEST(ImageDecoderTest, PngDataBeyondWhatItsPixelsNeedIsRefused) {
     SCOPED_TRACE(c.what);
     const auto decoded = ui::ImageDecoder{}.decode(c.bytes);
     EXPECT_EQ(bool(decoded), c.decodes) << decoded.failure;
-    if (!c.decodes) EXPECT_NE(decoded.failure.find("PNG image data"), std::string::npos);
+    if (!c.decodes) {
+      EXPECT_NE(decoded.failure.find("PNG image data"), std::string::npos);
+    }
   }
 }
 

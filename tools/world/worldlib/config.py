@@ -91,9 +91,10 @@ def check_settings(path, settings):
     return {"server_list_host": host, "server_config_key": key, "server_config_iv": iv}
 
 
-def load_settings(path, cmake_fallback):
-    """Reads the generated settings file, or the defaults in cmake/Settings.cmake when absent."""
-    if path and os.path.exists(path):
+def load_settings(path, cmake_fallback, required=False):
+    """Reads the generated settings file, or the defaults in cmake/Settings.cmake when it is
+    absent and not `required`."""
+    if path and (required or os.path.exists(path)):
         try:
             with open(path, encoding="utf-8") as f:
                 return check_settings(path, json.load(f))

@@ -1,5 +1,7 @@
 """What the world serves: test PKI, OpenVPN configurations, the server list and flag images."""
 import base64
+import ctypes
+import ctypes.util
 import json
 import os
 import struct
@@ -48,9 +50,15 @@ def make_pki(d, service_host, service_addrs):
             raise RuntimeError(f"openssl req for {name} failed: {err.decode().strip()}")
 
 
-def client_config(server, pki_dir):
-    """The inline OpenVPN client configuration that the list carries for one server."""
+def client_credentials(pki_dir):
+    """What every client configuration carries inline: the CA, the client's certificate and key."""
     read = lambda name: open(os.path.join(pki_dir, name), encoding="ascii").read().strip()
+    return {name: read(name) for name in ("ca.pem", "vpn-client.pem", "vpn-client.key")}
+
+
+def client_config(server, credentials):
+    """The inline OpenVPN client configuration that the list carries for one server."""
+    read = credentials.__getitem__
     proto = "udp6" if ":" in server["address"] else "udp"
     return "\n".join([
         "client", "dev tun", f"proto {proto}", f"remote {server['address']} {config.OPENVPN_PORT}",
@@ -78,21 +86,64 @@ def server_config(server, pki_dir, run_dir):
         f"writepid {os.path.join(run_dir, 'openvpn.pid')}", ""])
 
 
+class _Libcrypto:
+    """AES-256-CBC with PKCS#7 padding from OpenSSL's own library, called in this process: a
+    world of many servers encrypts every configuration in milliseconds, where a process a
+    configuration would start thousands of programs at once."""
+
+    def __init__(self):
+        name = ctypes.util.find_library("crypto")
+        if not name:
+            raise RuntimeError("libcrypto not found (install openssl)")
+        lib = ctypes.CDLL(name)
+        lib.EVP_CIPHER_CTX_new.restype = ctypes.c_void_p
+        lib.EVP_CIPHER_CTX_free.argtypes = [ctypes.c_void_p]
+        lib.EVP_aes_256_cbc.restype = ctypes.c_void_p
+        lib.EVP_EncryptInit_ex.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p,
+                                           ctypes.c_char_p, ctypes.c_char_p]
+        lib.EVP_EncryptUpdate.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
+                                          ctypes.POINTER(ctypes.c_int), ctypes.c_char_p,
+                                          ctypes.c_int]
+        lib.EVP_EncryptFinal_ex.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
+                                            ctypes.POINTER(ctypes.c_int)]
+        self.lib = lib
+
+    def encrypt(self, key, iv, plain):
+        lib = self.lib
+        if len(key) != 32 or len(iv) != 16:
+            raise RuntimeError("AES-256-CBC needs a 32-byte key and a 16-byte IV")
+        ctx = lib.EVP_CIPHER_CTX_new()
+        if not ctx:
+            raise RuntimeError("EVP_CIPHER_CTX_new failed")
+        try:
+            out = ctypes.create_string_buffer(len(plain) + 16)
+            n, last = ctypes.c_int(0), ctypes.c_int(0)
+            if (lib.EVP_EncryptInit_ex(ctx, lib.EVP_aes_256_cbc(), None, key, iv) != 1 or
+                    lib.EVP_EncryptUpdate(ctx, ctypes.addressof(out), ctypes.byref(n), plain,
+                                          len(plain)) != 1 or
+                    lib.EVP_EncryptFinal_ex(ctx, ctypes.addressof(out) + n.value,
+                                            ctypes.byref(last)) != 1):
+                raise RuntimeError("AES-256-CBC encryption failed")
+            return out.raw[:n.value + last.value]
+        finally:
+            lib.EVP_CIPHER_CTX_free(ctx)
+
+
+_libcrypto = None
+
+
 def encrypt_configs(texts, settings, wrapped=False):
-    """Base64 of AES-256-CBC (PKCS#7) under the build's key and IV, by openssl's command line;
-    on one line, or `wrapped` in lines of 64 characters as openssl writes them by default."""
-    key = settings["server_config_key"].encode("ascii").hex()
-    iv = settings["server_config_iv"].encode("ascii").hex()
-    one_line = [] if wrapped else ["-A"]
-    procs = [subprocess.Popen(["openssl", "enc", "-aes-256-cbc", "-K", key, "-iv", iv, "-base64",
-                               *one_line], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE) for _ in texts]
+    """Base64 of AES-256-CBC (PKCS#7) under the build's key and IV, as `openssl enc -aes-256-cbc
+    -K <key hex> -iv <iv hex> -base64` writes it: on one line (its -A), or `wrapped` in lines of
+    64 characters."""
+    global _libcrypto
+    _libcrypto = _libcrypto or _Libcrypto()
+    key = settings["server_config_key"].encode("ascii")
+    iv = settings["server_config_iv"].encode("ascii")
     out = []
-    for proc, text in zip(procs, texts):
-        stdout, stderr = proc.communicate(text.encode("utf-8"))
-        if proc.returncode != 0:
-            raise RuntimeError("openssl enc failed: " + stderr.decode(errors="replace").strip())
-        out.append(stdout.decode("ascii").strip())
+    for text in texts:
+        b64 = base64.b64encode(_libcrypto.encrypt(key, iv, text.encode("utf-8"))).decode("ascii")
+        out.append("\n".join(b64[i:i + 64] for i in range(0, len(b64), 64)) if wrapped else b64)
     return out
 
 

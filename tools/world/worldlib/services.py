@@ -136,36 +136,58 @@ def _checksum(data):
     return ~s & 0xFFFF
 
 
-def start_echo(loop, address, delay_ms):
-    """Answers echo requests to one address after delay_ms; the kernel's own replies are off."""
-    v6 = ":" in address
-    sock = socket.socket(socket.AF_INET6 if v6 else socket.AF_INET, socket.SOCK_RAW,
-                         socket.IPPROTO_ICMPV6 if v6 else socket.IPPROTO_ICMP)
-    sock.bind((address, 0))
+IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
+
+
+def start_echo(loop, delays):
+    """Answers echo requests to each address of `delays` (address -> ms) after its delay, from
+    that address; the kernel's own replies are off. One raw socket a family serves every address,
+    so a world of thousands of servers holds two descriptors, not one an address."""
+    by_family = {}
+    for address, delay_ms in delays.items():
+        by_family.setdefault(":" in address, {})[ipaddress.ip_address(address).packed] = (
+            delay_ms / 1000.0)
+    return [_echo_socket(loop, v6, table) for v6, table in by_family.items()]
+
+
+def _echo_socket(loop, v6, delays):
+    if v6:
+        sock = socket.socket(socket.AF_INET6, socket.SOCK_RAW, socket.IPPROTO_ICMPV6)
+        sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_RECVPKTINFO, 1)
+    else:
+        sock = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_ICMP)
     sock.setblocking(False)
-    delay = delay_ms / 1000.0
+    space = socket.CMSG_SPACE(20)
 
     def readable():
         while True:
             try:
-                data, src = sock.recvfrom(65535)
+                data, ancillary, _, src = sock.recvmsg(65535, space)
             except (BlockingIOError, InterruptedError):
                 return
             if v6:
-                if len(data) < 8 or data[0] != 128:
+                # in6_pktinfo: the address the request was sent to, then the interface.
+                dst = next((d[:16] for level, kind, d in ancillary
+                            if level == socket.IPPROTO_IPV6 and kind == socket.IPV6_PKTINFO),
+                           None)
+                if dst not in delays or len(data) < 8 or data[0] != 128:
                     continue
                 reply = b"\x81\x00\x00\x00" + data[4:]  # the kernel fills in the ICMPv6 checksum
+                source = (socket.IPPROTO_IPV6, socket.IPV6_PKTINFO, dst + b"\x00" * 4)
             else:
+                dst = data[16:20]
                 icmp = data[(data[0] & 0x0F) * 4:]
-                if len(icmp) < 8 or icmp[0] != 8:
+                if dst not in delays or len(icmp) < 8 or icmp[0] != 8:
                     continue
                 body = b"\x00\x00\x00\x00" + icmp[4:]
                 reply = body[:2] + struct.pack("!H", _checksum(body)) + body[4:]
-            loop.call_later(delay, _send, reply, src)
+                # in_pktinfo: interface, the source to send from, and the header's destination.
+                source = (socket.IPPROTO_IP, IP_PKTINFO, b"\x00" * 4 + dst + b"\x00" * 4)
+            loop.call_later(delays[dst], _send, reply, source, src)
 
-    def _send(reply, src):
+    def _send(reply, source, src):
         try:
-            sock.sendto(reply, src)
+            sock.sendmsg([reply], [source], 0, src)
         except OSError:
             pass
 
@@ -195,8 +217,7 @@ class Service:
         self.docs["/vpn/list-v2.json"] = (
             self.docs["/test/list-v2.json"] if svc["list"] == "normal"
             else self.docs["/test/" + svc["list"] + ".json"])
-        for slug, data in flags.items():
-            self.docs[f"/flags/{slug}.png"] = (200, data, "image/png")
+        self.flags = flags
         self.docs.update(content.test_images())
         self.docs["/test/slow.png"] = "slow-image"
 
@@ -209,7 +230,7 @@ class Service:
                 await self._reply(writer, 400, b"bad request\n", "text/plain")
                 return
             method, path = parts[0], parts[1].split("?", 1)[0]
-            doc = self.docs.get(path)
+            doc = self.docs.get(path) or self._flag(path)
             self.log.write(client=peer, scheme=scheme, method=method, path=path,
                            status=(404 if doc is None else 405 if method != "GET" else
                                    doc[0] if isinstance(doc, tuple) else
@@ -241,6 +262,16 @@ class Service:
             pass
         finally:
             writer.close()
+
+    def _flag(self, path):
+        """/flags/<slug>.png: the server's flag, drawn at its first request and kept."""
+        if not (path.startswith("/flags/") and path.endswith(".png")):
+            return None
+        data = self.flags(path[len("/flags/"):-len(".png")])
+        if data is None:
+            return None
+        self.docs[path] = (200, data, "image/png")
+        return self.docs[path]
 
     async def _reply(self, writer, status, body, ctype="application/json", location=None):
         reason = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
@@ -330,9 +361,7 @@ async def start_all(world, state, list_body, test_docs, flags):
     echoes += [(s["address"], s["echo_ms"]) for s in world["servers"]]
     svc = world["service"]
     echoes += [(a, svc["echo_ms"]) for a in (svc["address"], svc["address6"]) if a]
-    for address, delay in echoes:
-        if delay != "drop":
-            keep.append(start_echo(loop, address, delay))
+    keep += start_echo(loop, {address: delay for address, delay in echoes if delay != "drop"})
 
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     pki = os.path.join(state, "pki")

@@ -9,6 +9,7 @@ of the world, so nothing outlives it, not even what COMMAND left behind.
 """
 import asyncio
 import ctypes
+import ipaddress
 import json
 import os
 import shutil
@@ -19,7 +20,7 @@ import tempfile
 import threading
 import time
 
-from . import config, content, services
+from . import config, content, host, services
 
 CLONE_NEWNET = 0x40000000
 PR_SET_PDEATHSIG = 1
@@ -59,9 +60,10 @@ def _exit_code(status):
 
 def run(world, command):
     """Runs COMMAND in a fresh world and returns its exit code (128+N when signal N ended it)."""
-    if os.geteuid() != 0:
-        print("world: making network namespaces needs root; run as root", file=sys.stderr)
-        return 1
+    why = host.unavailable()
+    if why:
+        print(f"world: {why}", file=sys.stderr)
+        return host.CANNOT_RUN_HERE
     state = tempfile.mkdtemp(prefix="velquor-world-")
     rfd, wfd = os.pipe()
     try:
@@ -139,10 +141,17 @@ class Init:
 
     def setup_network(self):
         w = self.world
-        addrs = [r["address"] for r in w["resolvers"]] + [s["address"] for s in w["servers"]]
+        # What binds an address of its own (resolvers, the service, IPv6 servers) gets it on lo.
+        # The IPv4 servers, of which a world may have thousands, only answer echoes and OpenVPN:
+        # local routes of as few prefixes as cover them exactly make them the namespace's own.
+        servers4 = [ipaddress.IPv4Network(s["address"]) for s in w["servers"]
+                    if ":" not in s["address"]]
+        addrs = [r["address"] for r in w["resolvers"]]
+        addrs += [s["address"] for s in w["servers"] if ":" in s["address"]]
         addrs += [a for a in (w["service"]["address"], w["service"]["address6"]) if a]
         lines = ["link set lo up"]
         lines += [f"addr add {a}/{128 if ':' in a else 32} dev lo" for a in addrs]
+        lines += [f"route add local {n} dev lo" for n in ipaddress.collapse_addresses(servers4)]
         _run(["ip", "-b", "-"], "\n".join(lines) + "\n")
         _sysctl({"net/ipv4/icmp_echo_ignore_all": "1", "net/ipv6/icmp/echo_ignore_all": "1",
                  "net/ipv6/conf/default/accept_dad": "0"})
@@ -176,8 +185,9 @@ class Init:
         content.make_pki(pki, svc["host"], [a for a in (svc["address"], svc["address6"]) if a])
         shutil.copy(os.path.join(pki, "ca.pem"), self.path("ca.pem"))
         texts = []
+        credentials = content.client_credentials(pki)
         for i, server in enumerate(w["servers"]):
-            text = content.client_config(server, pki)
+            text = content.client_config(server, credentials)
             texts.append(text)
             d = self.path("vpn", server["slug"])
             os.makedirs(d)
@@ -192,8 +202,11 @@ class Init:
         self.test_docs = content.test_documents(w, texts, confs, self.list_body)
         with open(self.path("list-v2.json"), "wb") as f:
             f.write(self.list_body)
+        # A flag is drawn when first asked for: a world of many servers starts without them.
         bomb = content.bomb_png() if w["service"]["flags"] == "bomb" else None
-        self.flags = {s["slug"]: bomb or content.flag_png(s["country"]) for s in w["servers"]}
+        countries = {s["slug"]: s["country"] for s in w["servers"]}
+        self.flags = lambda slug: (None if slug not in countries else
+                                   bomb or content.flag_png(countries[slug]))
         # What tests and tools inside need to know, without the build's secrets.
         public = {k: v for k, v in w.items() if k != "settings"}
         with open(self.path("world.json"), "w") as f:
