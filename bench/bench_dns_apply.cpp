@@ -29,7 +29,7 @@ struct App : vbench::MainScreenApp {
   // START, then the main run loop until the save's completion has run (within a limit).
   bool tapStartUntilSaved(bool connected) {
     if (!ui::Driver::tap("startButton")) return false;
-    return settle([&] { return screen->isConnected == connected; });
+    return settle([&] { return screen->isConnected() == connected; });
   }
   void closeResultScreen() {
     device.advance(0.5);

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Kills the app with SIGKILL at random moments of a DNS apply or removal, of a VPN connect or
-disconnect, and of a DNS apply while the VPN runs (which stops its tunnel), inside a world, and
-checks after each relaunch that nothing was lost or invented:
+disconnect, of a DNS apply while the VPN runs (which stops its tunnel), and of an edit or a
+deletion of an own DNS entry that is chosen or applied, inside a world, and checks after each
+relaunch that nothing was lost or invented:
 
   - every property list under the device's directory parses (plistlib);
-  - the DNS tab shows CONNECTED exactly when the system's saved DNS configuration is enabled and
-    on demand, naming the entry whose name the configuration carries;
+  - the DNS tab shows CONNECTED exactly when the system's saved DNS configuration in force (the
+    first enabled and on demand, as the system forwards) applies a resolver, naming the entry
+    whose name the configuration carries and showing the addresses its rule applies;
+  - with nothing applied, the tab names an entry of the stored lists and shows its addresses,
+    so that START applies what it shows;
   - the VPN page shows "Connected" exactly when the system's tunnel runs, a running tunnel's
     configuration is the one the system keeps enabled, and no engine runs without its extension,
     nor more than one;
@@ -73,12 +77,70 @@ wait 1
 show
 quit
 """
+# The own entry the edit and deletion rounds work on, and the world's resolvers it moves between.
+OWN = "Answer"
+OWN_ADDRESSES = ["1.1.1.1", "9.9.9.9", "8.8.8.8"]
+# Adds it on the Advanced tab (the popup probes it against the world's resolver first).
+OWN_ADD = """wait-for startButton 10
+tap newAdvancedView
+wait-for addCustomDnsButton{card} 5
+tap addCustomDnsButton{card}
+type nameTextField {name}
+type dnsV4TextField {address}
+tap okButton
+wait-text 20 Custom DNS Latency Time
+wait-text 10 --gone popUpView
+quit
+"""
+# Takes a resolver off, or puts the own entry on, without a kill.
+DNS_STOP = """wait-for startButton 10
+tap startButton
+wait-text 10 DNS forwarding: every name to the default resolver
+quit
+"""
+OWN_CHOOSE = """wait-for startButton 10
+tap selectDnsButton
+tap {name}
+wait 2
+quit
+"""
+# The edit changes the first card's first address; the kill lands in the probe, the re-apply of
+# an applied entry, or after.
+OWN_EDIT = """wait-for startButton 10
+tap newAdvancedView
+wait-for editButton 5
+tap editButton
+clear dnsV4TextField
+type dnsV4TextField {address}
+tap okButton
+wait 8
+quit
+"""
+OWN_DELETE = """wait-for startButton 10
+tap newAdvancedView
+wait-for removeButton 5
+tap removeButton
+wait-for acceptButton 5
+tap acceptButton
+wait 3
+quit
+"""
 # Each action's script, the tap the kill follows, and the seconds after it within which the kill
 # lands: past the end of the action's work.
 ACTIONS = {"dns": (DNS_ACTION, "> tap startButton", 1.5),
            "vpn connect": (VPN_CONNECT, "> tap vpnActionButton", 9.0),
-           "vpn disconnect": (VPN_DISCONNECT, "> tap vpnActionButton", 9.0)}
+           "vpn disconnect": (VPN_DISCONNECT, "> tap vpnActionButton", 9.0),
+           "edit": (OWN_EDIT, "> tap okButton", 6.0),
+           "delete": (OWN_DELETE, "> tap acceptButton", 1.5)}
 DEFAULTS = os.path.join("app", "Library", "Preferences", "com.velquor.app.plist")
+
+
+def rule_servers(configuration):
+    for rule in configuration.get("onDemandRules", []):
+        for connection in rule.get("connectionRules", []):
+            if connection.get("useDNSServers"):
+                return connection["useDNSServers"]
+    return []
 
 
 def label(screen, name):
@@ -122,9 +184,10 @@ class Campaign:
         with open(path, "wb") as f:
             plistlib.dump(store, f, fmt=plistlib.FMT_BINARY)
 
-    def act_and_kill(self, kind):
+    def act_and_kill(self, kind, **fill):
         """Runs the action and kills the app at a random moment after its tap."""
         script, tap, window = ACTIONS[kind]
+        script = script.format(**fill)
         proc = subprocess.Popen(self.command(script),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         delay = self.rng.uniform(0, window)
@@ -148,10 +211,20 @@ class Campaign:
             return plistlib.load(f)["configurations"]
 
     def applied_dns(self):
-        """The system's saved DNS configuration when it applies a resolver, else None."""
-        dns = [c for c in self.configurations() if c.get("localizedDescription") == "Velquor"]
-        return dns[-1] if dns and dns[-1].get("enabled") and dns[-1].get("onDemandEnabled") \
-            else None
+        """The system's saved DNS configuration in force, else None: the first enabled and on
+        demand whose rule names DNS servers, as the system forwards."""
+        for c in self.configurations():
+            if c.get("localizedDescription") == "Velquor" and c.get("enabled") \
+                    and c.get("onDemandEnabled") and rule_servers(c):
+                return c
+        return None
+
+    def stored(self):
+        """The app's standard store, its resolver lists decoded."""
+        with open(os.path.join(self.device, DEFAULTS), "rb") as f:
+            store = plistlib.load(f)
+        return {k: plistlib.loads(v) if isinstance(v, bytes) and v.startswith(b"bplist") else v
+                for k, v in store.items()}
 
     def engines(self):
         """(extension pids, engine pids with their parents) of the running processes. Every
@@ -225,6 +298,12 @@ class Campaign:
             if label(dns_page, "selectedDnsLabel") != name:
                 problems.append(f"DNS tab names {label(dns_page, 'selectedDnsLabel')!r}, "
                                 f"the system applies {name!r}")
+            first = label(dns_page, "dnsFirstTextField")
+            if first != rule_servers(applied)[0]:
+                problems.append(f"DNS tab shows {first!r}, the system applies "
+                                f"{rule_servers(applied)}")
+        else:
+            problems += self.check_choice(dns_page)
 
         extensions, engines = self.engines()
         if len(engines) > 1 or any(parent not in extensions for _, parent in engines):
@@ -242,6 +321,37 @@ class Campaign:
             problems.append("the tunnel runs for a VPN configuration the system has disabled")
         return problems
 
+    def check_choice(self, dns_page):
+        """With nothing applied: the tab names a stored entry and shows its first address."""
+        name = label(dns_page, "selectedDnsLabel")
+        store = self.stored()
+        if name not in store.get("dnsNameArray", []):
+            return [f"DNS tab names {name!r}, which the stored names do not hold"]
+        if name == "Custom DNS (Enter manually)":
+            return []
+        entries = [e for e in store.get("dnsServerArray", []) if e.get("name") == name]
+        first = label(dns_page, "dnsFirstTextField")
+        if not entries or entries[-1].get("endPointFirst") != first:
+            return [f"DNS tab shows {name!r} with {first!r}, the stored entry is "
+                    f"{entries[-1] if entries else None}"]
+        return []
+
+    def prepare_own(self, applied):
+        """Without a kill: the own entry stored and chosen, applied or not. Says whether it got
+        there."""
+        if self.applied_dns():
+            self.run(DNS_STOP)
+        own = [e["name"] for e in self.stored().get("customDnsServerArray", [])]
+        if OWN not in own:
+            self.run(OWN_ADD.format(card="" if own else "View", name=OWN,
+                                    address=self.rng.choice(OWN_ADDRESSES)))
+        self.run(OWN_CHOOSE.format(name=OWN))
+        if applied:
+            self.run(DNS_ACTION)
+        got = self.applied_dns()
+        return OWN in [e["name"] for e in self.stored().get("customDnsServerArray", [])] and \
+            (got is not None and got["protocol"].get("serverAddress") == OWN) == applied
+
     def bring_vpn_up(self):
         """Without a kill: takes the resolver off and the tunnel up, so that the DNS apply that
         follows stops a running tunnel. Says whether it got there."""
@@ -256,16 +366,23 @@ class Campaign:
         self.setup()
         failed = 0
         for number in range(1, count + 1):
-            kind = self.rng.choice(["dns", "vpn", "dns over vpn"])
-            action, note = kind, ""
-            if kind == "vpn":
+            kind = self.rng.choice(["dns", "vpn", "dns over vpn", "edit", "delete"])
+            action, note, fill = kind, "", {}
+            if kind in ("edit", "delete"):
+                applied = self.rng.random() < 0.5
+                kind += " applied" if applied else " chosen"
+                fill = {"address": self.rng.choice(OWN_ADDRESSES)}
+                # An entry that would not come (its probe failed) is told, not counted.
+                if not self.prepare_own(applied):
+                    note = " (the own entry was not ready)"
+            elif kind == "vpn":
                 action = kind = "vpn disconnect" if self.tunnel_runs() else "vpn connect"
             elif kind == "dns over vpn":
                 action = "dns"
                 # A VPN that would not come up is told, not counted: the apply then runs over none.
                 if not self.bring_vpn_up():
                     note = " (no VPN came up)"
-            delay = self.act_and_kill(action)
+            delay = self.act_and_kill(action, **fill)
             self.settle()
             problems = self.check()
             failed += bool(problems)

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DnsAppliedState.h"
+#include "core/DnsConnection.h"
 #include "device/Device.h"
 #include "foundation/Console.h"
 #include "foundation/RunLoop.h"
@@ -74,16 +75,16 @@ void AppDelegate::requestTrackingPermission() {
 
 void AppDelegate::dnsManagersLoaded(const ne::TunnelProviderManager::Managers& managers,
                                     const foundation::OptionalError& error) {
-  std::shared_ptr<ne::TunnelProviderManager> saved;
   for (const auto& candidate : managers) {
     if (!candidate || candidate->localizedDescription != build::kVpnDescription) continue;
-    saved = candidate;
     foundation::print(std::string("[Velquor]: Loaded DNS Is Connected: ") +
                       (candidate->isOnDemandEnabled ? "true" : "false"));
   }
-  auto& manager = dnsManager();
-  if (saved) manager = saved;
-  if (!manager) manager = ne::TunnelProviderManager::create();
+  auto& connection = DnsConnection::shared();
+  connection.configurationDescription = build::kVpnDescription;
+  connection.adopt(managers);
+  const auto& manager = connection.manager();
+  const bool saved = manager && manager->identifier();
   if (error) {
     // Unreadable preferences tell nothing: the record is left as it is, and the DNS tab shows
     // nothing applied, since it cannot know.
@@ -92,7 +93,7 @@ void AppDelegate::dnsManagersLoaded(const ne::TunnelProviderManager::Managers& m
   } else {
     // A process killed between a save and its record leaves the two apart; the system's saved
     // configuration is what the device does, so the record follows it.
-    DnsAppliedState::followSystem(saved.get());
+    DnsAppliedState::followSystem(saved ? manager.get() : nullptr);
   }
   // The main screen may already show the record it read before this load completed.
   auto window = ui::Application::shared().keyWindow();

@@ -14,20 +14,16 @@ bool DnsAppliedState::isConnected() {
   return UserDefaults::standard().boolForKey(Constants::isConnected);
 }
 
-void DnsAppliedState::recordApplied(const LazyList<DnsServer>& servers, bool ipv6) {
+void DnsAppliedState::recordApplied(bool ipv6) {
   auto& defaults = UserDefaults::standard();
-  DnsServerPlist::setStoredDnsServerList(servers);
   defaults.set(Constants::isConnected, true);
   defaults.set(Constants::isDnsV6Enabled, ipv6);
   defaults.set(Constants::time, foundation::Date::now());
   defaults.synchronize();
 }
 
-void DnsAppliedState::recordReapplied(const std::optional<DnsServer>& selected,
-                                      const LazyList<DnsServer>& servers) {
+void DnsAppliedState::recordReapplied() {
   auto& defaults = UserDefaults::standard();
-  DnsServerPlist::setStoredSelectedCustomDns(selected);
-  DnsServerPlist::setStoredDnsServerList(servers);
   defaults.set(Constants::isConnected, true);
   defaults.set(Constants::time, foundation::Date::now());
   defaults.synchronize();

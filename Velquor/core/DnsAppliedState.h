@@ -9,17 +9,16 @@
 
 namespace velquor {
 
-// What the standard store records about the applied resolver: "isConnected", "isDnsV6Enabled",
-// "time", and the lists it was applied from. Each record is one burst of writes made durable by
-// a single synchronise; the apply's completion flushes it before its result screen shows.
+// What the standard store records about the applied resolver: "isConnected", "isDnsV6Enabled" and
+// "time" (the lists it was applied from are the DNS tab's to store). Each record is one burst of
+// writes; the request's completion flushes it before its result screen shows.
 class DnsAppliedState {
  public:
   static bool isConnected();
-  // START applied the choice from `servers`, with the IPv6 option as given.
-  static void recordApplied(const LazyList<DnsServer>& servers, bool ipv6);
-  // A changed choice re-applied while applied; the manual entry is stored with it.
-  static void recordReapplied(const std::optional<DnsServer>& selected,
-                              const LazyList<DnsServer>& servers);
+  // START applied the choice, with the IPv6 option as given.
+  static void recordApplied(bool ipv6);
+  // A changed choice re-applied while applied.
+  static void recordReapplied();
   static void recordRemoved();
 
   // The entry the system's saved DNS configuration applies to the device: its server address

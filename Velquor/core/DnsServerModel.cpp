@@ -1,5 +1,8 @@
 #include "DnsServerModel.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "DnsServerPlist.h"
 
 namespace velquor {
@@ -39,24 +42,43 @@ DnsServerModel::DnsServerModel() {
     endPointsV6SecondArray.push_back(entry.endPointV6Second);
   }
 
-  if (auto stored = DnsServerPlist::storedDnsServerList()) {
-    servers_ = std::move(*stored);
+  auto storedServers = DnsServerPlist::storedDnsServerList();
+  auto storedNames = DnsServerPlist::storedDnsNameList();
+  if (storedServers && storedNames) {
+    servers_ = std::move(*storedServers);
+    names_ = std::move(*storedNames);
+    return;
+  }
+  // A fresh install, or a damaged store: what is missing is rebuilt from what is present, each
+  // entry by its name, so a row's name and the entry it applies stay together.
+  std::vector<DnsServer> entries;
+  if (storedServers) {
+    entries = storedServers->items();
   } else {
-    std::vector<DnsServer> joined;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      joined.push_back({names[i], endPointsFirstArray[i], endPointsSecondArray[i],
-                        endPointsV6FirstArray[i], endPointsV6SecondArray[i], std::nullopt});
+    const auto own = DnsServerPlist::storedCustomDnsServers().value_or(std::vector<DnsServer>{});
+    std::unordered_map<std::string_view, const DnsServer*> byName;
+    for (const auto& entry : own) byName.emplace(entry.name, &entry);
+    for (const auto& entry : catalogue()) byName.emplace(entry.name, &entry);
+    auto named = [&](const std::string& name) -> const DnsServer* {
+      const auto found = byName.find(name);
+      return found == byName.end() ? nullptr : found->second;
+    };
+    if (storedNames) {
+      for (const auto& name : storedNames->items()) {
+        if (const auto* entry = named(name)) entries.push_back(*entry);
+      }
+    } else {
+      // The own entries follow the manual one, newest first, as they were added.
+      entries = catalogue();
+      entries.insert(entries.begin() + 1, own.begin(), own.end());
     }
-    DnsServerPlist::setStoredDnsServers(joined);
-    servers_ = std::move(joined);
+    DnsServerPlist::setStoredDnsServers(entries);
   }
-
-  if (auto stored = DnsServerPlist::storedDnsNameList()) {
-    names_ = std::move(*stored);
-  } else {
-    DnsServerPlist::setStoredDnsNames(names);
-    names_ = std::move(names);
-  }
+  names.clear();
+  for (const auto& entry : entries) names.push_back(entry.name);
+  DnsServerPlist::setStoredDnsNames(names);
+  names_ = std::move(names);
+  servers_ = std::move(entries);
 }
 
 }  // namespace velquor

@@ -18,7 +18,6 @@ namespace velquor {
 namespace {
 
 struct MainScreenShared {
-  std::shared_ptr<ne::TunnelProviderManager> dnsManager;
   foundation::Timer vpnTimer;
 };
 
@@ -42,7 +41,7 @@ void preparePopup(ui::View& content, const std::shared_ptr<ui::View>& panel) {
 }  // namespace
 
 std::shared_ptr<ne::TunnelProviderManager>& dnsManager() {
-  return shared().dnsManager;
+  return DnsConnection::shared().manager();
 }
 foundation::Timer& vpnTimer() {
   return shared().vpnTimer;

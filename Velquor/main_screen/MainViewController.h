@@ -16,6 +16,7 @@
 #include "VpnPageView.h"
 #include "components/StyledViews.h"
 #include "core/DeviceCategory.h"
+#include "core/DnsConnection.h"
 #include "core/DnsServer.h"
 #include "core/DnsServerModel.h"
 #include "core/ServerListModel.h"
@@ -47,7 +48,8 @@
 namespace velquor {
 
 // Values shared beside the main screen, one each per app process (a relaunch starts afresh).
-// The DNS configuration's manager: the saved configuration described "Velquor", or a fresh one.
+// The DNS configuration's manager, the DNS connection's: the saved configuration described
+// "Velquor", or a fresh one.
 std::shared_ptr<ne::TunnelProviderManager>& dnsManager();
 // The VPN page's connection clock.
 foundation::Timer& vpnTimer();
@@ -69,7 +71,8 @@ class MainViewController : public ui::ViewController,
                            public ServerListViewControllerDelegate,
                            public SpeedTestViewDelegate,
                            public VpnPageViewDelegate,
-                           public VpnConnectionDelegate {
+                           public VpnConnectionDelegate,
+                           public DnsConnectionDelegate {
  public:
   static constexpr const char* kManualEntryName = DnsServer::kManualEntryName;
 
@@ -152,9 +155,13 @@ class MainViewController : public ui::ViewController,
   void reloadDnsLists();
   std::shared_ptr<foundation::UserDefaults> userDefaults;
   DeviceCategory device;
+  // The chosen entry as the lists hold it now (they are searched by its name whenever they
+  // change); the manual entry's addresses are the typed ones.
   std::optional<DnsServer> selectedDns;
   bool isConnecting = false;
-  bool isConnected = false;
+  // A resolver is applied: what the DNS connection says the system applies (before launch has
+  // read the system's configuration, the record).
+  bool isConnected() const;
   bool isRateUsButtonPressed = false;
   std::optional<std::string> fragvaultVPNUrl;
   std::optional<std::string> wardmereVPNUrl;
@@ -229,6 +236,9 @@ class MainViewController : public ui::ViewController,
   void dnsReconfigureCompleted(const foundation::OptionalError& error);
   void logDnsLoadError(const foundation::OptionalError& error);
   void logDnsState();
+  // What the DNS connection tells the tab.
+  void dnsPhaseDidChange(DnsPhase from, DnsPhase to,
+                         const foundation::OptionalError& error) override;
   void makeDnsConnectedViewController();
   void makeDnsDisconnectedViewController();
   void presentConnectedScreen();
@@ -310,7 +320,6 @@ class MainViewController : public ui::ViewController,
   void presentConnectedResult();
 
  private:
-  enum class DnsApply { start, reapply };
   // The bar's items, in their order on the bar.
   enum class Tab { dns, vpn, speedTest, advanced };
   // One item active, the other three inactive.
@@ -321,8 +330,18 @@ class MainViewController : public ui::ViewController,
   // The drop-down's arrow in the colour of the connection state.
   void showConnectionArrow();
   bool speedTestResultsVisible() const;
-  // The one body of `dnsSaveCompleted` and `dnsReconfigureCompleted`.
-  void dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind);
+  // The system kept what it had: the alert saying so, for a configuration it already held.
+  void showDnsChangeNotSaved(const foundation::OptionalError& error);
+  // A refused apply: the app goes idle, the alert, the log line.
+  void dnsApplyRefused(const foundation::OptionalError& error);
+  // Re-applies the chosen entry while one is applied, with the IPv6 option as it stands.
+  void reapplySelection();
+  // The choice follows the lists after they changed: found again by its name.
+  void refreshSelection();
+  // The entry the system applies becomes the choice, with its addresses in the fields.
+  void chooseAppliedEntry();
+  // The entry a row of the list stands for: the one of its name.
+  std::optional<DnsServer> entryForRow(std::size_t index, const std::string& name);
   std::shared_ptr<MainViewController> self();
   // Binds a method as an action; it runs only while the screen exists. Needs the screen shared.
   std::function<void()> action(void (MainViewController::*method)());
@@ -335,9 +354,6 @@ class MainViewController : public ui::ViewController,
   void fillFields(const DnsServer& entry);
   // The entry becomes the choice: its row (when given), its name and its addresses.
   void chooseEntry(const DnsServer& entry, std::optional<std::size_t> row);
-  void saveDnsManager(void (MainViewController::*completion)(const foundation::OptionalError&));
-  void reloadDnsManager();
-  void stopDnsTunnel();
   void setDnsTabAlpha(double alpha);
   // The country label and flag.
   void showCountry(const VpnDisplay::Country& country);
@@ -348,6 +364,8 @@ class MainViewController : public ui::ViewController,
   // Hands the flag view's remote image loader the address, when it is a URL.
   void loadFlag(const std::optional<std::string>& address);
   std::shared_ptr<ui::Button> enableV6CheckButton_;
+  // The restore replays the IPv6 option; that replay applies nothing.
+  bool restoringDns_ = false;
   std::vector<std::shared_ptr<ui::LayoutConstraint>> overlayConstraints_;
 
   // Callbacks reach the screen only while it exists.

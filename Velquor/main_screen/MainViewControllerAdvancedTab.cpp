@@ -2,6 +2,7 @@
 // the user's own entries, after confirmation, from every list that shows it.
 #include "MainViewController.h"
 #include "core/DnsServerPlist.h"
+#include "core/SettingsKeys.h"
 
 namespace velquor {
 
@@ -26,7 +27,13 @@ void MainViewController::deleteCustomDnsConfirmed(const DnsServer& entry) {
   speedTestView->removeDnsServer(entry.name);
   advancedView->deleteCustomDns(entry);
   reloadDnsLists();
-  keepSelectionInList();
+  // A stored choice of the deleted entry would name nothing at the next launch: the choice the
+  // tab shows now is stored instead (an applied one stays until it is removed).
+  if (userDefaults->stringForKey(Constants::selectedDns) == entry.name && selectedDns &&
+      selectedDns->name != entry.name) {
+    storeSelectedItem();
+    userDefaults->synchronize();
+  }
   advancedView->reloadCustomDnsList();
   auto content = deleteDnsPopupView->contentView;
   ui::View::animate(

@@ -1,11 +1,9 @@
-// START on the DNS tab: applying the chosen resolver to the whole device and removing it again,
-// through the on-demand configuration kept in the system's VPN preferences.
+// START on the DNS tab: applying the chosen resolver to the whole device and removing it again.
+// The DNS connection does the work; the tab shows its phases.
 #include "MainScreenColors.h"
 #include "MainViewController.h"
 #include "components/Alerts.h"
 #include "core/ConnectionManager.h"
-#include "core/DnsAppliedState.h"
-#include "core/DnsOnDemandRule.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
 #include "core/VelquorSingleton.h"
@@ -43,7 +41,7 @@ void MainViewController::startButtonPressed() {
     return;
   }
   loadInterstitialAd();
-  if (isConnected) {
+  if (isConnected()) {
     disconnectDns();
     return;
   }
@@ -98,104 +96,122 @@ void MainViewController::connectManualDns() {
   connectDns();
 }
 
+// The connection builds the rule as part of its apply.
 void MainViewController::configureDnsManager() {
-  auto manager = dnsManager();
-  if (!manager || !selectedDns) return;
-  DnsOnDemandRule::configure(*manager, vpnDescription, *selectedDns, ipv6Enabled());
+  reapplySelection();
 }
 
-void MainViewController::saveDnsManager(
-    void (MainViewController::*completion)(const foundation::OptionalError&)) {
-  dnsManager()->saveToPreferences(weak_.bind(completion));
-}
-
-void MainViewController::reloadDnsManager() {
-  dnsManager()->loadFromPreferences(weak_.bind(&MainViewController::logDnsLoadError));
-}
-
-void MainViewController::stopDnsTunnel() {
-  dnsManager()->connection()->stopVPNTunnel();
+void MainViewController::reapplySelection() {
+  if (selectedDns)
+    DnsConnection::shared().apply(*selectedDns, ipv6Enabled(), DnsConnection::Request::reapply);
 }
 
 void MainViewController::connectDns() {
-  // Nothing chosen means nothing to apply; the label keeps its text, as without a manager.
-  if (!dnsManager() || !selectedDns) return;
-  connectionLabel->setText("CONNECTING...");
-  startButton->setBackgroundColor(colors::applying());
-  if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::applying());
-  configureDnsManager();
-  saveDnsManager(&MainViewController::dnsSaveCompleted);
-}
-
-void MainViewController::dnsSaveCompleted(const foundation::OptionalError& error) {
-  dnsApplyCompleted(error, DnsApply::start);
-}
-
-void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
-  dnsApplyCompleted(error, DnsApply::reapply);
-}
-
-// START shows its outcome (the busy look, the result screen, a refused look); a re-apply of a
-// changed choice only records it.
-void MainViewController::dnsApplyCompleted(const foundation::OptionalError& error, DnsApply kind) {
-  const bool start = kind == DnsApply::start;
-  if (error) {
-    VelquorSingleton::shared().appState = appStates::idle;
-    showAlert(*this, std::string("Permision Denied"), "Please allow permison");
-    foundation::print("[Velquor]: Save Error: " + optionalText(error));
-    if (start) {
-      connectionLabel->setText("NOT CONNECTED");
-      startButton->setBackgroundColor(colors::refused());
-      if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
-    }
-    return;
-  }
-  VelquorSingleton::shared().appState = appStates::inProcess;
-  if (start) showDnsConnecting();
-  isConnected = true;
-  if (start) {
-    makeDnsConnectedViewController();
-    presentConnectedScreen();
-    DnsAppliedState::recordApplied(dnsServerModel.dnsList(), ipv6Enabled());
-  } else {
-    DnsAppliedState::recordReapplied(selectedDns, dnsServerModel.dnsList());
-  }
-  reloadDnsManager();
-  logDnsState();
-  stopDnsTunnel();
-  if (start) resetVpnTab();
-  // What the apply changed is on disk in one write before its result screen shows; a kill
-  // right after must not leave the record behind the system.
-  userDefaults->flush();
+  // START applies what the chosen entry holds now, also after an edit elsewhere.
+  refreshSelection();
+  if (!selectedDns) return;
+  DnsConnection::shared().apply(*selectedDns, ipv6Enabled(), DnsConnection::Request::start);
 }
 
 void MainViewController::disconnectDns() {
+  DnsConnection::shared().remove();
+}
+
+void MainViewController::dnsPhaseDidChange(DnsPhase, DnsPhase to,
+                                           const foundation::OptionalError& error) {
+  const auto request = DnsConnection::shared().request();
+  using Request = DnsConnection::Request;
+  auto busy = [this](const char* text, ui::Color colour) {
+    connectionLabel->setText(text);
+    startButton->setBackgroundColor(colour);
+    if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colour);
+  };
+  switch (to) {
+    case DnsPhase::saving:
+      if (request == Request::start) busy("CONNECTING...", colors::applying());
+      break;
+    case DnsPhase::removing:
+      busy("DISCONNECTING...", colors::removing());
+      break;
+    case DnsPhase::applied:
+    case DnsPhase::applyRefused:
+      if (request == Request::start) {
+        dnsSaveCompleted(error);
+      } else {
+        dnsReconfigureCompleted(error);
+      }
+      break;
+    case DnsPhase::idle:
+    case DnsPhase::removalRefused:
+      dnsDisableCompleted(error);
+      break;
+  }
+}
+
+void MainViewController::showDnsChangeNotSaved(const foundation::OptionalError& error) {
+  // Only the first save of a configuration asks the user; a later one fails on the system's
+  // side (its preferences cannot be written).
   auto manager = dnsManager();
-  if (!manager) return;
-  connectionLabel->setText("DISCONNECTING...");
-  startButton->setBackgroundColor(colors::removing());
-  if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::removing());
-  manager->isOnDemandEnabled = false;
-  manager->isEnabled = false;
-  saveDnsManager(&MainViewController::dnsDisableCompleted);
+  if (!error || !manager || !manager->identifier()) {
+    showAlert(*this, std::string("Permision Denied"), "Please allow permison");
+    return;
+  }
+  showAlert(*this, std::string("Change Not Saved"),
+            "The DNS change could not be saved. The device keeps its current DNS settings.");
+}
+
+void MainViewController::dnsApplyRefused(const foundation::OptionalError& error) {
+  VelquorSingleton::shared().appState = appStates::idle;
+  showDnsChangeNotSaved(error);
+  foundation::print("[Velquor]: Save Error: " + optionalText(error));
+}
+
+void MainViewController::dnsSaveCompleted(const foundation::OptionalError& error) {
+  if (error) {
+    dnsApplyRefused(error);
+    connectionLabel->setText("NOT CONNECTED");
+    startButton->setBackgroundColor(colors::refused());
+    if (auto promotion = promotionButton.lock()) promotion->setBackgroundColor(colors::refused());
+    return;
+  }
+  VelquorSingleton::shared().appState = appStates::inProcess;
+  showDnsConnecting();
+  makeDnsConnectedViewController();
+  presentConnectedScreen();
+  DnsServerPlist::setStoredDnsServerList(dnsServerModel.dnsList());
+  resetVpnTab();
+}
+
+void MainViewController::dnsReconfigureCompleted(const foundation::OptionalError& error) {
+  if (error) {
+    dnsApplyRefused(error);
+    // The change did not reach the device: the tab shows what still applies.
+    chooseAppliedEntry();
+    storeSelectedItem();
+    userDefaults->synchronize();
+    applyConnectionState(0);
+    return;
+  }
+  VelquorSingleton::shared().appState = appStates::inProcess;
+  // An edit made elsewhere reaches the fields once the device has it; typed ones are there.
+  if (selectedDns && selectedDns->name != kManualEntryName) fillFields(*selectedDns);
+  DnsServerPlist::setStoredSelectedCustomDns(selectedDns);
+  DnsServerPlist::setStoredDnsServerList(dnsServerModel.dnsList());
 }
 
 void MainViewController::dnsDisableCompleted(const foundation::OptionalError& error) {
   if (error) {
     foundation::print("[Velquor]: Save Error: " + optionalText(error));
+    // The resolver stays applied, and the tab says so.
+    applyConnectionState(0);
+    showDnsChangeNotSaved(error);
     return;
   }
   showDnsConnecting();
-  isConnected = false;
   makeDnsDisconnectedViewController();
   presentDisconnectedScreen();
   // An applied entry deleted meanwhile stays chosen only until it is removed.
   keepSelectionInList();
-  DnsAppliedState::recordRemoved();
-  reloadDnsManager();
-  logDnsState();
-  stopDnsTunnel();
-  userDefaults->flush();
 }
 
 void MainViewController::logDnsLoadError(const foundation::OptionalError& error) {
@@ -203,15 +219,7 @@ void MainViewController::logDnsLoadError(const foundation::OptionalError& error)
 }
 
 void MainViewController::logDnsState() {
-  auto manager = dnsManager();
-  if (!manager) return;
-  const auto& protocol = manager->protocolConfiguration;
-  const std::string server =
-      protocol && protocol->serverAddress
-          ? foundation::text::optional(std::optional<std::string>(protocol->serverAddress))
-          : "nil";
-  foundation::print("[Velquor]: DNS Server: " + server +
-                    " Is Connected: " + (manager->isOnDemandEnabled ? "true" : "false"));
+  DnsConnection::shared().logState();
 }
 
 void MainViewController::makeDnsConnectedViewController() {

@@ -5,7 +5,7 @@
 #include "MainViewController.h"
 #include "components/Alerts.h"
 #include "core/ConnectionManager.h"
-#include "core/DnsAppliedState.h"
+#include "core/DnsOnDemandRule.h"
 #include "core/DnsServerPlist.h"
 #include "core/SettingsKeys.h"
 #include "foundation/Console.h"
@@ -50,6 +50,7 @@ void MainViewController::setupDnsList() {
       custom->selectionStyle = ui::TableViewCellSelectionStyle::none;
   };
   dropDown->reloadAllComponents();
+  DnsConnection::shared().delegate = std::static_pointer_cast<DnsConnectionDelegate>(self());
   restoreDnsSelection();
 
   // The list lives as long as the screen; it must not keep the screen alive.
@@ -60,11 +61,11 @@ void MainViewController::setupDnsList() {
 void MainViewController::selectDnsButtonPressed() {
   view()->endEditing(true);
   (void)dropDown->show();
-  downArrow->setImage(ui::Image::named(isConnected ? "arrow-up-green" : "arrow-up-blue"));
+  downArrow->setImage(ui::Image::named(isConnected() ? "arrow-up-green" : "arrow-up-blue"));
 }
 
 void MainViewController::dnsListCancelled() {
-  downArrow->setImage(ui::Image::named(isConnected ? "arrow-down-green" : "arrow-down-blue"));
+  downArrow->setImage(ui::Image::named(isConnected() ? "arrow-down-green" : "arrow-down-blue"));
 }
 
 void MainViewController::fillFields(const DnsServer& entry) {
@@ -95,7 +96,7 @@ void MainViewController::keepSelectionInList() {
     dropDown->selectRow(*row);
     return;
   }
-  if (isConnected || entries.size() < 2) return;
+  if (isConnected() || entries.size() < 2) return;
   // Entry 1, the list's first entry after the manual one, as a first launch chooses.
   const DnsServer first = entries.at(1);
   chooseEntry(first, 1);
@@ -105,18 +106,63 @@ void MainViewController::keepSelectionInList() {
   userDefaults->synchronize();
 }
 
+void MainViewController::refreshSelection() {
+  if (!selectedDns || selectedDns->name == kManualEntryName) return;
+  const auto& entries = dnsServerModel.dnsList();
+  const auto row = entries.indexOf(selectedDns->name, true);
+  if (!row) {
+    keepSelectionInList();
+    return;
+  }
+  dropDown->selectRow(*row);
+  const DnsServer now = entries.at(*row);
+  // Compared as the rule would apply them: what the IPv6 option leaves out is no change.
+  if (DnsOnDemandRule::dnsServers(now, ipv6Enabled()) ==
+      DnsOnDemandRule::dnsServers(*selectedDns, ipv6Enabled()))
+    return;
+  selectedDns = now;
+  // An edit of the applied entry reaches the device at once; the fields follow once it has.
+  if (isConnected()) {
+    reapplySelection();
+  } else {
+    fillFields(now);
+    updateDnsFieldColors(connectionColour());
+  }
+}
+
+void MainViewController::chooseAppliedEntry() {
+  const auto applied = DnsConnection::shared().applied();
+  if (!applied) return;
+  const bool manual = applied->name == kManualEntryName;
+  chooseEntry(*applied, manual ? std::optional<std::size_t>(0)
+                               : dnsServerModel.dnsList().indexOf(applied->name, true));
+}
+
 void MainViewController::reloadDnsLists() {
   if (auto stored = DnsServerPlist::storedDnsServerList()) dnsServerModel.dnsList() = *stored;
   if (auto stored = DnsServerPlist::storedDnsNames()) dropDown->setDataSource(std::move(*stored));
   dropDown->reloadAllComponents();
+  refreshSelection();
+}
+
+// The row's name decides the entry: the two lists are stored apart, and a damaged one must not
+// pair a name with another row's addresses.
+std::optional<DnsServer> MainViewController::entryForRow(std::size_t index,
+                                                         const std::string& name) {
+  const auto& entries = dnsServerModel.dnsList();
+  if (index < entries.size() && entries.at(index).name == name) return entries.at(index);
+  if (auto row = entries.indexOf(name, true)) return entries.at(*row);
+  for (const auto& entry : DnsServerModel::catalogue()) {
+    if (entry.name == name) return entry;
+  }
+  return std::nullopt;
 }
 
 void MainViewController::dnsListSelected(std::size_t index, const std::string& item) {
   foundation::print("[Velquor]: Selected item: " + item + " at index: " + std::to_string(index));
-  // The names and the entries are stored apart; a row without an entry chooses nothing.
-  const auto& entries = dnsServerModel.dnsList();
-  if (index >= entries.size()) return;
-  selectedDns = entries.at(index);
+  auto entry = entryForRow(index, item);
+  if (!entry) return;
+  selectedDns = std::move(entry);
   selectedDnsLabel->setText(item);
   fillFields(*selectedDns);
 
@@ -124,13 +170,12 @@ void MainViewController::dnsListSelected(std::size_t index, const std::string& i
   const bool v6Shown = !fourth.empty() && isValidIPv6(fourth) && ipv6Enabled();
   dnsV6SecondView->setBorderColor(v6Shown ? connectionColour() : colors::idleBorderGrey());
 
-  if (isConnected) {
+  if (isConnected()) {
     downArrow->setImage(ui::Image::named("arrow-down-green"));
     if (item == kManualEntryName) {
       disconnectDns();
-    } else if (dnsManager()) {
+    } else {
       configureDnsManager();
-      saveDnsManager(&MainViewController::dnsReconfigureCompleted);
     }
     dnsFirstLabel->setTextColor(colors::green());
     dnsLastLabel->setTextColor(colors::green());
@@ -145,7 +190,9 @@ void MainViewController::dnsListSelected(std::size_t index, const std::string& i
 void MainViewController::restoreDnsSelection() {
   if (enableV6CheckButton_) {
     enableV6CheckButton_->setSelected(!userDefaults->boolForKey(Constants::isDnsV6Enabled));
+    restoringDns_ = true;
     enableV6CheckButtonPressed(*enableV6CheckButton_);
+    restoringDns_ = false;
     if (enableV6CheckButton_->isSelected()) {
       enableV6CheckButton_->setImage(ui::Image::named("checkbox"), ui::ControlState::selected);
     }
@@ -154,40 +201,43 @@ void MainViewController::restoreDnsSelection() {
   // Only the entries restored are decoded: the list can hold thousands of the user's own.
   const auto& entries = dnsServerModel.dnsList();
   const auto stored = userDefaults->stringForKey(Constants::selectedDns);
+  std::optional<std::size_t> row;
+  if (stored && *stored != kManualEntryName) row = entries.indexOf(*stored, true);
   if (stored && *stored == kManualEntryName) {
     dropDown->selectRow(0);
     if (auto manual = DnsServerPlist::storedSelectedCustomDns()) {
       chooseEntry(*manual, std::nullopt);
     } else {
       if (entries.size() > 0) selectedDns = entries.at(0);
-      return;
+      if (!isConnected()) return;
     }
-  } else if (stored) {
+  } else if (row) {
     // Names are unique; should several match, the last one wins.
-    if (auto row = entries.indexOf(*stored, true)) chooseEntry(entries.at(*row), *row);
+    chooseEntry(entries.at(*row), *row);
   } else if (entries.size() > 1) {
+    // Nothing stored, or a choice naming no entry (deleted meanwhile): the first built-in
+    // resolver, as a first launch chooses, so that what the tab shows is what START applies.
     chooseEntry(entries.at(1), 1);
+    if (stored) userDefaults->set(Constants::selectedDns, entries.at(1).name);
   }
 
-  updateDnsFieldColors(connectionColour());
-
-  if (!userDefaults->boolForKey(Constants::isConnected)) return;
-  // A configuration the system could not read is never shown as applied.
-  if (auto manager = dnsManager(); manager && !DnsAppliedState::appliedEntry(*manager)) return;
-  if (ConnectionManager::shared().isConnectedToNetwork()) {
-    isConnected = true;
-    applyConnectionState(0);
+  if (!isConnected()) {
+    updateDnsFieldColors(connectionColour());
     return;
   }
+  // The tab shows what the system applies, whatever the lists say by now.
+  if (dnsManager()) chooseAppliedEntry();
+  updateDnsFieldColors(connectionColour());
+  applyConnectionState(0);
+  if (ConnectionManager::shared().isConnectedToNetwork()) return;
   foundation::MainQueue::async(
       weak_.bind([](MainViewController& screen) { showNoNetworkAlert(screen, AlertLook::plain); }));
 }
 
 void MainViewController::followSystemDnsState() {
-  if (isConnecting) return;  // an apply in progress shows its own outcome
-  isConnected = false;       // the restore decides it afresh
+  if (isConnecting || DnsConnection::shared().isBusy()) return;  // a request shows its outcome
   restoreDnsSelection();
-  if (!isConnected) applyConnectionState(0);
+  if (!isConnected()) applyConnectionState(0);
 }
 
 }  // namespace velquor

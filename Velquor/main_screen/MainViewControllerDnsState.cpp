@@ -1,6 +1,7 @@
 // How the DNS tab shows whether a resolver is applied.
 #include "MainScreenColors.h"
 #include "MainViewController.h"
+#include "core/SettingsKeys.h"
 
 namespace velquor {
 
@@ -36,8 +37,13 @@ Look lookFor(bool connected) {
 
 }  // namespace
 
+bool MainViewController::isConnected() const {
+  if (dnsManager()) return DnsConnection::shared().isApplied();
+  return userDefaults->boolForKey(Constants::isConnected);
+}
+
 ui::Color MainViewController::connectionColour() const {
-  return isConnected ? colors::green() : colors::blue();
+  return isConnected() ? colors::green() : colors::blue();
 }
 
 bool MainViewController::ipv6Enabled() const {
@@ -74,7 +80,8 @@ static void paint(MainViewController& s, bool connected) {
 }
 
 void MainViewController::showDnsNotConnected() {
-  isConnected = false;
+  // Another configuration is in force now: the system disabled the DNS one in the same write.
+  DnsConnection::shared().disabledBySystem();
   paint(*this, false);
   activityIndicator->stopAnimating();
 }
@@ -114,7 +121,7 @@ void MainViewController::showDnsConnecting() {
 }
 
 void MainViewController::applyConnectionState(double duration) {
-  paint(*this, isConnected);
+  paint(*this, isConnected());
   isConnecting = false;
   auto screen = self();
   auto help = helpButton.lock();
@@ -130,7 +137,7 @@ void MainViewController::applyConnectionState(double duration) {
       }
     }
     auto caption = s.connectedLabel.lock();
-    if (caption) caption->setHidden(!s.isConnected);
+    if (caption) caption->setHidden(!s.isConnected());
     for (ui::View* v : std::initializer_list<ui::View*>{
              s.dnsFirstView.get(), s.dnsFirstLabel.get(), s.dnsV6FirstView.get(),
              s.dnsV6FirstLabel.get(), s.enableV6Label.get(), s.enableV6CheckButton().get(),

@@ -65,7 +65,7 @@ void MainViewController::textFieldChanged(ui::TextField& sender) {
     }
   }
 
-  if ((tag != 2 && tag != 3) || !ipv6 || !isConnected || !selectedDns) return;
+  if ((tag != 2 && tag != 3) || !ipv6 || !isConnected() || !selectedDns) return;
   const bool valid = tag == 2 ? isValidIPv6(selectedDns->endPointV6First)
                               : selectedDns->endPointV6Second != kAnyIPv6 &&
                                     isValidIPv6(selectedDns->endPointV6Second);
@@ -74,10 +74,7 @@ void MainViewController::textFieldChanged(ui::TextField& sender) {
   DnsServerPlist::setStoredDnsServers(dnsServersArray());
   storeSelectedItem();
   userDefaults->synchronize();
-  if (dnsManager()) {
-    configureDnsManager();
-    saveDnsManager(&MainViewController::dnsReconfigureCompleted);
-  }
+  configureDnsManager();
 }
 
 bool MainViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
@@ -118,7 +115,7 @@ bool MainViewController::validateDnsV6Fields(const std::optional<std::string>& f
 
 void MainViewController::enableV6CheckButtonPressed(ui::Button& sender) {
   bool reapply = false;
-  if (isConnected && selectedDns) {
+  if (isConnected() && selectedDns && !restoringDns_) {
     bool passed = true;
     if (sender.isSelected()) {
       const std::string second = dnsLastTextField->text();
@@ -176,7 +173,7 @@ void MainViewController::enableV6CheckButtonPressed(ui::Button& sender) {
       dnsV6FirstTextField->setText(selectedDns->endPointV6First);
       dnsV6SecondTextField->setText(selectedDns->endPointV6Second);
     }
-    sender.setImage(ui::Image::named(isConnected ? "checkbox-green" : "checkbox"),
+    sender.setImage(ui::Image::named(isConnected() ? "checkbox-green" : "checkbox"),
                     ui::ControlState::selected);
     updateDnsFieldColors(connectionColour());
     dnsV6FirstTextField->setEnabled(true);
@@ -184,10 +181,7 @@ void MainViewController::enableV6CheckButtonPressed(ui::Button& sender) {
   }
 
   // The rule reads the checkbox, so it is built once the box has switched.
-  if (reapply) {
-    configureDnsManager();
-    saveDnsManager(&MainViewController::dnsReconfigureCompleted);
-  }
+  if (reapply) configureDnsManager();
 
   userDefaults->set(Constants::isDnsV6Enabled, on);
   userDefaults->synchronize();

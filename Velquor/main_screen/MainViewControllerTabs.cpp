@@ -69,7 +69,7 @@ void MainViewController::placeTabContent(ui::View& tab, const std::shared_ptr<ui
 }
 
 void MainViewController::showConnectionArrow() {
-  downArrow->setImage(ui::Image::named(isConnected ? "arrow-down-green" : "arrow-down-blue"));
+  downArrow->setImage(ui::Image::named(isConnected() ? "arrow-down-green" : "arrow-down-blue"));
 }
 
 bool MainViewController::speedTestResultsVisible() const {

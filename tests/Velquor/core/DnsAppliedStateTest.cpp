@@ -35,26 +35,22 @@ print(' '.join(k + '=' + show(k) for k in
 
 TEST(DnsAppliedStateTest, EachRecordIsDurableOnceItsBurstEnds) {
   vtest::TestDevice device;
-  const auto servers = velquor::DnsServerModel::catalogue();
-  DnsAppliedState::recordApplied(servers, true);
+  DnsAppliedState::recordApplied(true);
   EXPECT_EQ(storedOnDisk(device),
-            "isConnected=True isDnsV6Enabled=True time=date dnsServerArray=data "
+            "isConnected=True isDnsV6Enabled=True time=date dnsServerArray=None "
             "selectedCustomDNSSettings=None\n");
   EXPECT_TRUE(DnsAppliedState::isConnected());
 
   DnsAppliedState::recordRemoved();
   EXPECT_FALSE(DnsAppliedState::isConnected());
   EXPECT_EQ(storedOnDisk(device),
-            "isConnected=False isDnsV6Enabled=True time=date dnsServerArray=data "
+            "isConnected=False isDnsV6Enabled=True time=date dnsServerArray=None "
             "selectedCustomDNSSettings=None\n");
 
-  DnsServer manual = servers.front();
-  manual.endPointFirst = "9.9.9.9";
-  DnsAppliedState::recordReapplied(manual, servers);
+  DnsAppliedState::recordReapplied();
   EXPECT_EQ(storedOnDisk(device),
-            "isConnected=True isDnsV6Enabled=True time=date dnsServerArray=data "
-            "selectedCustomDNSSettings=data\n");
-  EXPECT_EQ(velquor::DnsServerPlist::storedSelectedCustomDns(), manual);
+            "isConnected=True isDnsV6Enabled=True time=date dnsServerArray=None "
+            "selectedCustomDNSSettings=None\n");
 }
 
 TEST(DnsAppliedStateTest, TheStoredFlagFollowsTheSystemsConfiguration) {

@@ -231,7 +231,7 @@ TEST_F(AdvancedTabTest, TheAppliedEntryDeletedStaysAppliedUnderItsName) {
   EXPECT_EQ(saved->serverAddress, "Home");
   EXPECT_TRUE(saved->onDemandEnabled);
   EXPECT_EQ(saved->dnsServers.front(), "127.0.1.1");
-  EXPECT_TRUE(screen->isConnected);
+  EXPECT_TRUE(screen->isConnected());
   EXPECT_EQ(screen->connectionLabel->text(), "CONNECTED");
   EXPECT_EQ(screen->selectedDnsLabel->text(), "Home");
   EXPECT_EQ(screen->connectedLabel.lock()->text(), "(Home)");
@@ -247,7 +247,7 @@ TEST_F(AdvancedTabTest, TheAppliedEntryDeletedStaysAppliedUnderItsName) {
   EXPECT_EQ(title("connectedDns"), "Home") << "the result names what was removed";
   tap("closeButton");
   device.advance(0.5);
-  EXPECT_FALSE(screen->isConnected);
+  EXPECT_FALSE(screen->isConnected());
   EXPECT_EQ(screen->selectedDnsLabel->text(), "Work");
   EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("selectedDns"), "Work");
   relaunch();

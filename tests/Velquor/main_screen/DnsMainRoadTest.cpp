@@ -25,7 +25,7 @@ foundation::UserDefaults& defaults() {
 class DnsMainRoadTest : public mainscreen::MainScreenTest {
  protected:
   void expectConnectedLook(const std::string& caption) {
-    EXPECT_TRUE(screen->isConnected);
+    EXPECT_TRUE(screen->isConnected());
     EXPECT_EQ(screen->connectionLabel->text(), "CONNECTED");
     EXPECT_TRUE(screen->connectionLabel->textColor().isClose(kGreen));
     auto connected = screen->connectedLabel.lock();
@@ -39,7 +39,7 @@ class DnsMainRoadTest : public mainscreen::MainScreenTest {
     EXPECT_EQ(screen->startButton->alpha(), 1);
   }
   void expectNotConnectedLook() {
-    EXPECT_FALSE(screen->isConnected);
+    EXPECT_FALSE(screen->isConnected());
     EXPECT_EQ(screen->connectionLabel->text(), "NOT CONNECTED");
     EXPECT_TRUE(screen->connectionLabel->textColor().isClose(kBlue));
     EXPECT_EQ(screen->startButton->title(), "START");
@@ -146,7 +146,7 @@ TEST_F(DnsMainRoadTest, OneApplyReplacesTheSettingsFileOnce) {
   vtest::ReplaceCounter replaces(defaults().path());
   tap("startButton");
   device.advance(1);
-  ASSERT_TRUE(screen->isConnected);
+  ASSERT_TRUE(screen->isConnected());
   // The selection, the connected state, the date and the VPN tab's reset: one write.
   EXPECT_EQ(replaces.count(), 1);
   EXPECT_EQ(foundation::UserDefaults::open(defaults().path())->dictionaryRepresentation(),
@@ -166,7 +166,7 @@ TEST_F(DnsMainRoadTest, ARefusedFirstSaveShowsPermisionDeniedAndStaysIdle) {
             std::make_pair(std::string("Permision Denied"), std::string("Please allow permison")));
   EXPECT_EQ(screen->connectionLabel->text(), "NOT CONNECTED");
   EXPECT_EQ(*screen->startButton->backgroundColor(), kBlue);
-  EXPECT_FALSE(screen->isConnected);
+  EXPECT_FALSE(screen->isConnected());
   EXPECT_EQ(velquor::VelquorSingleton::shared().appState, velquor::appStates::idle);
   EXPECT_FALSE(defaults().boolForKey("isConnected"));
   EXPECT_EQ(console.console().size(), 2u);
@@ -198,7 +198,7 @@ TEST_F(DnsMainRoadTest, ARelaunchRestoresTheChoiceTheIpv6OptionAndTheConnectedSt
   choose("Open DNS");
   tap("startButton");
   device.advance(0.5);
-  ASSERT_TRUE(screen->isConnected);
+  ASSERT_TRUE(screen->isConnected());
 
   relaunch();
   EXPECT_EQ(screen->selectedDnsLabel->text(), "Open DNS");
@@ -220,14 +220,15 @@ TEST_F(DnsMainRoadTest, ARelaunchRestoresTheChoiceTheIpv6OptionAndTheConnectedSt
   EXPECT_FALSE(saved->onDemandEnabled);
 }
 
-TEST_F(DnsMainRoadTest, ARelaunchWithoutNetworkShowsNotConnectedAndTheAlertOnce) {
+// The resolver stays applied without a network; the tab says so, and why it may not work.
+TEST_F(DnsMainRoadTest, ARelaunchWithoutNetworkShowsWhatIsAppliedAndTheAlertOnce) {
   launch();
   choose("Quad9");
   tap("startButton");
   device.advance(0.5);
   device.settings().network = device::NetworkState::down;
   relaunch();
-  expectNotConnectedLook();
+  expectConnectedLook("(Quad9)");
   EXPECT_EQ(screen->selectedDnsLabel->text(), "Quad9");
   auto alert = shownAlert();
   ASSERT_TRUE(alert);
@@ -240,21 +241,23 @@ TEST_F(DnsMainRoadTest, ARelaunchWithoutNetworkShowsNotConnectedAndTheAlertOnce)
   EXPECT_TRUE(defaults().boolForKey("isConnected")) << "the stored flag is left as it was";
 }
 
-TEST_F(DnsMainRoadTest, AStoredChoiceThatNoLongerExistsSelectsNothing) {
+TEST_F(DnsMainRoadTest, AStoredChoiceThatNoLongerExistsFallsBackToWhatTheTabShows) {
   launch();
   closeApp();
   defaults().set("selectedDns", "Deleted DNS");
   device.terminateApp();
   launch();
-  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), std::nullopt);
-  EXPECT_FALSE(screen->selectedDns);
-  EXPECT_EQ(screen->dnsFirstTextField->text(), "") << "the fields keep their text";
-  // START with nothing chosen applies nothing rather than an empty rule.
+  EXPECT_EQ(screen->dropDown->indexForSelectedRow(), 1u);
+  EXPECT_EQ(screen->selectedDnsLabel->text(), "Google DNS");
+  EXPECT_EQ(screen->dnsFirstTextField->text(), "8.8.8.8");
+  EXPECT_EQ(defaults().stringForKey("selectedDns"), "Google DNS");
+  // START applies what the tab shows.
   tap("startButton");
-  EXPECT_EQ(screen->connectionLabel->text(), "NOT CONNECTED");
   device.advance(0.5);
-  EXPECT_EQ(window->topViewController(), screen);
-  EXPECT_FALSE(std::filesystem::exists(ne::SystemVpnPreferences::shared().preferencesPath()));
+  auto saved = mainscreen::readSavedDnsConfiguration();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->serverAddress, "Google DNS");
+  EXPECT_EQ(saved->dnsServers, (std::vector<std::string>{"8.8.8.8", "8.8.4.4"}));
 }
 
 // The launch restores the choice from the stored list without decoding it whole; the answer is

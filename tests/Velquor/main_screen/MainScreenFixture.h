@@ -81,16 +81,13 @@ print('|'.join(rule.get('useDNSServers', [])))
   return saved;
 }
 
-// What launch does before the main screen comes: keeps the last saved configuration described
-// "Velquor" as `dnsManager`, or a fresh one.
+// What launch does before the main screen comes: the DNS connection adopts the saved
+// configuration described "Velquor" that is in force (or the last, or a fresh one).
 inline void loadDnsManager(vtest::TestDevice& device) {
   bool loaded = false;
   ne::TunnelProviderManager::loadAllFromPreferences(
       [&](ne::TunnelProviderManager::Managers managers, foundation::OptionalError) {
-        std::shared_ptr<ne::TunnelProviderManager> found;
-        for (const auto& manager : managers)
-          if (manager->localizedDescription == "Velquor") found = manager;
-        velquor::dnsManager() = found ? found : ne::TunnelProviderManager::create();
+        velquor::DnsConnection::shared().adopt(managers);
         loaded = true;
       });
   device.advance(0);

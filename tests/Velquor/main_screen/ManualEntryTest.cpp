@@ -33,7 +33,7 @@ class ManualEntryTest : public mainscreen::MainScreenTest {
   void applyAndClose() {
     tap("startButton");
     device.advance(0.5);
-    ASSERT_TRUE(screen->isConnected) << ui::Driver::describe();
+    ASSERT_TRUE(screen->isConnected()) << ui::Driver::describe();
     tap("closeButton");
     device.advance(0.5);
   }

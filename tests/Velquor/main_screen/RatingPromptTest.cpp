@@ -67,7 +67,7 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
       tap("closeButton");
       device.advance(0.5);
     } else {
-      EXPECT_FALSE(screen->isConnected);
+      EXPECT_FALSE(screen->isConnected());
       if (c.reviews == 0) {
         // The feedback screen over a hidden bar; its back button gives the bar back.
         EXPECT_TRUE(screen->tabbarImage.lock()->isHidden());
@@ -88,7 +88,7 @@ TEST_F(RatingPromptTest, EachAnswerLeadsOnAsItShould) {
       tap("closeButton");
       device.advance(0.5);
     }
-    EXPECT_FALSE(screen->isConnected);
+    EXPECT_FALSE(screen->isConnected());
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(RatingPromptTest, TheManualEntryIsCheckedBeforeItIsApplied) {
   tap("maybeLaterButton");
   EXPECT_EQ(takeAlert(),
             std::make_pair(std::string("Wrong DNS"), std::string("Please Enter Valid DNS")));
-  EXPECT_FALSE(screen->isConnected);
+  EXPECT_FALSE(screen->isConnected());
 }
 
 TEST_F(RatingPromptTest, APromptOpenedByTheUserOnlyCloses) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MainScreenFixture.h"
+#include "core/DnsOnDemandRule.h"
+#include "core/DnsServerModel.h"
 #include "core/DnsServerPlist.h"
 #include "foundation/UserDefaults.h"
 #include "main_screen/MainScreenColors.h"
@@ -191,7 +193,10 @@ TEST_F(TabsTest, SwitchingTabsClosesTheResolverListExceptOnTheDnsTab) {
   }
   // Leaving the DNS tab shows the arrow in the connection's colour.
   for (bool connected : {true, false}) {
-    screen->isConnected = connected;
+    auto& manager = *velquor::dnsManager();
+    velquor::DnsOnDemandRule::configure(manager, "Velquor", velquor::DnsServerModel::catalogue()[3],
+                                        false);
+    manager.isEnabled = manager.isOnDemandEnabled = connected;
     screen->downArrow->setImage(ui::Image::named("arrow-up-blue"));
     screen->advancedButtonViewPressed();
     EXPECT_EQ(screen->downArrow->image()->name, connected ? "arrow-down-green" : "arrow-down-blue");
