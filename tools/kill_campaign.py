@@ -21,7 +21,6 @@ Needs root (worlds do). Prints one line per round and a closing "N passed, N fai
 1 when a round disagreed. Before a relaunch it waits for the tunnel to settle (up, or no engine),
 so no check races a transition the killed app had started.
 """
-import argparse
 import glob
 import os
 import plistlib
@@ -33,8 +32,8 @@ import sys
 import tempfile
 import time
 
-REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-WORLD = os.path.join(REPO, "tools", "world", "world")
+import campaign
+
 
 SETUP = """wait-for acceptButton 10
 tap acceptButton
@@ -394,21 +393,9 @@ class Campaign:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rounds", type=int, default=20)
-    parser.add_argument("--seed", type=int, default=None)
-    parser.add_argument("--build", default=os.path.join(REPO, "build"))
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    args = campaign.options(__doc__, "rounds", 20).parse_args()
     if not args.inside:
-        # Where no world can be made, `world run` says why and exits 77 (skipped, for CTest).
-        seed = args.seed if args.seed is not None else random.randrange(1 << 30)
-        print(f"kill campaign: {args.rounds} rounds, seed {seed}", flush=True)
-        settings = os.path.join(args.build, "generated", "world-settings.json")
-        return subprocess.call([WORLD, "run", "--settings", settings, "--", sys.executable,
-                                os.path.abspath(__file__),
-                                "--inside", "--rounds", str(args.rounds), "--seed", str(seed),
-                                "--build", args.build])
+        return campaign.in_world("kill campaign", __file__, args, "rounds")
     velquor = os.path.join(args.build, "Velquor", "velquor")
     return 1 if Campaign(velquor, random.Random(args.seed)).rounds(args.rounds) else 0
 

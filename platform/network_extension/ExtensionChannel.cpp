@@ -112,7 +112,7 @@ std::optional<foundation::Error> parseEndedLine(const std::string& line) {
   if (blank != start + 1) return std::nullopt;
   const int code = line[start] - '0';
   if (code < static_cast<int>(VPNConnectionErrorCode::stoppedByRequest) ||
-      code > static_cast<int>(VPNConnectionErrorCode::providerFailed)) {
+      code > static_cast<int>(VPNConnectionErrorCode::networkUnavailable)) {
     return std::nullopt;
   }
   return makeVPNConnectionError(static_cast<VPNConnectionErrorCode>(code), line.substr(blank + 1));

@@ -18,7 +18,9 @@
 #include "foundation/LineReader.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UnixSocket.h"
+#include "net/NetworkPath.h"
 #include "network_extension/ExtensionChannel.h"
+#include "network_extension/TunnelServerRoute.h"
 #include "network_extension/VPNError.h"
 
 namespace ne {
@@ -52,6 +54,7 @@ class ExtensionHost : public PacketTunnelProvider::Host {
 
     provider_->bind(this, message_.request.protocolConfiguration,
                     message_.request.configurationIdentifier);
+    followPath();
     setStatus(VPNStatus::connecting);
     provider_->startTunnel(message_.request.options, [this](foundation::OptionalError error) {
       if (error) {
@@ -73,6 +76,17 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     setStatus(status);
   }
 
+  void apply(const PacketTunnelNetworkSettings& settings) override {
+    const std::string& address = settings.tunnelRemoteAddress;
+    if (done_ || !pathMonitor_ || address.empty()) return;
+    if (serverRoute_ && serverRoute_->address() == net::HostAddress::parse(address)) return;
+    serverRoute_.reset();
+    auto kept = TunnelServerRoute::keep(address, pathMonitor_->currentPath());
+    if (!kept)
+      return warn("cannot keep the route to " + address + ": " + kept.error().localizedDescription);
+    serverRoute_ = std::move(*kept);
+  }
+
   void finish(foundation::OptionalError reason) override {
     if (done_) return;
     if (!reason) {
@@ -83,6 +97,8 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     // as soon as it reads it, which must neither find this one still answering nor lose its own
     // socket to this one's clean-up.
     stopListening();
+    serverRoute_.reset();
+    pathMonitor_.reset();
     broadcast(channel::endedLine(*reason));
     setStatus(VPNStatus::disconnected);
     done_ = true;
@@ -95,6 +111,26 @@ class ExtensionHost : public PacketTunnelProvider::Host {
     foundation::sendAll(firstFd_, channel::endedLine(reason) + "\n" +
                                       channel::statusLine(VPNStatus::disconnected) + "\n");
     return 1;
+  }
+
+  static void warn(const std::string& what) {
+    std::fprintf(stderr, "extension: %s\n", what.c_str());
+  }
+
+  // The provider hears of the device's path from the system, which first moves the server's route
+  // onto it: a provider that reconnects at once finds its server reachable.
+  void followPath() {
+    auto monitor = net::NetworkPathMonitor::start([this](const net::NetworkPath& path) {
+      if (serverRoute_) {
+        if (auto moved = serverRoute_->follow(path); !moved)
+          warn("cannot move the server's route: " + moved.error().localizedDescription);
+      }
+      provider_->updateDefaultPath(path);
+    });
+    if (!monitor)
+      return warn("cannot follow the network path: " + monitor.error().localizedDescription);
+    pathMonitor_ = std::move(*monitor);
+    provider_->updateDefaultPath(pathMonitor_->currentPath());
   }
 
   void setStatus(VPNStatus status) {
@@ -141,6 +177,8 @@ class ExtensionHost : public PacketTunnelProvider::Host {
 
   std::shared_ptr<PacketTunnelProvider> provider_;
   channel::StartMessage message_;
+  std::unique_ptr<net::NetworkPathMonitor> pathMonitor_;
+  std::unique_ptr<TunnelServerRoute> serverRoute_;
   std::string socketPath_;
   foundation::FileDescriptor listenFd_;
   RunLoop::Watch listenWatch_;

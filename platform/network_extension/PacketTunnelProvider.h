@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/Error.h"
 #include "foundation/PlistValue.h"
+#include "net/NetworkPath.h"
+#include "network_extension/PacketTunnelNetworkSettings.h"
 #include "network_extension/TunnelProviderProtocol.h"
 #include "network_extension/VPNStatus.h"
 
@@ -22,6 +25,8 @@ class PacketTunnelProvider {
     virtual void report(VPNStatus status) = 0;
     // The tunnel is down; `reason` is a VPN connection error saying why.
     virtual void finish(foundation::OptionalError reason) = 0;
+    // What the provider tells of its tunnel (its server's address).
+    virtual void apply(const PacketTunnelNetworkSettings&) {}
   };
 
   virtual ~PacketTunnelProvider() = default;
@@ -43,6 +48,15 @@ class PacketTunnelProvider {
   const TunnelProviderProtocol& protocolConfiguration() const { return protocol_; }
   const std::string& configurationIdentifier() const { return identifier_; }
 
+  // The device's way out as the system last saw it; absent while the system does not know it.
+  const std::optional<net::NetworkPath>& defaultPath() const { return defaultPath_; }
+  // What the system does when it learns the path, and at each change of it.
+  void updateDefaultPath(net::NetworkPath path) {
+    const bool known = defaultPath_.has_value();
+    defaultPath_ = std::move(path);
+    if (known) defaultPathDidChange();
+  }
+
  protected:
   // While it runs: connecting, connected, reasserting (reconnecting) or disconnecting.
   void reportStatus(VPNStatus status) {
@@ -52,10 +66,16 @@ class PacketTunnelProvider {
   void cancelTunnelWithError(foundation::OptionalError error) {
     if (host_) host_->finish(std::move(error));
   }
+  void setTunnelNetworkSettings(const PacketTunnelNetworkSettings& settings) {
+    if (host_) host_->apply(settings);
+  }
+  // The device's path changed (went, came back, or moved to another link or gateway).
+  virtual void defaultPathDidChange() {}
 
  private:
   TunnelProviderProtocol protocol_;
   std::string identifier_;
+  std::optional<net::NetworkPath> defaultPath_;
   Host* host_ = nullptr;
 };
 

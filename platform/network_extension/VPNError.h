@@ -32,7 +32,8 @@ enum class VPNConnectionErrorCode : long {
   authenticationFailed = 4,
   serverUnreachable = 5,
   configurationRefused = 6,
-  providerFailed = 7,  // the provider could not run, or ended without saying why
+  providerFailed = 7,      // the provider could not run, or ended without saying why
+  networkUnavailable = 8,  // the device had no way out for longer than the tunnel waits
 };
 
 inline foundation::Error makeVPNConnectionError(VPNConnectionErrorCode code,

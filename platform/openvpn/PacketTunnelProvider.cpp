@@ -21,6 +21,7 @@
 #include "foundation/Date.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UnixSocket.h"
+#include "net/HostAddress.h"
 #include "openvpn/ConfigurationParser.h"
 
 namespace openvpn {
@@ -37,6 +38,13 @@ constexpr double kManagementWaitSeconds = 10;
 // keep the engine retrying for good. Below the app's own bound, so the app hears this cause.
 constexpr double kConnectBoundSeconds = 20;
 constexpr double kKillAfterSeconds = 5;
+// How long the device may be without a way out before the tunnel ends. A handover between Wi-Fi
+// and cellular takes seconds, a lift or a road tunnel some tens of them: the tunnel waits through
+// those (reasserting, the user's traffic held in it) and resumes at once when the path is back.
+// Past this the user is better told that the VPN is down than shown one that carries nothing;
+// it stays below the engine's own dead-peer timeout (the usual pushed ping-restart is 60 s or
+// more), so that this, not a guess of the engine's, says why.
+constexpr double kPathGoneBoundSeconds = 40;
 // Above this the engine logs packet and key material.
 constexpr int kMaxVerbosity = 4;
 // tunnel.log is rotated once when it would pass this: at most twice this on disk, however long
@@ -126,6 +134,11 @@ void PacketTunnelProvider::startTunnel(const foundation::PlistValue::Dictionary&
                 "the configuration is refused: " + parsed.error().localizedDescription);
   }
   Configuration configuration = std::move(parsed->configuration);
+  // The system keeps the server's route outside the tunnel from the start, when the
+  // configuration names it by address; the engine says which one it reached once connected.
+  if (const auto* remote = configuration.find("remote"))
+    tellServerAddress(remote->arguments.front());
+  gateway_ = gatewayToServer().value_or(std::nullopt);
 
   if (auto tun = checkTunDevice(); !tun) {
     return fail(Reason::tunDeviceUnavailable, tun.error().localizedDescription);
@@ -194,6 +207,8 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
   if (!listener_) {
     return tunnelError(std::string("cannot listen for openvpn: ") + std::strerror(errno));
   }
+  // --persist-tun: a reconnection keeps the tunnel's device and routes, so the user's traffic
+  // waits in the tunnel instead of leaving outside it while the engine reconnects.
   const std::vector<std::string> arguments = {"openvpn",
                                               "--config",
                                               configPath,
@@ -204,6 +219,7 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
                                               "unix",
                                               "--management-client",
                                               "--management-query-passwords",
+                                              "--persist-tun",
                                               "--suppress-timestamps"};
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -276,11 +292,13 @@ foundation::Expected<void> PacketTunnelProvider::spawnEngine(const Configuration
       }));
   connectTimer_ = loop.scheduledTimer(
       kConnectBoundSeconds, false, weak_.bind([](PacketTunnelProvider& provider) {
-        if (!provider.everConnected_) {
-          provider.fail(Reason::serverUnreachable, "the server did not answer within " +
-                                                       std::to_string(int(kConnectBoundSeconds)) +
-                                                       " s");
+        if (provider.everConnected_) return;
+        const std::string within = " within " + std::to_string(int(kConnectBoundSeconds)) + " s";
+        if (const auto gateway = provider.gatewayToServer(); gateway && !*gateway) {
+          return provider.fail(Reason::networkUnavailable,
+                               "the device had no network to reach the server" + within);
         }
+        provider.fail(Reason::serverUnreachable, "the server did not answer" + within);
       }));
   return {};
 }
@@ -327,6 +345,18 @@ void PacketTunnelProvider::handle(const ManagementMessage& message) {
       if (*status == status_) return;
       status_ = *status;
       log("state " + message.state);
+      if (*status == ne::VPNStatus::connected) {
+        // time,CONNECTED,SUCCESS,local address,server address,port,...
+        std::vector<std::string> fields;
+        for (std::size_t at = 0;;) {
+          const auto comma = message.text.find(',', at);
+          fields.push_back(message.text.substr(at, comma - at));
+          if (comma == std::string::npos) break;
+          at = comma + 1;
+        }
+        if (fields.size() > 4) tellServerAddress(fields[4]);
+        gateway_ = gatewayToServer().value_or(std::nullopt);
+      }
       if (*status == ne::VPNStatus::connected && !everConnected_) {
         everConnected_ = true;
         connectTimer_.invalidate();
@@ -370,7 +400,8 @@ void PacketTunnelProvider::engineEnded(int status) {
   if (listener_) acceptManagement();
   if (management_) management_->drain();
   engineEnding_ = false;
-  for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_}) timer->invalidate();
+  for (auto* timer : {&managementTimer_, &connectTimer_, &killTimer_, &pathGoneTimer_})
+    timer->invalidate();
   stopListening();
   std::string how = "openvpn ended";
   if (status >= 0 && WIFEXITED(status)) {
@@ -421,6 +452,52 @@ void PacketTunnelProvider::fail(Reason reason, const std::string& why) {
     completion(ne::makeVPNConnectionError(reason, "The tunnel could not start: " + why));
   } else {
     cancelTunnelWithError(ne::makeVPNConnectionError(reason, why));
+  }
+}
+
+void PacketTunnelProvider::tellServerAddress(const std::string& address) {
+  if (address == serverAddress_ || !net::HostAddress::parse(address)) return;
+  serverAddress_ = address;
+  setTunnelNetworkSettings({address});
+}
+
+std::optional<std::optional<net::NetworkPath::Gateway>> PacketTunnelProvider::gatewayToServer()
+    const {
+  if (!defaultPath()) return std::nullopt;
+  const auto server = net::HostAddress::parse(serverAddress_);
+  return defaultPath()->gatewayFor(server ? server->family : AF_INET);
+}
+
+// The engine's session lives on the path it was made over: when that path goes the tunnel
+// reasserts, and when a path is back, or another one took its place, the engine reconnects at
+// once rather than when its keepalive would notice.
+void PacketTunnelProvider::defaultPathDidChange() {
+  if (!engine_.isRunning() || stopCompletion_) return;
+  const auto gateway = gatewayToServer().value_or(std::nullopt);
+  log("network path: " + defaultPath()->description());
+  if (gateway == gateway_ && gateway) return;
+  const bool wasGone = !gateway_;
+  gateway_ = gateway;
+  if (everConnected_ && status_ == ne::VPNStatus::connected) {
+    status_ = ne::VPNStatus::reasserting;
+    reportStatus(status_);
+  }
+  if (!gateway) {
+    if (pathGoneTimer_.isValid()) return;
+    pathGoneTimer_ = RunLoop::main().scheduledTimer(
+        kPathGoneBoundSeconds, false, weak_.bind([](PacketTunnelProvider& provider) {
+          provider.fail(Reason::networkUnavailable, "the network was gone for longer than " +
+                                                        std::to_string(int(kPathGoneBoundSeconds)) +
+                                                        " s");
+        }));
+    return;
+  }
+  pathGoneTimer_.invalidate();
+  log(wasGone ? "the network is back: reconnecting" : "the network changed: reconnecting");
+  if (management_ && management_->isOpen()) {
+    send("signal SIGUSR1\n");
+  } else {
+    ::kill(engine_.pid, SIGUSR1);
   }
 }
 

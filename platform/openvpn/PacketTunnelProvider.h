@@ -39,6 +39,8 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   void stopTunnel(std::function<void()> completion) override;
 
  protected:
+  void defaultPathDidChange() override;
+
   // The engine needs the kernel's tun device; without it the engine would only find out after
   // reaching the server. Tests that run no tunnel replace the check.
   virtual foundation::Expected<void> checkTunDevice();
@@ -55,6 +57,10 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   // Ends the start with an error (logged), or the tunnel when it already ran.
   void fail(Reason reason, const std::string& why);
   void send(const std::string& command);
+  // The server the system keeps reachable outside the tunnel.
+  void tellServerAddress(const std::string& address);
+  // The device's gateway toward the server (absent: no way out); nullopt while nobody said.
+  std::optional<std::optional<net::NetworkPath::Gateway>> gatewayToServer() const;
   bool openLog();
   void log(const std::string& line);
 
@@ -82,7 +88,7 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   off_t logBytes_ = 0;
   PrivateDirectory directory_;  // for the management socket, until the engine connects
   Engine engine_;
-  bool engineEnding_ = false;  // while what the ended engine still said is read
+  bool engineEnding_ = false;            // while what the ended engine still said is read
   foundation::FileDescriptor listener_;  // where the engine connects to its management interface
   std::unique_ptr<foundation::LineChannel> output_, management_;
   bool inStateHistory_ = false;  // until the engine's "END" after its state history
@@ -90,6 +96,9 @@ class PacketTunnelProvider : public ne::PacketTunnelProvider,
   foundation::Timer managementTimer_, connectTimer_, killTimer_;
   ne::VPNStatus status_ = ne::VPNStatus::connecting;
   bool everConnected_ = false;
+  std::string serverAddress_;
+  std::optional<net::NetworkPath::Gateway> gateway_;  // the one the engine's session runs over
+  foundation::Timer pathGoneTimer_;
   foundation::OptionalError failure_;  // why the engine is being ended, for its exit
   foundation::WeakFactory<PacketTunnelProvider> weak_{this};
 };

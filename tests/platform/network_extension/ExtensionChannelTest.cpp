@@ -25,7 +25,7 @@ TEST(ExtensionChannelTest, AnEndReasonFitsOneControlLineAndReadsBack) {
   EXPECT_EQ(read->code, static_cast<long>(Reason::configurationRefused));
   EXPECT_EQ(read->localizedDescription.rfind("bad? STATUS 3??[2Jxx", 0), 0u);
 
-  for (const char* bad : {"ENDED 0 none", "ENDED 8 unknown", "ENDED 12 two digits", "ENDED x",
+  for (const char* bad : {"ENDED 0 none", "ENDED 9 unknown", "ENDED 12 two digits", "ENDED x",
                           "ENDED 3", "STATUS 1", "ENDED  3 text"}) {
     EXPECT_EQ(channel::parseEndedLine(bad), std::nullopt) << bad;
   }

@@ -1,9 +1,12 @@
 // The system's side and the extension process over the fake engine: the end reasons crossing
 // the process boundary, and an app launched later finding a running tunnel without waiting.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -32,6 +35,12 @@ device::DeviceSettings withExtension() {
 
 class ExtensionProcessTest : public ::testing::Test {
  protected:
+  // The extension keeps its server's route in the kernel's table: as root it runs in a network
+  // of the test's own, so the host's table is never touched.
+  static void SetUpTestSuite() {
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNET) != 0)
+      GTEST_SKIP() << "no network namespace can be made here: " << std::strerror(errno);
+  }
   // A guard against a hang, not a bound on the time: the engine is a Python program, slow to
   // start on a busy machine.
   bool waitFor(const std::function<bool()>& done) { return device.loop().runUntil(done, 180); }

@@ -27,9 +27,19 @@ using ne::VPNStatus;
 struct RecordingHost : ne::PacketTunnelProvider::Host {
   std::vector<VPNStatus> statuses;
   std::optional<OptionalError> finished;
+  std::vector<std::string> servers;  // the addresses the provider asked to keep outside
   void report(VPNStatus status) override { statuses.push_back(status); }
   void finish(OptionalError reason) override { finished = std::move(reason); }
+  void apply(const ne::PacketTunnelNetworkSettings& settings) override {
+    servers.push_back(settings.tunnelRemoteAddress);
+  }
 };
+
+net::NetworkPath pathVia(const char* interface, const char* gateway) {
+  net::NetworkPath path;
+  path.ipv4 = net::NetworkPath::Gateway{*net::HostAddress::parse(gateway), 2, interface};
+  return path;
+}
 
 class ProviderTest : public ::testing::Test {
  protected:
@@ -190,6 +200,50 @@ TEST_F(ProviderTest, ADroppedProviderTakesItsEngineAndPrivateFilesWithIt) {
   device.advance(30);  // past every bound the provider had set
   EXPECT_FALSE(started);
   EXPECT_FALSE(host.finished);
+}
+
+}  // namespace
+
+namespace {
+
+// The device's path as the system hands it over: a path that goes makes the tunnel reassert, one
+// that comes back (here another link) makes the engine reconnect at once, and one gone past the
+// bound ends the tunnel as a network gone; a connect with no path says so too.
+TEST_F(ProviderTest, FollowsTheNetworkPathAndEndsWhenItStaysGone) {
+  provider->updateDefaultPath(pathVia("eth0", "192.0.2.1"));
+  start("connect");
+  ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+  EXPECT_EQ(*started, std::nullopt);
+  // The configuration's server, then the one the engine says it reached.
+  EXPECT_EQ(host.servers, (std::vector<std::string>{"127.0.0.1", "203.0.113.101"}));
+
+  provider->updateDefaultPath({});
+  EXPECT_EQ(host.statuses.back(), VPNStatus::reasserting);
+  device.advance(30);
+  EXPECT_FALSE(host.finished) << "ended before its bound";
+  provider->updateDefaultPath(pathVia("wwan0", "100.64.0.1"));
+  ASSERT_TRUE(waitFor([&] { return log().find("openvpn: restarted") != std::string::npos; }));
+  ASSERT_TRUE(waitFor([&] { return host.statuses.back() == VPNStatus::connected; }));
+  EXPECT_NE(log().find("the network is back: reconnecting"), std::string::npos) << log();
+  // The bound counts from when the path went, afresh each time.
+  provider->updateDefaultPath({});
+  device.advance(39.5);
+  EXPECT_FALSE(host.finished) << "ended before its bound";
+  device.advance(0.5);
+  ASSERT_TRUE(waitFor([&] { return host.finished.has_value(); }));
+  EXPECT_TRUE(fakeengine::endedFor(*host.finished, Reason::networkUnavailable,
+                                   "the network was gone for longer than 40 s"));
+
+  host = {};
+  started.reset();
+  provider = std::make_shared<fakeengine::Provider>();
+  std::filesystem::remove(logPath());
+  provider->updateDefaultPath({});
+  start("silent");
+  waitForStates();
+  device.advance(20);
+  ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+  EXPECT_TRUE(fakeengine::endedFor(*started, Reason::networkUnavailable, "no network"));
 }
 
 }  // namespace

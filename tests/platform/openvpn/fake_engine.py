@@ -13,7 +13,8 @@ before, untagged, up to "END".
   up-exit:N      connects, is asked for its states, then exits with status N
   silent         stays at WAIT (a server that never answers) until it is ended
   no-management  never connects to the management socket
-Once it answered "state on all" it prints "states sent". The configuration it got on
+Once it answered "state on all" it prints "states sent"; "signal SIGUSR1" restarts its session
+(printing "restarted"), which connects again. The configuration it got on
 descriptor 3 goes to FAKE_ENGINE_RECORD when that is set."""
 import os
 import signal
@@ -62,6 +63,12 @@ def serve(until):
                 print("states sent", flush=True)
             elif command == "signal SIGTERM":
                 sock.sendall(b"SUCCESS: signal SIGTERM thrown\r\n")
+            elif command == "signal SIGUSR1":
+                # A restart: the session is made again and connects.
+                sock.sendall(b"SUCCESS: signal SIGUSR1 thrown\r\n")
+                print("restarted", flush=True)
+                for name in ("RECONNECTING", "WAIT", "AUTH", "GET_CONFIG", "CONNECTED"):
+                    state(name, "SUCCESS" if name == "CONNECTED" else "")
             if command == until:
                 return
         data = sock.recv(4096)

@@ -12,6 +12,9 @@ LINK_NET4 = ipaddress.ip_network("192.0.2.0/24")
 LINK_NET6 = ipaddress.ip_network("2001:db8:ffff::/64")
 DEVICE_ADDR4, INTERNET_ADDR4 = "192.0.2.2", "192.0.2.1"
 DEVICE_ADDR6, INTERNET_ADDR6 = "2001:db8:ffff::2", "2001:db8:ffff::1"
+# The device's second uplink ("cellular"), down until a test or a user switches to it.
+CELL_NET4 = ipaddress.ip_network("100.64.0.0/24")
+CELL_NET6 = ipaddress.ip_network("2001:db8:fffe::/64")
 TUNNEL_NET = ipaddress.ip_network("198.18.0.0/16")
 STUB_ADDR = "127.0.0.53"
 OPENVPN_PORT = 1194
@@ -40,8 +43,8 @@ def _address(path, entry, value):
     except ValueError:
         raise WorldError(_where(path, entry) + f": {value!r} is not an IPv4 or IPv6 address") from None
     if (addr.is_loopback or addr.is_multicast or addr.is_unspecified or addr.is_link_local
-            or (addr.version == 4 and (addr in LINK_NET4 or addr in TUNNEL_NET))
-            or (addr.version == 6 and addr in LINK_NET6)):
+            or (addr.version == 4 and any(addr in n for n in (LINK_NET4, CELL_NET4, TUNNEL_NET)))
+            or (addr.version == 6 and (addr in LINK_NET6 or addr in CELL_NET6))):
         raise WorldError(_where(path, entry) +
                          f": {value} is reserved (loopback, link, tunnel or special range)")
     return str(addr)

@@ -20,7 +20,7 @@ import tempfile
 import threading
 import time
 
-from . import config, content, host, services
+from . import config, content, host, services, uplink
 
 CLONE_NEWNET = 0x40000000
 PR_SET_PDEATHSIG = 1
@@ -158,26 +158,15 @@ class Init:
         # The device's namespace, held by a bind mount so no process has to keep it alive.
         open(self.device_ns, "w").close()
         _run(["unshare", f"--net={self.device_ns}", "true"])
-        # Fixed link addresses and permanent neighbours: no address resolution or duplicate
-        # detection delays the first packets of a world.
-        dev_mac, wan_mac = "02:00:c0:00:02:02", "02:00:c0:00:02:01"
+        # Two uplinks, each a veth pair with fixed link addresses and permanent neighbours (no
+        # address resolution or duplicate detection delays the first packets of a world): Wi-Fi
+        # carries the default routes, cellular waits down until `world link` switches to it.
         _run(["nsenter", f"--net={self.device_ns}", "sh", "-c",
-              "echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad && ip -b -"], "\n".join([
-            "link set lo up",
-            f"link add eth0 address {dev_mac} type veth peer name wan0 address {wan_mac} netns 1",
-            f"addr add {config.DEVICE_ADDR4}/24 dev eth0",
-            f"addr add {config.DEVICE_ADDR6}/64 dev eth0 nodad",
-            "link set eth0 up",
-            f"neigh add {config.INTERNET_ADDR4} lladdr {wan_mac} dev eth0 nud permanent",
-            f"neigh add {config.INTERNET_ADDR6} lladdr {wan_mac} dev eth0 nud permanent",
-            f"route add default via {config.INTERNET_ADDR4}",
-            f"route add ::/0 via {config.INTERNET_ADDR6}", ""]))
-        _run(["ip", "-b", "-"], "\n".join([
-            f"addr add {config.INTERNET_ADDR4}/24 dev wan0",
-            f"addr add {config.INTERNET_ADDR6}/64 dev wan0 nodad",
-            "link set wan0 up",
-            f"neigh add {config.DEVICE_ADDR4} lladdr {dev_mac} dev wan0 nud permanent",
-            f"neigh add {config.DEVICE_ADDR6} lladdr {dev_mac} dev wan0 nud permanent", ""]))
+              "echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad && ip -b -"], "\n".join(
+            ["link set lo up"] + uplink.device_setup("wifi") + uplink.device_setup("cellular")
+            + [""]))
+        _run(["ip", "-b", "-"], "\n".join(
+            uplink.internet_setup("wifi") + uplink.internet_setup("cellular") + [""]))
 
     def make_content(self):
         w, pki = self.world, self.path("pki")
