@@ -2,14 +2,10 @@
 
 #include "AnalyticsManager.h"
 #include "ServerListState.h"
-#include "SettingsKeys.h"
-#include "VPNTime.h"
 #include "crypto/TunnelCiphers.h"
 #include "foundation/Console.h"
-#include "foundation/Keychain.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/TextForm.h"
-#include "foundation/UserDefaults.h"
 #include "openvpn/ConfigurationBuilder.h"
 #include "openvpn/ConfigurationParser.h"
 #include "openvpn/ProviderConfiguration.h"
@@ -33,10 +29,6 @@ bool isDown(ne::VPNStatus status) {
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-foundation::UserDefaults& defaults() {
-  return foundation::UserDefaults::standard();
 }
 
 }  // namespace
@@ -118,7 +110,18 @@ void VpnConnection::setPhase(VpnPhase to) {
   if (phase_ == to) return;
   const VpnPhase from = phase_;
   phase_ = to;
-  tell([from, to](VpnConnectionDelegate& receiver) { receiver.vpnPhaseDidChange(from, to); });
+  show(displayForPhase(from, to, status, requests_, storedCountry()));
+}
+
+void VpnConnection::show(const VpnDisplay& display) {
+  tell([&display](VpnConnectionDelegate& receiver) { receiver.vpnDisplayDidChange(display); });
+  if (!display.fallBackToBestLocation) return;
+  forgetChoice();
+  pickBestLocationServer();
+}
+
+void VpnConnection::showStatus() {
+  show(displayForStatus(status, phase_, requests_, storedCountry()));
 }
 
 // The chosen server's country as the analytics events carry it: Optional("…") or nil.
@@ -130,17 +133,30 @@ void VpnConnection::select(const std::shared_ptr<ServerListModel>& server, Choic
   if (!server) return;
   selectedServer_ = server;
   configuration_ = server->config.value_or(foundation::Sensitive<std::string>{});
-  isBestLocationEnabled = choice == Choice::bestLocation;
-  if (choice == Choice::quickAccess) isQuickServer = true;
+  // The latest choice is the one that counts: a list choice after a quick-access one is a list
+  // choice, and the page names the server the tunnel goes to.
+  choice_ = choice;
   if (choice == Choice::bestLocation) {
-    if (server->_serverCountryName)
-      defaults().set("bestLocationServer", *server->_serverCountryName);
-    defaults().synchronize();
+    shown_ = VpnDisplay::Country{"Best Location", true, std::nullopt};
+    keepBestLocation();
+  } else {
+    shown_ = VpnDisplay::Country{server->_serverCountryName, false, server->_serverFlagUrl};
   }
 }
 
+void VpnConnection::choose(const std::shared_ptr<ServerListModel>& server, Choice choice,
+                           const std::optional<std::string>& label) {
+  if (!server) return;
+  select(server, choice);
+  if (choice != Choice::bestLocation) shown_->name = label;
+  VpnDisplay display;
+  display.phase = phase_;
+  display.country = shown_;
+  show(display);
+}
+
 void VpnConnection::pickBestLocationServer() {
-  if (auto last = foundation::Keychain::standard().read("lastConfig")) {
+  if (auto last = keptConfiguration()) {
     configuration_ = foundation::Sensitive<std::string>(std::move(*last));
     return;
   }
@@ -161,6 +177,36 @@ void VpnConnection::assumeStatus(ne::VPNStatus assumed) {
   setPhase(VpnPhase::idle);
 }
 
+void VpnConnection::resetAfterDnsApply() {
+  assumeStatus(ne::VPNStatus::disconnected);
+  restartClock();
+  VpnDisplay display;
+  display.phase = phase_;
+  display.status = VpnDisplay::Status::notConnected;
+  display.clock = VpnDisplay::Clock::stopped;
+  display.button = VpnDisplay::Button::notConnected;
+  display.animation = VpnDisplay::Animation::stopped;
+  show(display);
+}
+
+void VpnConnection::tapped() {
+  zeroTime();
+  VpnDisplay display;
+  display.phase = phase_;
+  if (isDown(status)) {
+    display.lines = {"Brix startConnection status .disconnected"};
+    requests_.lastTap = VpnRequests::Tap::connect;
+    display.status = VpnDisplay::Status::connecting;
+    display.colour = VpnDisplay::Colour::green;
+  } else if (status == ne::VPNStatus::connected) {
+    requests_.lastTap = VpnRequests::Tap::disconnect;
+    display.status = VpnDisplay::Status::disconnecting;
+    display.colour = VpnDisplay::Colour::orange;
+    forgetFlagSoon();
+  }
+  show(display);
+}
+
 void VpnConnection::startOrStopVpn() {
   if (status != ne::VPNStatus::invalid) {
     toggleVpnConnection();
@@ -177,8 +223,8 @@ void VpnConnection::toggleVpnConnection() {
       status == ne::VPNStatus::connecting || status == ne::VPNStatus::connected;
   // Reasserting or disconnecting: the request waits for a status display to offer it again.
   if (!connecting && !disconnecting) return;
-  connectClicked = connecting;
-  afterLaunching = true;
+  requests_.connectRequested = connecting;
+  requests_.afterLaunch = true;
   tell([](VpnConnectionDelegate& receiver) { receiver.vpnRequestWillBegin(); });
   if (connecting) {
     connectVpn();
@@ -214,7 +260,7 @@ void VpnConnection::reloadCurrentManager(const ne::TunnelProviderManager::Manage
   currentManager = found ? found : ne::TunnelProviderManager::create();
   status = currentManager->connection()->status();
   followStatus();
-  tell([](VpnConnectionDelegate& receiver) { receiver.vpnStatusDidChange(); });
+  showStatus();
   if (completion) completion(std::nullopt);
 }
 
@@ -272,11 +318,9 @@ void VpnConnection::startVpnAfterSave(const foundation::OptionalError& error) {
     setPhase(VpnPhase::idle);
     return;
   }
-  defaults().set("isFirstConnectPassed", true);
-  defaults().synchronize();
-  boolConnectCaseFirst = false;
-  VPNTime::saveStartTime();
-  defaults().set(Constants::time, 0);
+  keepFirstConnect();
+  requests_.firstConnectPending = false;
+  restartClock();
   setPhase(VpnPhase::starting);
   startVpnTunnel();
   AdSeconds = 0;
@@ -301,7 +345,7 @@ void VpnConnection::startVpnTunnel() {
 void VpnConnection::adRequestTimerAction() {
   ++AdSeconds;
   const bool last = AdSeconds >= kFinishingTicks;
-  tell([last](VpnConnectionDelegate& receiver) { receiver.vpnFinishingTick(last); });
+  showTick(last);
   if (!last) return;
   AdTimer.invalidate();
   AdSeconds = 0;
@@ -354,14 +398,13 @@ void VpnConnection::disconnectVpn() {
   setPhase(VpnPhase::stopping);
   AdDisSeconds = 0;
   AdDisTimer = everySecond(&VpnConnection::adRequestDisTimerAction);
-  VPNTime::saveStartTime();
-  defaults().set(Constants::time, 0);
+  restartClock();
 }
 
 void VpnConnection::adRequestDisTimerAction() {
   ++AdDisSeconds;
   const bool last = AdDisSeconds >= kFinishingTicks;
-  tell([last](VpnConnectionDelegate& receiver) { receiver.vpnFinishingTick(last); });
+  showTick(last);
   if (!last) return;
   stopVpnTunnel();
   foundation::print("Brix AdDisTimer.invalidate");
@@ -416,27 +459,7 @@ std::shared_ptr<ne::TunnelProviderProtocol> VpnConnection::buildTunnelProtocol()
   if (!parsed) return refused(parsed.error());
   const openvpn::ConfigurationBuilder builder(parsed->configuration);
 
-  const auto& server = selectedServer_;
-  auto& keychain = foundation::Keychain::standard();
-  if (server && server->config) {
-    if (auto kept = keychain.set("lastConfig", server->config->reveal()); !kept)
-      foundation::NSLog("lastConfig not kept: " + kept.error().localizedDescription);
-  } else {
-    keychain.remove("lastConfig");
-  }
-  if (isBestLocationEnabled) {
-    defaults().set("selectedCountry", std::string("Best Location"));
-    if (server && server->_serverCountryName)
-      defaults().set("bestLocationServer", *server->_serverCountryName);
-    defaults().removeObjectForKey("imageURL");
-  } else if (isQuickServer) {
-    if (server && server->_serverFlagUrl) defaults().set("imageURL", *server->_serverFlagUrl);
-    isQuickServer = false;
-  } else if (server) {
-    if (server->_serverCountryName) defaults().set("selectedCountry", *server->_serverCountryName);
-    if (server->_serverFlagUrl) defaults().set("imageURL", *server->_serverFlagUrl);
-  }
-  defaults().synchronize();
+  keepChoice();
 
   auto generated = openvpn::generatedTunnelProtocol(builder.build(), kProviderBundleIdentifier,
                                                     kAppGroup, std::nullopt, std::nullopt);
@@ -455,7 +478,7 @@ void VpnConnection::statusDidChange(const void* session) {
   // Another configuration's saves and stops (the DNS one's) say nothing about this tunnel.
   if (session != own.get()) return;
   followStatus();
-  tell([](VpnConnectionDelegate& receiver) { receiver.vpnStatusDidChange(); });
+  showStatus();
 }
 
 void VpnConnection::followStatus() {
@@ -494,6 +517,14 @@ void VpnConnection::followStatus() {
       // On its way up: the sixth tick decides.
       break;
   }
+}
+
+void VpnConnection::showTick(bool last) {
+  VpnDisplay display;
+  display.phase = phase_;
+  display.animation = VpnDisplay::Animation::play;
+  if (last) display.controls = VpnDisplay::Controls::actionOn;
+  show(display);
 }
 
 void VpnConnection::onSessionEnded(VpnPhase was) {

@@ -8,6 +8,7 @@
 
 #include "ServerListModel.h"
 #include "VpnConnectionDelegate.h"
+#include "VpnDisplay.h"
 #include "foundation/Error.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Sensitive.h"
@@ -52,15 +53,10 @@ class VpnConnection : public std::enable_shared_from_this<VpnConnection> {
   // The configuration and the last status read of it.
   std::shared_ptr<ne::TunnelProviderManager> currentManager;
   ne::VPNStatus status = ne::VPNStatus::invalid;
-  // True when the last request was a connect; false when it was a disconnect.
-  bool connectClicked = false;
-  // From the first request on; result screens show only then.
-  bool afterLaunching = false;
-  // Until the first connect of this process was saved.
-  bool boolConnectCaseFirst = true;
-  bool isBestLocationEnabled = false;
-  bool isQuickServer = false;
 
+  const VpnRequests& requests() const { return requests_; }
+  // How the chosen server was chosen.
+  Choice choice() const { return choice_; }
   VpnPhase phase() const { return phase_; }
   bool connectUnderWay() const {
     return phase_ == VpnPhase::saving || phase_ == VpnPhase::starting;
@@ -71,13 +67,24 @@ class VpnConnection : public std::enable_shared_from_this<VpnConnection> {
   const std::shared_ptr<ServerListModel>& selectedServer() const { return selectedServer_; }
   const foundation::Sensitive<std::string>& configuration() const { return configuration_; }
   void select(const std::shared_ptr<ServerListModel>& server, Choice choice);
+  // The user chose a server: it is selected, and the page names it as `label`.
+  void choose(const std::shared_ptr<ServerListModel>& server, Choice choice,
+              const std::optional<std::string>& label);
   // The pick when nothing else chose: the kept configuration, else the best location of the
   // list; an empty list leaves no configuration.
   void pickBestLocationServer();
 
   // The status in memory until the system says otherwise (a DNS apply that stopped the tunnel).
   void assumeStatus(ne::VPNStatus assumed);
+  // A DNS apply stopped the tunnel: the page shows it down, its clock starting over.
+  void resetAfterDnsApply();
 
+  // The country the stored choice names (what a relaunch shows).
+  VpnDisplay::Country storedCountry() const;
+
+  // The user tapped the VPN button: the page says what the tap begins. The request itself is
+  // `startOrStopVpn`.
+  void tapped();
   // The request sequence.
   void startOrStopVpn();
   void toggleVpnConnection();
@@ -112,6 +119,23 @@ class VpnConnection : public std::enable_shared_from_this<VpnConnection> {
 
  private:
   void setPhase(VpnPhase to);
+  // Tells the page, then does what the display leaves to the connection.
+  void show(const VpnDisplay& display);
+  void showStatus();
+  // The stored side of the choice and the clock, all in one place: what a protocol build keeps,
+  // what a disconnect forgets, and the clock's start.
+  void keepChoice();
+  void keepBestLocation();
+  void forgetChoice();
+  // A disconnect tap drops the stored flag a few seconds later.
+  void forgetFlagSoon();
+  void restartClock();
+  // The DNS tab's "time" starts over with every VPN request.
+  void zeroTime();
+  void keepFirstConnect();
+  std::optional<std::string> keptConfiguration() const;
+  // One tick of a finishing timer; `last` at the sixth.
+  void showTick(bool last);
   // The phase a status of our own configuration moves the connection to.
   void followStatus();
   void beginConnectBound();
@@ -125,6 +149,10 @@ class VpnConnection : public std::enable_shared_from_this<VpnConnection> {
   void tell(F&& f);
 
   VpnPhase phase_ = VpnPhase::idle;
+  VpnRequests requests_;
+  Choice choice_ = Choice::listed;
+  // What the page names for the chosen server, until the next choice.
+  std::optional<VpnDisplay::Country> shown_;
   std::shared_ptr<ServerListModel> selectedServer_;
   foundation::Sensitive<std::string> configuration_;
   foundation::Timer AdTimer;

@@ -4,6 +4,8 @@
 
 namespace velquor {
 
+struct VpnDisplay;
+
 // Where the app's VPN connection stands. The system's status says what the tunnel does; the
 // phase says what the app has asked of it and is waiting for.
 enum class VpnPhase {
@@ -21,12 +23,9 @@ class VpnConnectionDelegate {
   virtual ~VpnConnectionDelegate() = default;
   // A connect or a disconnect request begins.
   virtual void vpnRequestWillBegin() = 0;
-  virtual void vpnPhaseDidChange(VpnPhase from, VpnPhase to) = 0;
-  // The status of the connection's own configuration was read: by a load, or because the
-  // system announced a change of it.
-  virtual void vpnStatusDidChange() = 0;
-  // One tick of a start's or a stop's finishing timer; `last` at the sixth.
-  virtual void vpnFinishingTick(bool last) = 0;
+  // The page is to show this: the connection derived it from the system's status, its phase,
+  // its finishing ticks and the user's requests.
+  virtual void vpnDisplayDidChange(const VpnDisplay& display) = 0;
   // A connect ended before its start: the configuration could not be loaded or saved (the user
   // refused it, the disk is full or read-only). The phase is idle right after.
   virtual void vpnConnectDidFail(const foundation::Error& error) = 0;

@@ -169,9 +169,6 @@ class MainViewController : public ui::ViewController,
   // The VPN configuration, its status, the chosen server and the request under way; the page
   // renders it.
   std::shared_ptr<VpnConnection> vpnConnection = VpnConnection::create();
-  std::int64_t numberConnect = 0;
-  std::int64_t numberDisConnect = 0;
-  bool currentStatus = false;
   std::string vpnPassTime;
   std::shared_ptr<ConnectedViewController> connectedVC;
   std::int64_t adCount = 0;
@@ -291,21 +288,12 @@ class MainViewController : public ui::ViewController,
 
   // VPN tunnel control: the work is the connection's (`vpnConnection`).
   void startOrStopVpn();
-  void toggleVpnConnection();
-  void startVpnTunnel();
-  std::shared_ptr<ne::TunnelProviderProtocol> buildTunnelProtocol();
   // What the connection tells the page.
   void vpnRequestWillBegin() override;
-  void vpnPhaseDidChange(VpnPhase from, VpnPhase to) override;
-  void vpnStatusDidChange() override;
-  void vpnFinishingTick(bool last) override;
+  // VPN status display, connection clock and best location: the page renders what the
+  // connection derived.
+  void vpnDisplayDidChange(const VpnDisplay& display) override;
   void vpnConnectDidFail(const foundation::Error& error) override;
-
-  // VPN status display, connection clock and best location.
-  void updateVpnStatusUI();
-  void showVpnConnectedButtons();
-  void showVpnConnected();
-  void showVpnDisconnected();
   void playVpnButtonAnimation();
   void restoreVpnCountry();
   void pickBestLocationServer();
@@ -368,8 +356,8 @@ class MainViewController : public ui::ViewController,
   // The entry becomes the choice: its row (when given), its name and its addresses.
   void chooseEntry(const DnsServer& entry, std::optional<std::size_t> row);
   void setDnsTabAlpha(double alpha);
-  // The VPN page's look when no tunnel is up, with its controls back.
-  void showVpnNotConnected();
+  // The country label and flag.
+  void showCountry(const VpnDisplay::Country& country);
   void setVpnControlsInteraction(bool enabled);
   void setVpnStatusText(const std::string& text, std::optional<ui::Color> colour);
   void setVpnActionImage(const char* name);

@@ -4,10 +4,8 @@
 
 #include "MainScreenColors.h"
 #include "MainViewController.h"
-#include "core/SettingsKeys.h"
 #include "core/VPNTime.h"
 #include "foundation/Console.h"
-#include "foundation/Keychain.h"
 #include "screens/PromotedApps.h"
 #include "sdk/RemoteImageLoader.h"
 
@@ -15,122 +13,106 @@ namespace velquor {
 
 namespace {
 
-bool showsResult(ne::VPNStatus status) {
-  return status == ne::VPNStatus::disconnected || status == ne::VPNStatus::connected;
+std::optional<ui::Color> colourOf(VpnDisplay::Colour colour) {
+  switch (colour) {
+    case VpnDisplay::Colour::keep:
+      return std::nullopt;
+    case VpnDisplay::Colour::blue:
+      return colors::blue();
+    case VpnDisplay::Colour::orange:
+      return colors::orange();
+    case VpnDisplay::Colour::green:
+      return colors::vpnGreen();
+  }
+  return std::nullopt;
+}
+
+const char* imageOf(VpnDisplay::Button button) {
+  switch (button) {
+    case VpnDisplay::Button::keep:
+      return nullptr;
+    case VpnDisplay::Button::notConnected:
+      return "vpnNotConnected";
+    case VpnDisplay::Button::connecting:
+      return "vpnConnecting";
+    case VpnDisplay::Button::connected:
+      return "vpnConnected";
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-void MainViewController::updateVpnStatusUI() {
-  const auto& connection = *vpnConnection;
-  switch (connection.status) {
-    case ne::VPNStatus::invalid:
-      foundation::print("invalid");
-      setVpnStatusText("Not Connected", colors::blue());
+// Renders what the connection derived; the page decides nothing here.
+void MainViewController::vpnDisplayDidChange(const VpnDisplay& display) {
+  switch (display.controls) {
+    case VpnDisplay::Controls::keep:
       break;
-    case ne::VPNStatus::disconnected:
-      numberConnect = 0;
-      VPNTime::saveStartTime();
+    case VpnDisplay::Controls::actionOff:
+    case VpnDisplay::Controls::actionOn:
+      if (auto button = vpnView->vpnActionButton.lock())
+        button->setUserInteractionEnabled(display.controls == VpnDisplay::Controls::actionOn);
+      break;
+    case VpnDisplay::Controls::back:
+      showTabBarAfterVpnAction();
+      setVpnControlsInteraction(true);
+      break;
+  }
+  if (const char* image = imageOf(display.button)) setVpnActionImage(image);
+  if (display.status != VpnDisplay::Status::keep)
+    setVpnStatusText(description(display.status), colourOf(display.colour));
+  switch (display.clock) {
+    case VpnDisplay::Clock::keep:
+      break;
+    case VpnDisplay::Clock::running:
+      // Ticks into the screen while it exists; the ticker it replaces stops.
+      vpnTimer() = foundation::RunLoop::main().scheduledTimer(
+          1.0, true, action(&MainViewController::timerAction));
+      if (auto label = vpnView->timeLabel.lock()) label->setAlpha(1);
+      break;
+    case VpnDisplay::Clock::stopped:
+    case VpnDisplay::Clock::zero:
       vpnTimer().invalidate();
-      userDefaults->set(Constants::time, 0);
-      if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
-      if (currentStatus) {
-        setVpnStatusText("Not Connected", colors::blue());
-      } else if (connection.connectUnderWay()) {
-        // A connect's own stop and save: the tunnel is on its way up.
-        setVpnActionImage("vpnConnecting");
-        setVpnStatusText("Connecting...", colors::orange());
-      } else {
-        showVpnNotConnected();  // the tunnel went down on its own
+      if (auto label = vpnView->timeLabel.lock()) {
+        label->setAlpha(0);
+        if (display.clock == VpnDisplay::Clock::zero) label->setText("00:00:00");
       }
-      if (auto label = vpnView->timeLabel.lock()) label->setText("00:00:00");
-      if (numberDisConnect == 0 && !connection.connectClicked) {
-        numberDisConnect = 1;
-        showVpnDisconnected();
-      }
-      foundation::print("disconnected");
       break;
-    case ne::VPNStatus::connecting:
-      foundation::print("Brix VPN connecting");
-      setVpnStatusText("Connecting...", colors::orange());
-      foundation::print("connecting");
+  }
+  switch (display.animation) {
+    case VpnDisplay::Animation::keep:
       break;
-    case ne::VPNStatus::connected:
-      numberDisConnect = 0;
-      setVpnStatusText("Connected", std::nullopt);
-      if (numberConnect == 0) {
-        numberConnect = 1;
-        if (connection.boolConnectCaseFirst) {
-          showVpnConnectedButtons();
-          showVpnConnected();
-        }
-      }
-      showDnsNotConnected();
-      foundation::print("connected");
+    case VpnDisplay::Animation::play:
+      if (auto animation = vpnView->vpnButtonAnimationView.lock()) animation->play();
       break;
-    case ne::VPNStatus::reasserting:
-      break;
-    case ne::VPNStatus::disconnecting:
-      setVpnStatusText("Not Connected", colors::blue());
+    case VpnDisplay::Animation::playShown:
       ui::View::animate(
           0.5, [] {},
           weak_.bind([](MainViewController& screen, bool) { screen.playVpnButtonAnimation(); }));
       break;
+    case VpnDisplay::Animation::stopped:
+      if (auto animation = vpnView->vpnButtonAnimationView.lock()) {
+        animation->stop();
+        animation->setAlpha(0);
+      }
+      break;
   }
-}
-
-void MainViewController::showVpnConnectedButtons() {
-  showTabBarAfterVpnAction();
-  setVpnControlsInteraction(true);
-  setVpnActionImage("vpnConnected");
-}
-
-void MainViewController::showVpnConnected() {
-  showTabBarAfterVpnAction();
-  setVpnControlsInteraction(true);
-  // Ticks into the screen while it exists; the ticker it replaces stops.
-  vpnTimer() = foundation::RunLoop::main().scheduledTimer(1.0, true,
-                                                          action(&MainViewController::timerAction));
-  if (auto label = vpnView->timeLabel.lock()) label->setAlpha(1);
-  setVpnActionImage("vpnConnected");
-  setVpnStatusText("Connected", colors::vpnGreen());
-  restoreVpnCountry();
-  if (vpnConnection->afterLaunching && showsResult(vpnConnection->status)) {
-    makeVpnConnectedViewController();
-    if (connectedVC) {
-      connectedVC->requestFrom = "vpn";
-      connectedVC->isConnected = true;
-    }
-    presentConnectedResult();
+  switch (display.result) {
+    case VpnDisplay::Result::none:
+      break;
+    case VpnDisplay::Result::connected:
+      makeVpnConnectedViewController();
+      if (connectedVC) connectedVC->isConnected = true;
+      presentConnectedResult();
+      break;
+    case VpnDisplay::Result::disconnected:
+      makeVpnDisconnectedViewController();
+      if (disconnectedVC) present(disconnectedVC, true);
+      break;
   }
-}
-
-void MainViewController::showVpnDisconnected() {
-  showTabBarAfterVpnDisconnect();
-  setVpnControlsInteraction(true);
-  setVpnActionImage("vpnNotConnected");
-  setVpnStatusText("Not Connected", colors::blue());
-  if (vpnConnection->afterLaunching && showsResult(vpnConnection->status)) {
-    makeVpnDisconnectedViewController();
-    if (disconnectedVC) present(disconnectedVC, true);
-  }
-  userDefaults->removeObjectForKey("imageURL");
-  foundation::Keychain::standard().remove("lastConfig");
-  userDefaults->synchronize();
-  if (auto flag = vpnView->countryFlagImageView.lock()) {
-    flag->setRemoteImageURL(std::nullopt);
-    flag->setImage(ui::Image::named("bestLocationIcon"));
-  }
-  if (auto label = vpnView->selectedCountryNameLabel.lock()) label->setText("Best Location");
-  pickBestLocationServer();
-}
-
-// The look of a start that did not happen: the page offers the VPN button again.
-void MainViewController::showVpnNotConnected() {
-  showTabBarAfterVpnAction();
-  setVpnControlsInteraction(true);
-  setVpnActionImage("vpnNotConnected");
-  setVpnStatusText("Not Connected", colors::blue());
+  if (display.country) showCountry(*display.country);
+  if (display.dnsNotConnected) showDnsNotConnected();
+  for (const char* line : display.lines) foundation::print(line);
 }
 
 void MainViewController::playVpnButtonAnimation() {
@@ -141,13 +123,14 @@ void MainViewController::playVpnButtonAnimation() {
 }
 
 void MainViewController::restoreVpnCountry() {
-  if (auto label = vpnView->selectedCountryNameLabel.lock())
-    label->setText(userDefaults->stringForKey("selectedCountry").value_or("Best Location"));
-  auto flag = vpnView->countryFlagImageView.lock();
-  if (!flag) return;
-  if (auto address = userDefaults->stringForKey("imageURL")) {
-    loadFlag(*address);
-  } else {
+  showCountry(vpnConnection->storedCountry());
+}
+
+void MainViewController::showCountry(const VpnDisplay::Country& country) {
+  if (auto label = vpnView->selectedCountryNameLabel.lock()) label->setText(country.name);
+  if (!country.bestLocationIcon) {
+    loadFlag(country.flagUrl);
+  } else if (auto flag = vpnView->countryFlagImageView.lock()) {
     flag->setRemoteImageURL(std::nullopt);
     flag->setImage(ui::Image::named("bestLocationIcon"));
   }

@@ -4,8 +4,6 @@
 #include "MainScreenColors.h"
 #include "MainViewController.h"
 #include "components/Alerts.h"
-#include "core/SettingsKeys.h"
-#include "core/VPNTime.h"
 #include "core/VelquorSingleton.h"
 #include "foundation/Console.h"
 #include "foundation/MainQueue.h"
@@ -39,7 +37,6 @@ void MainViewController::vpnActionRequested() {
 }
 
 void MainViewController::beginVpnToggle() {
-  userDefaults->set(Constants::time, 0);
   fadeVpnPageControls();
   if (auto control = vpnView->serverListButton.lock()) control->setUserInteractionEnabled(false);
   if (auto menu = vpnView->menuButton.lock()) menu->setUserInteractionEnabled(false);
@@ -56,25 +53,7 @@ void MainViewController::beginVpnToggle() {
           animation->play();
         }
       });
-  switch (vpnConnection->status) {
-    case ne::VPNStatus::invalid:
-    case ne::VPNStatus::disconnected:
-      foundation::print("Brix startConnection status .disconnected");
-      currentStatus = false;
-      setVpnStatusText("Connecting...", colors::vpnGreen());
-      break;
-    case ne::VPNStatus::connected:
-      currentStatus = true;
-      setVpnStatusText("Disconnecting...", colors::orange());
-      foundation::MainQueue::asyncAfter(5, [] {
-        auto& defaults = foundation::UserDefaults::standard();
-        defaults.removeObjectForKey("imageURL");
-        defaults.synchronize();
-      });
-      break;
-    default:
-      break;
-  }
+  vpnConnection->tapped();
   startOrStopVpn();
 }
 
@@ -100,16 +79,7 @@ void MainViewController::selectBestLocationServer(const std::shared_ptr<ServerLi
 void MainViewController::chooseServer(const std::shared_ptr<ServerListModel>& server,
                                       VpnConnection::Choice choice,
                                       const std::optional<std::string>& label) {
-  if (auto country = vpnView->selectedCountryNameLabel.lock()) country->setText(label);
-  if (choice == VpnConnection::Choice::bestLocation) {
-    if (auto flag = vpnView->countryFlagImageView.lock()) {
-      flag->setRemoteImageURL(std::nullopt);
-      flag->setImage(ui::Image::named("bestLocationIcon"));
-    }
-  } else {
-    loadFlag(server->_serverFlagUrl);
-  }
-  vpnConnection->select(server, choice);
+  vpnConnection->choose(server, choice, label);
   if (vpnConnection->status == ne::VPNStatus::connected) reconnectVpn();
 }
 
@@ -124,17 +94,7 @@ void MainViewController::reconnectVpn() {
 }
 
 void MainViewController::resetVpnTab() {
-  vpnConnection->assumeStatus(ne::VPNStatus::disconnected);
-  VPNTime::saveStartTime();
-  vpnTimer().invalidate();
-  userDefaults->set(Constants::time, 0);
-  setVpnStatusText("Not Connected", std::nullopt);
-  if (auto label = vpnView->timeLabel.lock()) label->setAlpha(0);
-  setVpnActionImage("vpnNotConnected");
-  if (auto animation = vpnView->vpnButtonAnimationView.lock()) {
-    animation->stop();
-    animation->setAlpha(0);
-  }
+  vpnConnection->resetAfterDnsApply();
 }
 
 void MainViewController::makeVpnConnectedViewController() {

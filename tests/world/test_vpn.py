@@ -15,7 +15,8 @@ import unittest
 import worldtest
 
 DISCONNECTED, CONNECTING, CONNECTED, REASSERTING = 1, 2, 3, 4
-HELLO = ("python3 -c \"import socket; s=socket.create_connection(('198.18.1.1', 7), timeout=3); "
+# The n-th OpenVPN server of the world answers on 198.18.n.1, and only through its tunnel.
+HELLO = ("python3 -c \"import socket; s=socket.create_connection(('198.18.{n}.1', 7), timeout=3); "
          "print(s.recv(100).decode())\"")
 # The running extension's pid (ended ones linger as zombies under the world's init).
 EXTENSION_PID = "ps -eo pid,stat,comm | awk '$2 !~ /^Z/ && $3==\"VelquorNetworkE\" {print $1}'"
@@ -66,8 +67,8 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
             r.update(out=o.read(), err=e.read())
         return r
 
-    def hello(self):
-        return self.world.sh(HELLO)["out"]
+    def hello(self, n=1):
+        return self.world.sh(HELLO.format(n=n))["out"]
 
     def egress(self):
         """How the device reaches the world's service over IPv4 (the tunnel carries no IPv6): the
@@ -184,6 +185,23 @@ class VpnInWorldTest(worldtest.AppInWorldTest):
         self.assertEqual(label(after, "vpnStatusButton"), "Not Connected", after)
         self.assertEqual(statuses(watch["out"]), [DISCONNECTED], watch["out"])
         self.assertNotIn("hello from USA", self.hello())
+
+    def test_the_page_names_the_server_the_tunnel_goes_to(self):
+        # A quick-access choice, then a list choice: the tunnel goes to the list's server, and the
+        # page names it and shows its flag, before the connect and after it.
+        r = self.app("vpn_choice.txt")
+        chosen, connected = shows(r["out"])
+        self.assertEqual(label(connected, "vpnStatusButton"), "Connected", connected)
+        for page in (chosen, connected):
+            self.assertEqual(label(page, "selectedCountryNameLabel"), "Germany", page)
+            self.assertRegex(page, r"countryFlagImageView ImageView image=\S*/flags/2-germany\.png")
+        # The world's side: the system's configuration names Germany's server, and what the
+        # device reaches through the tunnel answers from there.
+        with open(os.path.join(self.device, "system", "vpn", "preferences.plist"), "rb") as f:
+            (saved,) = plistlib.load(f)["configurations"]
+        self.assertEqual(saved["protocol"]["serverAddress"], "203.0.113.103")
+        self.assertIn("hello from Germany", self.hello(2))
+        self.assertNotIn("hello from USA", self.hello(1))
 
     def assert_no_secret(self, runs):
         client = self.world.read("vpn/0-usa/client.ovpn")

@@ -35,15 +35,18 @@ std::shared_ptr<velquor::ServerListModel> server(const std::string& name,
 // Records what the page would be told, in order.
 struct Recorder : velquor::VpnConnectionDelegate {
   std::vector<std::string> phases;
-  int statusReads = 0;
+  std::vector<velquor::VpnDisplay> displays;
   int requests = 0;
   int lastTicks = 0;
+  VpnPhase phase = VpnPhase::idle;
   void vpnRequestWillBegin() override { ++requests; }
-  void vpnPhaseDidChange(VpnPhase, VpnPhase to) override {
-    phases.push_back(velquor::description(to));
+  void vpnDisplayDidChange(const velquor::VpnDisplay& display) override {
+    displays.push_back(display);
+    if (display.phase != phase) phases.push_back(velquor::description(display.phase));
+    phase = display.phase;
+    lastTicks += display.animation == velquor::VpnDisplay::Animation::play &&
+                 display.controls == velquor::VpnDisplay::Controls::actionOn;
   }
-  void vpnStatusDidChange() override { ++statusReads; }
-  void vpnFinishingTick(bool last) override { lastTicks += last; }
   void vpnConnectDidFail(const foundation::Error& error) override {
     failures.push_back(error.localizedDescription);
   }
@@ -256,7 +259,7 @@ TEST_F(VpnConnectionTest, AStopCountsItsTicksThenEndsIdleOnTheSystemsWord) {
   recorder->phases.clear();
 
   connection->startOrStopVpn();
-  EXPECT_FALSE(connection->connectClicked);
+  EXPECT_FALSE(connection->requests().connectRequested);
   EXPECT_EQ(connection->phase(), VpnPhase::stopping);
   device->advance(5);
   EXPECT_TRUE(engine->stops.empty());
@@ -274,19 +277,19 @@ TEST_F(VpnConnectionTest, TheStatusFollowsItsOwnConfigurationOnly) {
   connect(server("Germany"));
   device->advance(6);
   ASSERT_EQ(connection->phase(), VpnPhase::connected);
-  const int reads = recorder->statusReads;
+  const auto told = recorder->displays.size();
 
   // Another configuration's announcement: our status is read, the page is not told.
   auto session = connection->currentManager->connection();
   connection->statusDidChange(nullptr);
-  EXPECT_EQ(recorder->statusReads, reads);
+  EXPECT_EQ(recorder->displays.size(), told);
   EXPECT_EQ(connection->phase(), VpnPhase::connected);
 
   // The system disables ours because another was enabled, and stops its tunnel.
   enableAnotherConfiguration();
   EXPECT_EQ(connection->status, ne::VPNStatus::disconnected);
   EXPECT_EQ(connection->phase(), VpnPhase::idle);
-  EXPECT_GT(recorder->statusReads, reads);
+  EXPECT_GT(recorder->displays.size(), told);
   EXPECT_TRUE(logged("ended without a stop request (it was connected)"));
   EXPECT_EQ(session->status(), ne::VPNStatus::disconnected);
 }
@@ -316,7 +319,7 @@ TEST_F(VpnConnectionTest, ALaunchTakesWhatTheSystemHas) {
     console.clear();
     connection = make();
     EXPECT_EQ(connection->phase(), c.atLaunch);
-    EXPECT_FALSE(connection->afterLaunching);
+    EXPECT_FALSE(connection->requests().afterLaunch);
     EXPECT_EQ(engine->starts.size(), 1u) << "a launch starts nothing";
     if (c.atLaunch != VpnPhase::finishing) continue;
 

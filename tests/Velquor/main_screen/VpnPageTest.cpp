@@ -64,73 +64,6 @@ TEST_F(VpnPageTest, ThePageSetsItselfUpAndForwardsTapsOnlyToADelegate) {
   EXPECT_EQ(screen->lastPressedButton, "") << "nothing reached the screen";
 }
 
-TEST_F(VpnPageTest, TheStatusDisplayFollowsTheStatus) {
-  struct Case {
-    ne::VPNStatus status;
-    bool currentStatus;
-    std::string text;
-    std::optional<ui::Color> colour;  // none: as it was
-    std::string image;
-  };
-  const ui::Color before = ui::Color::black();
-  const std::vector<Case> cases = {
-      {ne::VPNStatus::invalid, false, "Not Connected", velquor::colors::blue(), "before"},
-      {ne::VPNStatus::disconnected, true, "Not Connected", velquor::colors::blue(), "before"},
-      {ne::VPNStatus::connecting, false, "Connecting...", velquor::colors::orange(), "before"},
-      {ne::VPNStatus::connected, false, "Connected", std::nullopt, "before"},
-      {ne::VPNStatus::reasserting, false, "was", std::nullopt, "before"},
-      {ne::VPNStatus::disconnecting, false, "Not Connected", velquor::colors::blue(), "before"},
-  };
-  launchWith({server("Germany")});
-  auto label = screen->vpnView->vpnStatusButton.lock();
-  auto image = screen->vpnView->vpnActionButton.lock();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.status));
-    label->setText("was");
-    label->setTextColor(before);
-    image->setImage(ui::Image::named("before"));
-    screen->vpnConnection->boolConnectCaseFirst = false;
-    screen->numberDisConnect = 1;  // the disconnected display ran already
-    screen->currentStatus = c.currentStatus;
-    screen->vpnConnection->status = c.status;
-    screen->updateVpnStatusUI();
-    EXPECT_EQ(label->text(), c.text);
-    EXPECT_EQ(label->textColor(), c.colour.value_or(before));
-    EXPECT_EQ(image->image()->name, c.image);
-    device.advance(1);
-  }
-}
-
-TEST_F(VpnPageTest, TheLatchesRunEachFullDisplayOncePerChangeAndNeverAResultAtLaunch) {
-  launchWith({server("Germany")});
-  auto country = screen->vpnView->selectedCountryNameLabel.lock();
-  screen->vpnConnection->status = ne::VPNStatus::connected;  // as a launch finds a tunnel up
-  screen->updateVpnStatusUI();
-  ASSERT_TRUE(velquor::vpnTimer().isValid());
-  // A second run would start the clock over, a tick from then.
-  const double firstTick = velquor::vpnTimer().fireDate();
-  device.advance(0.25);
-  screen->updateVpnStatusUI();
-  EXPECT_EQ(velquor::vpnTimer().fireDate(), firstTick) << "the connected display ran once";
-  EXPECT_EQ(screen->vpnView->timeLabel.lock()->alpha(), 1);
-  EXPECT_EQ(screen->numberConnect, 1);
-  EXPECT_FALSE(presented()) << "afterLaunching is false";
-
-  screen->vpnConnection->status = ne::VPNStatus::disconnected;
-  country->setText("Somewhere");
-  screen->updateVpnStatusUI();
-  EXPECT_FALSE(velquor::vpnTimer().isValid());
-  EXPECT_EQ(country->text(), "Best Location") << "the disconnected display";
-  country->setText("Somewhere");
-  screen->updateVpnStatusUI();
-  EXPECT_EQ(country->text(), "Somewhere") << "but only once";
-  EXPECT_EQ(screen->numberConnect, 0);
-  EXPECT_EQ(screen->numberDisConnect, 1);
-  EXPECT_EQ(screen->vpnView->timeLabel.lock()->text(), "00:00:00");
-  device.advance(1);
-  EXPECT_FALSE(presented());
-}
-
 TEST_F(VpnPageTest, TheBestLocationIsTheFastestAnsweredServer) {
   struct Case {
     const char* name;
@@ -150,12 +83,11 @@ TEST_F(VpnPageTest, TheBestLocationIsTheFastestAnsweredServer) {
     for (std::size_t i = 0; i < c.pings.size(); ++i)
       servers.push_back(server("S" + std::to_string(i), c.pings[i]));
     velquor::serverList() = servers;
-    screen->vpnConnection->isBestLocationEnabled = false;
     screen->serverListDidLoad();
     EXPECT_EQ(screen->vpnConnection->selectedServer(), servers[c.picked]);
     EXPECT_EQ(screen->vpnConnection->configuration().reveal(),
               configFor("S" + std::to_string(c.picked)));
-    EXPECT_TRUE(screen->vpnConnection->isBestLocationEnabled);
+    EXPECT_EQ(screen->vpnConnection->choice(), velquor::VpnConnection::Choice::bestLocation);
     EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "S" + std::to_string(c.picked));
   }
 

@@ -150,16 +150,16 @@ TEST_F(VpnScreensTest, EachChoiceUpdatesThePageAndClosesTheList) {
     std::string country;
     std::string flagImage;               // a named image, or
     std::optional<std::string> flagURL;  // the flag loaded from the server
-    bool bestLocation;
-    bool quick;
+    velquor::VpnConnection::Choice choice;
   };
+  using Choice = velquor::VpnConnection::Choice;
   const std::vector<Case> cases = {
       {"an All Servers row", 2, 3, servers[2], "Japan", "", "https://127.0.0.1:1/flags/Japan.png",
-       false, false},
-      {"Best Location", 0, 0, servers[1], "Best Location", "bestLocationIcon", std::nullopt, true,
-       false},
+       Choice::listed},
+      {"Best Location", 0, 0, servers[1], "Best Location", "bestLocationIcon", std::nullopt,
+       Choice::bestLocation},
       {"a quick-access row", 1, 1, velquor::quickServers()[0], "USA", "",
-       "https://127.0.0.1:1/flags/USA.png", false, true},
+       "https://127.0.0.1:1/flags/USA.png", Choice::quickAccess},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,14 +175,32 @@ TEST_F(VpnScreensTest, EachChoiceUpdatesThePageAndClosesTheList) {
     }
     EXPECT_EQ(screen->vpnConnection->selectedServer(), c.chosen);
     EXPECT_EQ(screen->vpnConnection->configuration().reveal(), c.chosen->config->reveal());
-    EXPECT_EQ(screen->vpnConnection->isBestLocationEnabled, c.bestLocation);
-    EXPECT_EQ(screen->vpnConnection->isQuickServer, c.quick);
+    EXPECT_EQ(screen->vpnConnection->choice(), c.choice);
     EXPECT_EQ(statusText(), "Not Connected") << "not connected: only the selection changes";
   }
   EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "France");
   device.advance(2);
   EXPECT_TRUE(engine->starts.empty());
   EXPECT_TRUE(engine->stops.empty());
+}
+
+TEST_F(VpnScreensTest, TheLastChoiceIsTheServerThePageNamesAfterTheConnect) {
+  launchWith({server("Germany", 90), server("Japan", 150)});
+  velquor::quickServers() = {server("USA", 40)};
+  engine->connectAfter = 0.5;
+  tapRow(openList(), 1, 1);  // Quick Access: USA
+  tapRow(openList(), 2, 1);  // All Servers: Germany
+  ASSERT_EQ(country(), "Germany");
+  tapVpnButton();
+  device.advance(6.5);
+  ASSERT_EQ(statusText(), "Connected");
+  EXPECT_EQ(engine->starts.back().protocolConfiguration.serverAddress, "Germany.vpn.test");
+  EXPECT_EQ(country(), "Germany");
+  EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->remoteImageURL(),
+            "https://127.0.0.1:1/flags/Germany.png");
+  EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Germany") << "what a relaunch names";
+  tap("closeButton");
+  device.advance(0.5);
 }
 
 TEST_F(VpnScreensTest, AChoiceWhileConnectedReconnectsToIt) {

@@ -191,7 +191,7 @@ TEST_F(VpnTunnelTest, AStartWithoutAManagerIsSkippedAndLogged) {
   launchWith({server("Germany")});
   vtest::CapturedConsole console;
   screen->vpnConnection->currentManager.reset();
-  screen->startVpnTunnel();
+  screen->vpnConnection->startVpnTunnel();
   ASSERT_EQ(console.systemLog().size(), 1u);
   EXPECT_NE(console.systemLog()[0].find("skipped"), std::string::npos);
   EXPECT_TRUE(engine->starts.empty());
@@ -235,9 +235,14 @@ TEST_F(VpnTunnelTest, ChoosingAServerWhileConnectedReconnectsWithIt) {
   EXPECT_EQ(engine->starts.size(), startsBefore + 1) << "the connect path runs one second later";
   EXPECT_EQ(foundation::Keychain::standard().read("lastConfig"), configFor("Japan"));
   EXPECT_EQ(defaults().stringForKey("imageURL"), "https://127.0.0.1:1/flags/Japan.png");
-  EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Best Location")
-      << "a quick-access choice leaves the stored country";
-  EXPECT_FALSE(screen->vpnConnection->isQuickServer);
+  EXPECT_EQ(defaults().stringForKey("selectedCountry"), "Fastest")
+      << "what the page names is what a relaunch names";
+  device.advance(6);
+  settle();
+  ASSERT_EQ(statusText(), "Connected");
+  EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Fastest");
+  EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->remoteImageURL(),
+            "https://127.0.0.1:1/flags/Japan.png");
 }
 
 TEST_F(VpnTunnelTest, ChoosingAServerWhileNotConnectedOnlySelects) {
@@ -250,11 +255,11 @@ TEST_F(VpnTunnelTest, ChoosingAServerWhileNotConnectedOnlySelects) {
   EXPECT_TRUE(engine->stops.empty());
   EXPECT_EQ(screen->vpnConnection->selectedServer(), spain);
   EXPECT_EQ(screen->vpnConnection->configuration().reveal(), configFor("Spain"));
-  EXPECT_FALSE(screen->vpnConnection->isBestLocationEnabled);
+  EXPECT_EQ(screen->vpnConnection->choice(), velquor::VpnConnection::Choice::listed);
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Spain");
 
   screen->selectBestLocationServer(spain);
-  EXPECT_TRUE(screen->vpnConnection->isBestLocationEnabled);
+  EXPECT_EQ(screen->vpnConnection->choice(), velquor::VpnConnection::Choice::bestLocation);
   EXPECT_EQ(screen->vpnView->selectedCountryNameLabel.lock()->text(), "Best Location");
   EXPECT_EQ(screen->vpnView->countryFlagImageView.lock()->image()->name, "bestLocationIcon");
   EXPECT_EQ(defaults().stringForKey("bestLocationServer"), "Spain");
