@@ -171,6 +171,10 @@ class ExtensionHost : public PacketTunnelProvider::Host {
           }
         },
         [this, fd] { clients_.erase(fd); });
+    // A client may write its line and leave before it is accepted (a stop from a process that
+    // exits at once): what it wrote is read first, or the status line's failed send would drop
+    // it unread.
+    client->drain();
     if (client->send(channel::statusLine(status_) + "\n")) clients_[fd] = std::move(client);
   }
 
